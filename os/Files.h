@@ -1,0 +1,137 @@
+// Files, directories and path names on the host operating system.
+//
+// Paths are 8-bit text (UTF-8 on POSIX) with the platform's own separator ('/' on POSIX).
+// Functions that can fail return false (or an invalid handle / empty text) and leave a
+// Windows-style code in the thread's last error (os/Errors.h); none of them throws.
+// All functions may be called from any thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace sekuvo::os {
+
+// ---- Path names -------------------------------------------------------------------------
+
+// The path separator of this platform and the text that is the only "drive root" ("/").
+inline constexpr char kPathDelimiter = '/';
+inline constexpr const char* kRootPath = "/";
+
+// Absolute form of a path (GetFullPathName): relative names are taken against the current
+// directory, "." and ".." are resolved lexically, repeated separators collapsed. A trailing
+// separator is kept. Never touches the disk.
+std::string FullPathName(const std::string& path);
+
+// True when `path` is the drive root of this platform and it exists.
+bool IsDriveRoot(const std::string& path);
+
+// Looks up one entry `name` inside the existing directory `dir` (FindFirstFile on dir + name).
+// On success `storedName` receives the entry's name as stored on disk (its long name in its
+// stored case). False with kErrorFileNotFound / kErrorPathNotFound when there is none.
+bool FindDirectoryEntry(const std::string& dir, const std::string& name, std::string& storedName);
+
+// Short (8.3) form of an existing path. POSIX has no short names: the path itself.
+bool GetShortPathName(const std::string& longPath, std::string& shortPath);
+
+// Directory part (with trailing separator), file name part and extension (with its dot, empty
+// when the file name has none) of a path. Only the last component is considered, so a dot in a
+// directory name is never taken for an extension.
+std::string ExtractFilePath(const std::string& path);
+std::string ExtractFileName(const std::string& path);
+std::string ExtractFileExt(const std::string& path);
+// The path with the file name's extension replaced by `ext` (with its dot); when the file name
+// has no extension, `ext` is appended to it.
+std::string ChangeFileExt(const std::string& path, const std::string& ext);
+// `dir` with a separator appended when it does not end in one.
+std::string IncludeTrailingPathDelimiter(const std::string& dir);
+
+// ---- The process's places ---------------------------------------------------------------
+
+// The real path of the running executable (/proc/self/exe on Linux).
+std::string ProgramFileName();
+// The directory of the executable, with a trailing separator.
+std::string ProgramDirectory();
+
+std::string GetCurrentDirectory();
+bool SetCurrentDirectory(const std::string& dir);
+
+// The "Windows directory": ${XDG_STATE_HOME:-$HOME/.local/state}/sekuvo (created on demand).
+std::string WindowsDirectory();
+// The "system directory": $SEKUVO_SYSTEM_DIR, or <program dir>/../lib/sekuvo.
+std::string SystemDirectory();
+
+// The private per-user temporary directory <base>/sekuvo-<uid>/ with base $TMPDIR or /tmp,
+// with a trailing separator. Created with mode 0700 when missing; refused (false) when it is a
+// symbolic link, not a directory, not owned by the user or open to group or others.
+bool GetTempPath(std::string& dir);
+
+// Creates a new empty file <dir>/<first 3 chars of prefix><hex>.tmp exclusively with mode 0600
+// (GetTempFileName with unique number 0) and returns its path in `path`.
+bool GetTempFileName(const std::string& dir, const std::string& prefix, std::string& path);
+
+// SearchPath: looks for `fileName` (a bare name or a relative path) in the program directory,
+// the system directory, the Windows directory, the current directory and then each directory
+// of $PATH; the first existing regular file wins. An absolute name is checked as it is.
+bool SearchPath(const std::string& fileName, std::string& foundPath);
+
+// %NAME% references expanded from the process environment; unknown names stay as written.
+std::string ExpandEnvironmentStrings(const std::string& text);
+
+// Value of an environment variable, empty when it is not set.
+std::string GetEnvironmentVariable(const std::string& name);
+
+// ---- Files and directories --------------------------------------------------------------
+
+bool FileExists(const std::string& path);       // an existing entry that is not a directory
+bool DirectoryExists(const std::string& path);  // an existing directory
+bool DeleteFile(const std::string& path);
+bool CreateDirectory(const std::string& path);  // one level, mode 0700
+// Renames, replacing an existing target atomically.
+bool MoveFileReplacing(const std::string& from, const std::string& to);
+// Copies `from` to `to`. When `failIfExists` is false an existing target is replaced whole or
+// not at all: the copy goes to a new file beside the target, is synced and renamed over it.
+bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
+
+// Writes `data` to `path` atomically: a new file beside it (mode of the old file, else 0600),
+// fsync, rename over the target, fsync of the directory.
+bool WriteFileAtomically(const std::string& path, const std::string& data);
+// Reads a whole file.
+bool ReadWholeFile(const std::string& path, std::string& data);
+
+// ---- File times -------------------------------------------------------------------------
+
+// 64-bit count of 100 ns intervals since 1601-01-01 UTC (a Windows FILETIME).
+using FileTime = uint64_t;
+
+// Creation time (birth time where the file system records one, else the last-write time) and
+// last-write time of an existing file.
+bool GetFileTimes(const std::string& path, FileTime& creation, FileTime& lastWrite);
+// Size of an existing file in bytes.
+bool GetFileSize(const std::string& path, uint64_t& size);
+
+// ---- Handles ----------------------------------------------------------------------------
+
+using FileHandle = intptr_t;
+inline constexpr FileHandle kInvalidFileHandle = -1;
+
+enum class FileAccess { kRead, kWrite, kReadWrite };
+// Sharing as on Windows. On POSIX: advisory locks between cooperating processes
+// (kExclusive and kDenyWrite hold an exclusive or shared lock for the handle's lifetime).
+enum class FileShare { kCompat, kExclusive, kDenyWrite, kDenyRead, kDenyNone };
+
+// Opens an existing file. A sharing conflict fails with kErrorSharingViolation.
+FileHandle FileOpen(const std::string& path, FileAccess access, FileShare share);
+// Creates a file, truncating an existing one, open for reading and writing (mode 0600 for a
+// new file).
+FileHandle FileCreate(const std::string& path);
+// Read and write return the number of bytes moved, or -1 on error. A short write means the
+// device took no more (a full disk).
+int64_t FileRead(FileHandle handle, void* buffer, int64_t count);
+int64_t FileWrite(FileHandle handle, const void* buffer, int64_t count);
+// whence: 0 beginning, 1 current, 2 end. Returns the new position or -1.
+int64_t FileSeek(FileHandle handle, int64_t offset, int whence);
+bool FileTruncate(FileHandle handle, int64_t size);
+bool FileSync(FileHandle handle);
+void FileClose(FileHandle handle);
+
+}  // namespace sekuvo::os

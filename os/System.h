@@ -1,0 +1,88 @@
+// Clocks, process and thread facts, randomness and dynamic libraries of the host system.
+//
+// Everything here is safe to call from any thread. Failures are reported through the return
+// value and the thread's last error (os/Errors.h); nothing throws.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "os/Files.h"
+
+namespace sekuvo::os {
+
+// ---- Time -------------------------------------------------------------------------------
+
+// A broken-down time (the Windows SYSTEMTIME). dayOfWeek: 0 Sunday to 6 Saturday.
+struct SystemTime {
+  uint16_t year = 0, month = 0, dayOfWeek = 0, day = 0;
+  uint16_t hour = 0, minute = 0, second = 0, milliseconds = 0;
+};
+
+SystemTime GetSystemTime();  // UTC now
+SystemTime GetLocalTime();   // local now
+FileTime GetSystemTimeAsFileTime();
+bool FileTimeToSystemTime(FileTime time, SystemTime& result);  // UTC to UTC broken down
+bool FileTimeToLocalFileTime(FileTime utc, FileTime& local);
+bool SystemTimeToFileTime(const SystemTime& time, FileTime& result);
+
+// The two-second FAT date and time words of a FILETIME (FileTimeToDosDateTime): the date
+// packs (year - 1980) << 9 | month << 5 | day, the time hour << 11 | minute << 5 | second / 2.
+// Fails with kErrorInvalidParameter outside 1980-01-01 to 2107-12-31.
+bool FileTimeToDosDateTime(FileTime time, uint16_t& dosDate, uint16_t& dosTime);
+
+// Milliseconds of a monotonic clock (GetTickCount); wraps at 2^32.
+uint32_t GetTickCount();
+// High-resolution counter and its frequency (QueryPerformanceCounter / -Frequency).
+int64_t QueryPerformanceCounter();
+int64_t QueryPerformanceFrequency();
+
+// ---- Process and thread -----------------------------------------------------------------
+
+uint32_t GetCurrentProcessId();
+uint32_t GetCurrentThreadId();
+
+// Times in FILETIME units (100 ns): creation as an absolute FILETIME, kernel and user times
+// as durations. The thread's times are the calling thread's.
+struct ExecutionTimes {
+  FileTime creation = 0, exit = 0, kernel = 0, user = 0;
+};
+bool GetThreadTimes(ExecutionTimes& times);
+bool GetProcessTimes(ExecutionTimes& times);
+
+// Sleeps the calling thread.
+void Sleep(uint32_t milliseconds);
+
+// ---- Randomness -------------------------------------------------------------------------
+
+// Fills `buffer` from the operating system's random source (getrandom). False when the
+// source fails; the buffer is then unspecified.
+bool GetSystemRandomBytes(std::span<uint8_t> buffer);
+
+// A GUID in the Windows layout (CoCreateGuid).
+struct Guid {
+  uint32_t data1 = 0;
+  uint16_t data2 = 0, data3 = 0;
+  std::array<uint8_t, 8> data4{};
+};
+// A random (version 4, RFC 4122 variant) GUID from the system's random source.
+bool CreateGuid(Guid& guid);
+
+// ---- Dynamic libraries ------------------------------------------------------------------
+
+using LibraryHandle = void*;
+
+// LoadLibrary: a path with a separator is opened as it is; a bare name is looked up the way
+// the platform's loader does. Failure: nullptr with kErrorModNotFound (126), or
+// kErrorBadFormat for a file that is not a loadable library.
+LibraryHandle LoadLibrary(const std::string& path);
+// GetProcAddress: nullptr with kErrorProcNotFound (127) when the symbol is missing.
+void* GetProcAddress(LibraryHandle library, const std::string& name);
+void FreeLibrary(LibraryHandle library);
+// The loader's own description of the last failure of LoadLibrary or GetProcAddress on this
+// thread (dlerror), for logs.
+std::string LastLibraryErrorDetail();
+
+}  // namespace sekuvo::os
