@@ -32,3 +32,17 @@ function(sekuvo_fuzzer name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
 endfunction()
+
+# sekuvo_test_folder(DEPS <targets...>)
+# One test executable per <unit>_test.cpp in the calling folder, named <folder>_<unit>_test,
+# so that a unit's tests build and run on their own.
+function(sekuvo_test_folder)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  file(GLOB support_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
+  foreach(source ${test_sources})
+    get_filename_component(unit ${source} NAME_WE)
+    sekuvo_test(${folder}_${unit} SOURCES ${source} ${support_sources} DEPS ${ARG_DEPS})
+  endforeach()
+endfunction()
