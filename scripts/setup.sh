@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages Sekuvo needs to build and test, when they are missing,
+# then configures and builds the given build directory.
+#   scripts/setup.sh [build-dir] [extra cmake arguments...]
+set -euo pipefail
+
+packages=(build-essential cmake ninja-build pkg-config libssl-dev qt6-base-dev
+          libgtest-dev libgmock-dev libbenchmark-dev xdg-utils clang libclang-rt-14-dev
+          binutils-mingw-w64 gcc-mingw-w64 xvfb xauth)
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+    missing+=("$package")
+done
+if ((${#missing[@]})); then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-"$top/build"}
+shift || true
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S "$top" -B "$build" -G Ninja "$@"
+cmake --build "$build" -j "$jobs"
