@@ -23,6 +23,7 @@ enum ErrorCode : uint32_t {
   kErrorBadFormat = 11,
   kErrorInvalidData = 13,
   kErrorOutOfMemory = 14,
+  kErrorNotSameDevice = 17,
   kErrorWriteProtect = 19,
   kErrorNotReady = 21,
   kErrorWriteFault = 29,
@@ -43,6 +44,7 @@ enum ErrorCode : uint32_t {
   kErrorDirNotEmpty = 145,
   kErrorBusy = 170,
   kErrorAlreadyExists = 183,
+  kErrorBadExeFormat = 193,
   kErrorFilenameExceedRange = 206,
   kErrorNoData = 232,
   kErrorMoreData = 234,
@@ -51,6 +53,7 @@ enum ErrorCode : uint32_t {
   kErrorOperationAborted = 995,
   kErrorCantRead = 1012,
   kErrorTimeout = 1460,
+  kErrorCantResolveFilename = 1921,
 };
 
 // The calling thread's last error code (GetLastError / SetLastError).

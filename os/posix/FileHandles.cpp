@@ -1,0 +1,191 @@
+// File handles: plain descriptors, with the Windows share modes rendered as advisory flock(2)
+// locks held for the life of the handle.
+//
+// kExclusive takes an exclusive lock and kDenyWrite a shared one, so that several deny-write
+// readers may hold a file together while an exclusive opener is refused. kDenyRead has no
+// advisory counterpart (a reader that takes no lock cannot be kept out); it takes an exclusive
+// lock, which refuses every other locking opener. kCompat and kDenyNone take no lock. All locks
+// are tried without waiting: a conflict fails at once with kErrorSharingViolation, as on Windows.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "os/Errors.h"
+#include "os/Files.h"
+#include "os/posix/PosixSupport.h"
+
+namespace sekuvo::os {
+namespace {
+
+using posix::UniqueFd;
+
+int OpenFlags(FileAccess access) {
+  switch (access) {
+    case FileAccess::kRead:
+      return O_RDONLY;
+    case FileAccess::kWrite:
+      return O_WRONLY;
+    case FileAccess::kReadWrite:
+      return O_RDWR;
+  }
+  return O_RDONLY;
+}
+
+// The flock operation for a share mode, or 0 when the mode takes no lock.
+int LockOperation(FileShare share) {
+  switch (share) {
+    case FileShare::kExclusive:
+    case FileShare::kDenyRead:
+      return LOCK_EX | LOCK_NB;
+    case FileShare::kDenyWrite:
+      return LOCK_SH | LOCK_NB;
+    case FileShare::kCompat:
+    case FileShare::kDenyNone:
+      return 0;
+  }
+  return 0;
+}
+
+bool TakeShareLock(int fd, FileShare share) {
+  const int operation = LockOperation(share);
+  if (operation == 0) return true;
+  int result;
+  do {
+    result = flock(fd, operation);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) return true;
+  if (errno == EWOULDBLOCK) return posix::Fail(kErrorSharingViolation);
+  SetLastErrorFromErrno();
+  return false;
+}
+
+int ToFd(FileHandle handle) { return static_cast<int>(handle); }
+
+// Largest single read or write request; bigger counts are moved in several calls.
+constexpr int64_t kMaxTransfer = INT_MAX;
+
+size_t ChunkSize(int64_t remaining) {
+  return static_cast<size_t>(remaining < kMaxTransfer ? remaining : kMaxTransfer);
+}
+
+}  // namespace
+
+FileHandle FileOpen(const std::string& path, FileAccess access, FileShare share) {
+  UniqueFd fd(open(path.c_str(), OpenFlags(access) | O_CLOEXEC));
+  if (!fd.valid()) {
+    posix::SetLastErrorForPath(path);
+    return kInvalidFileHandle;
+  }
+  struct stat info {};
+  if (fstat(fd.get(), &info) != 0) {
+    SetLastErrorFromErrno();
+    return kInvalidFileHandle;
+  }
+  // Windows cannot open a directory as a file.
+  if (S_ISDIR(info.st_mode)) {
+    SetLastError(kErrorAccessDenied);
+    return kInvalidFileHandle;
+  }
+  if (!TakeShareLock(fd.get(), share)) return kInvalidFileHandle;
+  return fd.release();
+}
+
+FileHandle FileCreate(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    posix::SetLastErrorForPath(path);
+    return kInvalidFileHandle;
+  }
+  return fd;
+}
+
+int64_t FileRead(FileHandle handle, void* buffer, int64_t count) {
+  if (count < 0) {
+    SetLastError(kErrorInvalidParameter);
+    return -1;
+  }
+  auto* bytes = static_cast<char*>(buffer);
+  int64_t done = 0;
+  while (done < count) {
+    const ssize_t got = read(ToFd(handle), bytes + done, ChunkSize(count - done));
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      SetLastError(errno == EIO ? kErrorReadFault : ErrorFromErrno(errno));
+      return -1;
+    }
+    done += got;
+  }
+  return done;
+}
+
+int64_t FileWrite(FileHandle handle, const void* buffer, int64_t count) {
+  if (count < 0) {
+    SetLastError(kErrorInvalidParameter);
+    return -1;
+  }
+  const auto* bytes = static_cast<const char*>(buffer);
+  int64_t done = 0;
+  while (done < count) {
+    const ssize_t put = write(ToFd(handle), bytes + done, ChunkSize(count - done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      if (put == 0) {
+        SetLastError(kErrorDiskFull);
+      } else {
+        SetLastError(errno == EIO ? kErrorWriteFault : ErrorFromErrno(errno));
+      }
+      // Bytes already written are reported as a short write.
+      return done > 0 ? done : -1;
+    }
+    done += put;
+  }
+  return done;
+}
+
+int64_t FileSeek(FileHandle handle, int64_t offset, int whence) {
+  int origin;
+  switch (whence) {
+    case 0:
+      origin = SEEK_SET;
+      break;
+    case 1:
+      origin = SEEK_CUR;
+      break;
+    case 2:
+      origin = SEEK_END;
+      break;
+    default:
+      SetLastError(kErrorInvalidParameter);
+      return -1;
+  }
+  const off_t position = lseek(ToFd(handle), static_cast<off_t>(offset), origin);
+  if (position < 0) {
+    SetLastErrorFromErrno();
+    return -1;
+  }
+  return position;
+}
+
+bool FileTruncate(FileHandle handle, int64_t size) {
+  if (ftruncate(ToFd(handle), static_cast<off_t>(size)) == 0) return true;
+  SetLastErrorFromErrno();
+  return false;
+}
+
+bool FileSync(FileHandle handle) {
+  if (fsync(ToFd(handle)) == 0) return true;
+  SetLastError(errno == EIO ? kErrorWriteFault : ErrorFromErrno(errno));
+  return false;
+}
+
+void FileClose(FileHandle handle) {
+  if (handle == kInvalidFileHandle) return;
+  posix::UniqueFd closing(ToFd(handle));
+}
+
+}  // namespace sekuvo::os

@@ -1,0 +1,49 @@
+#include "os/posix/PosixSupport.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "os/Errors.h"
+#include "os/Files.h"
+
+namespace sekuvo::os::posix {
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+UniqueFd::~UniqueFd() { close(); }
+
+bool UniqueFd::close() {
+  if (fd_ < 0) return true;
+  // A close interrupted by a signal has still released the descriptor on Linux; never retry.
+  const int result = ::close(std::exchange(fd_, -1));
+  return result == 0 || errno == EINTR;
+}
+
+uint32_t SetLastErrorForPath(const std::string& path) {
+  const int savedErrno = errno;
+  uint32_t code = ErrorFromErrno(savedErrno);
+  if (savedErrno == ENOENT) {
+    std::string dir = ExtractFilePath(path);
+    if (dir.empty()) dir = ".";
+    struct stat info {};
+    if (stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) code = kErrorPathNotFound;
+  }
+  SetLastError(code);
+  errno = savedErrno;
+  return code;
+}
+
+bool Fail(uint32_t code) {
+  SetLastError(code);
+  return false;
+}
+
+}  // namespace sekuvo::os::posix
