@@ -1,0 +1,98 @@
+// The file streams through which the secure-document pipeline touches the disk.
+//
+// TBufferedFileStream collects writes in a buffer of its own and writes the file only in whole
+// buffers, before a read, seek or size change, on Flush and on destruction; position and size
+// queries therefore see every byte written so far. TTemporaryFileStream is such a stream over a
+// new file in the private temporary directory, deleted with the stream. TInputBufferedFileStream
+// reads ahead in blocks and keeps a logical position (the file's position minus what was read
+// ahead and not yet delivered).
+//
+// Access and share modes map to the class library's file modes; sharing is held with advisory
+// locks between cooperating processes. Each stream owns its file and is used by one thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "rtl/Classes.h"
+
+namespace sekuvo {
+
+enum TFileAccessMode { famCreate, famRead, famWrite, famReadWrite };
+enum TFileShareMode { fsmCompat, fsmExclusive, fsmDenyWrite, fsmDenyRead, fsmDenyNone };
+
+// The class library's file mode for an access and a share mode; famCreate ignores the sharing.
+uint16_t FileModeOf(TFileAccessMode access, TFileShareMode share);
+
+class TBufferedFileStream : public TFileStream {
+ public:
+  // Opens or creates `fileName` (EFCreateError / EFOpenError as the file stream raises them).
+  TBufferedFileStream(const std::string& fileName, TFileAccessMode access, TFileShareMode share,
+                      int32_t bufferSize);
+  // Writes the waiting bytes; a failure here is lost, so callers that must know call Flush.
+  ~TBufferedFileStream() override;
+
+  // Buffers the bytes, flushing each time the buffer becomes full; returns `count`.
+  int32_t Write(const void* buffer, int32_t count) override;
+  int32_t Read(void* buffer, int32_t count) override;
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  void SetSize(int64_t newSize) override;
+
+  // Writes the waiting bytes with one write and returns the number written. When the file takes
+  // only part of them, the rest stays buffered and EInOutError "TBufferedFileStream: Flush
+  // failed" is raised.
+  int32_t Flush();
+
+  int32_t BufferSize() const { return static_cast<int32_t>(writeBuffer_.size()); }
+  int32_t Waiting() const { return waiting_; }
+
+ protected:
+  // The one place where the buffered bytes reach the file.
+  virtual int32_t WriteToFile(const void* buffer, int32_t count);
+
+ private:
+  std::vector<uint8_t> writeBuffer_;
+  int32_t waiting_ = 0;  // bytes at the front of writeBuffer_ not yet in the file
+};
+
+// A buffered stream (1 MiB, read and write, others may read) over a new, empty, uniquely named
+// file in the private temporary directory; the file is deleted when the stream is destroyed.
+class TTemporaryFileStream : public TBufferedFileStream {
+ public:
+  static constexpr int32_t kBufferSize = 1048576;
+
+  // `prefix`: its first three characters start the file name. EFCreateError "Cannot create
+  // file %s" when no temporary file can be made.
+  explicit TTemporaryFileStream(const std::string& prefix);
+  ~TTemporaryFileStream() override;
+};
+
+// A file stream with a read-ahead buffer.
+class TInputBufferedFileStream : public TFileStream {
+ public:
+  // Creates the file for famCreate, otherwise opens it ("Cannot create file %s" /
+  // "Cannot open file %s").
+  TInputBufferedFileStream(const std::string& fileName, TFileAccessMode access,
+                           TFileShareMode share, int32_t bufferSize);
+
+  // Delivers up to `count` bytes, refilling the read-ahead from the file in whole buffers;
+  // fewer at the end of the file or after a read error.
+  int32_t Read(void* buffer, int32_t count) override;
+  // Write, Seek and SetSize act on the file at the logical position and drop the read-ahead;
+  // a position query (offset 0 from the current position) keeps it.
+  int32_t Write(const void* buffer, int32_t count) override;
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  int64_t Size() override;
+  void SetSize(int64_t newSize) override;
+
+ private:
+  void DropReadAhead();
+  int64_t LogicalPosition();
+
+  std::vector<uint8_t> readBuffer_;
+  size_t readPos_ = 0;  // next byte to deliver
+  size_t fillEnd_ = 0;  // end of the bytes read ahead
+};
+
+}  // namespace sekuvo
