@@ -124,6 +124,10 @@ FileHandle FileOpen(const std::string& path, FileAccess access, FileShare share)
 // Creates a file, truncating an existing one, open for reading and writing (mode 0600 for a
 // new file).
 FileHandle FileCreate(const std::string& path);
+// Opens a file for appending, creating it (mode 0600) when missing. Every write goes to the
+// end of the file as it is at that moment (O_APPEND), so one write from each of several
+// processes never overwrites or splits another's.
+FileHandle FileOpenAppend(const std::string& path);
 // Read and write return the number of bytes moved, or -1 on error. A short write means the
 // device took no more (a full disk).
 int64_t FileRead(FileHandle handle, void* buffer, int64_t count);
