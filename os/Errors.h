@@ -53,6 +53,7 @@ enum ErrorCode : uint32_t {
   kErrorOperationAborted = 995,
   kErrorCantRead = 1012,
   kErrorTimeout = 1460,
+  kErrorResourceTypeNotFound = 1813,
   kErrorCantResolveFilename = 1921,
 };
 
