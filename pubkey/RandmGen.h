@@ -10,19 +10,19 @@
 // incremented atomically, so any thread may create generators.
 #pragma once
 
+#include <openssl/types.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 
-#include <openssl/types.h>
-
 namespace sekuvo {
 
 struct TRandomGenerator {
-  std::array<uint8_t, 16> Pool;  // the generator's secret state
-  uint32_t Counter = 0;          // output blocks produced so far
+  std::array<uint8_t, 16> Pool{};  // the generator's secret state
+  uint32_t Counter = 0;            // output blocks produced so far
 };
 
 // Wipes the generator before releasing it.
@@ -56,5 +56,14 @@ void GatherSeed(EVP_MD_CTX* context);
 using TSystemRandomSource = bool (*)(std::span<uint8_t> buffer);
 // Replaces the source (tests use it to make the source fail); returns the previous one.
 TSystemRandomSource SetSystemRandomSource(TSystemRandomSource source);
+
+// The window-system values of each seeding: the time of the last message the calling thread
+// retrieved (0 when unknown) and the cursor position (false when it cannot be read). The
+// application installs them when it starts; a value without a source is left out of the seeding.
+struct TRandomWindowState {
+  uint32_t (*MessageTime)() = nullptr;
+  bool (*CursorPos)(int32_t& x, int32_t& y) = nullptr;
+};
+void SetRandomWindowState(const TRandomWindowState& state);
 
 }  // namespace sekuvo
