@@ -1,0 +1,88 @@
+#include "platform/MultLang.h"
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "os/Files.h"
+#include "os/Resources.h"
+#include "os/StringTable.h"
+
+namespace sekuvo {
+namespace {
+
+// The longest language code that names a module.
+constexpr size_t kMaxCodeLength = 4;
+// The length a code is cut to when its own module is missing ("ENU" -> "EN").
+constexpr size_t kFallbackCodeLength = 2;
+
+// The loaded module, swapped whole under the mutex; readers keep the one they took.
+struct ModuleSlot {
+  std::mutex mutex;
+  std::shared_ptr<const os::StringTable> module;
+};
+
+ModuleSlot& Slot() {
+  static ModuleSlot slot;
+  return slot;
+}
+
+std::shared_ptr<const os::StringTable> CurrentModule() {
+  ModuleSlot& slot = Slot();
+  std::lock_guard lock(slot.mutex);
+  return slot.module;
+}
+
+void InstallModule(std::shared_ptr<const os::StringTable> module) {
+  ModuleSlot& slot = Slot();
+  std::lock_guard lock(slot.mutex);
+  slot.module = std::move(module);
+}
+
+// The module file of `code` read and parsed, or nothing when it cannot be.
+std::shared_ptr<const os::StringTable> ReadModule(const std::string& programFileName,
+                                                  const std::string& code) {
+  std::string source;
+  if (!os::ReadWholeFile(os::ChangeFileExt(programFileName, "." + code), source)) return nullptr;
+  auto table = std::make_shared<os::StringTable>();
+  std::string error;
+  if (!table->Parse(source, error)) return nullptr;
+  return table;
+}
+
+}  // namespace
+
+bool LoadLanguageModule(const std::string& code) {
+  return LoadLanguageModuleBeside(os::ProgramFileName(), code);
+}
+
+bool LoadLanguageModuleBeside(const std::string& programFileName, const std::string& code) {
+  if (programFileName.empty() || code.empty() || code.size() > kMaxCodeLength) return false;
+  // The code becomes part of a file name; it must not lead to another directory.
+  if (code.find(os::kPathDelimiter) != std::string::npos) return false;
+  std::shared_ptr<const os::StringTable> module = ReadModule(programFileName, code);
+  if (!module && code.size() > kFallbackCodeLength) {
+    module = ReadModule(programFileName, code.substr(0, kFallbackCodeLength));
+  }
+  if (!module) return false;
+  InstallModule(std::move(module));
+  return true;
+}
+
+void UnloadLanguageModule() { InstallModule(nullptr); }
+
+std::string LoadResString(uint32_t id) {
+  if (const std::shared_ptr<const os::StringTable> module = CurrentModule()) {
+    if (const std::optional<std::string_view> text = module->Find(id)) return std::string(*text);
+  }
+  if (const std::optional<std::string_view> own = os::FindOwnString(id)) return std::string(*own);
+  return {};
+}
+
+std::string LoadWindowText(const std::string& name) {
+  const std::shared_ptr<const os::StringTable> module = CurrentModule();
+  if (!module) return {};
+  return std::string(module->FindWindowText(name).value_or(std::string_view()));
+}
+
+}  // namespace sekuvo

@@ -1,0 +1,34 @@
+// Language modules and the look-up of every resource text.
+//
+// A language module is the text file "<program file>.<CODE>" beside the program, in the
+// numbered-text format of the string table, optionally carrying window texts by name
+// ("TMainForm.Caption"). While a module is loaded its texts take the place of the program's own;
+// a text the module lacks comes from the program's string table. Loading replaces the module
+// wholesale; readers see either the old or the new one. Any thread may call every function.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace sekuvo {
+
+// Loads the module of `code` beside the running program (see LoadLanguageModuleBeside).
+bool LoadLanguageModule(const std::string& code);
+
+// Loads "<programFileName with its extension replaced by .CODE>" (the suffix is appended when the
+// file name has no extension); when that file cannot be read, the code's first two characters
+// are tried ("ENU" falls back to "EN"). Codes of more than four characters are refused. True
+// when a module was loaded; otherwise the previous state stays.
+bool LoadLanguageModuleBeside(const std::string& programFileName, const std::string& code);
+
+// Drops the loaded module: the program's own texts apply again.
+void UnloadLanguageModule();
+
+// The text with number `id`: the loaded module's, else the program's own, else empty.
+std::string LoadResString(uint32_t id);
+
+// The window text named `name` ("TMainForm.Caption") from the loaded module; empty when there is
+// no module or it has no such text.
+std::string LoadWindowText(const std::string& name);
+
+}  // namespace sekuvo
