@@ -75,8 +75,8 @@ bool CreateGuid(Guid& guid);
 using LibraryHandle = void*;
 
 // LoadLibrary: a path with a separator is opened as it is; a bare name is looked up the way
-// the platform's loader does. Failure: nullptr with kErrorModNotFound (126), or
-// kErrorBadFormat for a file that is not a loadable library.
+// the platform's loader does. Failure: nullptr with kErrorModNotFound (126) for a missing
+// file, or kErrorBadExeFormat (193) for a file that exists but is not a loadable library.
 LibraryHandle LoadLibrary(const std::string& path);
 // GetProcAddress: nullptr with kErrorProcNotFound (127) when the symbol is missing.
 void* GetProcAddress(LibraryHandle library, const std::string& name);

@@ -41,8 +41,20 @@ uint32_t SetLastErrorForPath(const std::string& path) {
   return code;
 }
 
+uint64_t FileTimeFromUnix(int64_t seconds, int64_t nanoseconds) {
+  if (seconds < -kUnixEpochSeconds) return 0;
+  return static_cast<uint64_t>(seconds + kUnixEpochSeconds) *
+             static_cast<uint64_t>(kFileTimeTicksPerSecond) +
+         static_cast<uint64_t>(nanoseconds / 100);
+}
+
 bool Fail(uint32_t code) {
   SetLastError(code);
+  return false;
+}
+
+bool FailFromErrno() {
+  SetLastErrorFromErrno();
   return false;
 }
 

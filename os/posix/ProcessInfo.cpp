@@ -1,0 +1,96 @@
+// Identifiers and times of the running process and thread, and sleeping.
+//
+// Start times come from /proc (clock ticks after boot) turned into wall-clock FILETIMEs;
+// when /proc cannot be read the process's start is the moment this library was loaded.
+// Kernel and user times come from getrusage.
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "os/Errors.h"
+#include "os/System.h"
+#include "os/posix/PosixSupport.h"
+
+namespace sekuvo::os {
+namespace {
+
+const FileTime processLoadTime = GetSystemTimeAsFileTime();
+
+FileTime DurationFromTimeval(const timeval& value) {
+  return static_cast<FileTime>(value.tv_sec) * posix::kFileTimeTicksPerSecond +
+         static_cast<FileTime>(value.tv_usec) * 10;
+}
+
+// Field 22 (start time in clock ticks after boot) of a /proc stat file. The command name in
+// field 2 may hold blanks and parentheses, so fields are counted from its last ')'.
+bool ReadStartTicks(const std::string& statPath, uint64_t& ticks) {
+  std::ifstream file(statPath);
+  std::string line;
+  if (!std::getline(file, line)) return false;
+  const size_t nameEnd = line.rfind(')');
+  if (nameEnd == std::string::npos) return false;
+  std::istringstream fields(line.substr(nameEnd + 1));
+  std::string field;
+  for (int number = 3; number < 22; ++number) {
+    if (!(fields >> field)) return false;
+  }
+  return static_cast<bool>(fields >> ticks);
+}
+
+// The wall-clock FILETIME of a start time given in ticks after boot.
+bool StartTimeFromProc(const std::string& statPath, FileTime& start) {
+  uint64_t ticks = 0;
+  const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+  if (ticksPerSecond <= 0 || !ReadStartTicks(statPath, ticks)) return false;
+  struct timespec sinceBoot {};
+  if (clock_gettime(CLOCK_BOOTTIME, &sinceBoot) != 0) return false;
+  const FileTime now = GetSystemTimeAsFileTime();
+  const FileTime uptime = static_cast<FileTime>(sinceBoot.tv_sec) * posix::kFileTimeTicksPerSecond +
+                          static_cast<FileTime>(sinceBoot.tv_nsec / 100);
+  const FileTime startAfterBoot = ticks * static_cast<FileTime>(posix::kFileTimeTicksPerSecond) /
+                                  static_cast<FileTime>(ticksPerSecond);
+  if (startAfterBoot > uptime || uptime - startAfterBoot > now) return false;
+  start = now - (uptime - startAfterBoot);
+  return true;
+}
+
+bool FillUsage(int who, ExecutionTimes& times) {
+  rusage usage{};
+  if (getrusage(who, &usage) != 0) return posix::FailFromErrno();
+  times.exit = 0;
+  times.kernel = DurationFromTimeval(usage.ru_stime);
+  times.user = DurationFromTimeval(usage.ru_utime);
+  return true;
+}
+
+}  // namespace
+
+uint32_t GetCurrentProcessId() { return static_cast<uint32_t>(getpid()); }
+
+uint32_t GetCurrentThreadId() { return static_cast<uint32_t>(gettid()); }
+
+bool GetThreadTimes(ExecutionTimes& times) {
+  const std::string statPath = "/proc/self/task/" + std::to_string(gettid()) + "/stat";
+  if (!StartTimeFromProc(statPath, times.creation)) times.creation = processLoadTime;
+  return FillUsage(RUSAGE_THREAD, times);
+}
+
+bool GetProcessTimes(ExecutionTimes& times) {
+  if (!StartTimeFromProc("/proc/self/stat", times.creation)) times.creation = processLoadTime;
+  return FillUsage(RUSAGE_SELF, times);
+}
+
+void Sleep(uint32_t milliseconds) {
+  struct timespec remaining {};
+  remaining.tv_sec = static_cast<time_t>(milliseconds / 1000);
+  remaining.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000;
+  while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace sekuvo::os
