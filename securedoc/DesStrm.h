@@ -1,0 +1,152 @@
+// Triple-DES in CBC mode as an output stage, with the DES keys it is made of.
+//
+// TDESEde3CbcCryptoOutput enciphers with three independent keys in the EDE form (encipher with
+// K1, decipher with K2, encipher with K3) and cipher block chaining. With a random IV the
+// ciphertext starts with that IV in clear. The last block carries the system's own padding:
+// the 0 to 7 remaining bytes, random filler, and as last byte the number of remaining bytes;
+// an input whose length is a multiple of 8 thus gets a whole extra block ending in 0. The
+// deciphering direction reads exactly that form back. TDESCryptoOutput is the single-DES base.
+//
+// Keys are checked (odd parity in every byte, none of the weak and semi-weak keys) whenever a
+// key schedule is computed: on SetKey and on every data pass; a schedule lives for one pass
+// only. Key bytes and schedules are wiped when they are released. Random bytes come from the
+// program's random generator, a fresh one for every 8-byte draw.
+//
+// The stages borrow their target and own their keys. One thread at a time.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "pubkey/SecureBytes.h"
+#include "rtl/Exception.h"
+#include "securedoc/FltrStrm.h"
+
+namespace sekuvo {
+
+class EDESCryptoOutput : public Exception {
+  using Exception::Exception;
+};
+
+using TDESBlock = std::array<uint8_t, 8>;
+
+// 8 random bytes from a generator of their own; a non-zero `seed` is mixed in first (its four
+// bytes, low byte first).
+void RandomBlock(uint32_t seed, std::span<uint8_t, 8> dest);
+
+// RandomBlock, then every byte given odd parity. Not yet tested for weakness.
+void GenerateDESKey(uint32_t seed, std::span<uint8_t, 8> dest);
+
+// A computed DES key schedule; wiped when it goes out of scope.
+class TDESKeySchedule {
+ public:
+  TDESKeySchedule() = default;
+  ~TDESKeySchedule();
+  TDESKeySchedule(const TDESKeySchedule&) = delete;
+  TDESKeySchedule& operator=(const TDESKeySchedule&) = delete;
+  void* Data() { return storage_.data(); }
+
+ private:
+  alignas(8) std::array<uint8_t, 128> storage_{};
+};
+
+class TDESKey : public TObject {
+ public:
+  static constexpr size_t kSize = 8;
+
+  // A generated key (random, odd parity) or, with `generate` false, eight zero bytes.
+  explicit TDESKey(bool generate);
+
+  void GetKey(std::span<uint8_t, 8> dest) const;
+  // Stores the key and validates it at once: EDESCryptoOutput "Invalid DES key" for wrong
+  // parity or a weak or semi-weak key.
+  void SetKey(std::span<const uint8_t, 8> key);
+  // The checked key schedule ("Invalid DES key" as above).
+  void Schedule(TDESKeySchedule& schedule) const;
+
+ private:
+  TSecureBytes keyBytes_;
+};
+
+// Three DES keys, K1, K2, K3.
+class TDESTrippleKey : public TObject {
+ public:
+  explicit TDESTrippleKey(bool generate) : key1_(generate), key2_(generate), key3_(generate) {}
+
+  TDESKey& Key1() { return key1_; }
+  TDESKey& Key2() { return key2_; }
+  TDESKey& Key3() { return key3_; }
+  const TDESKey& Key1() const { return key1_; }
+  const TDESKey& Key2() const { return key2_; }
+  const TDESKey& Key3() const { return key3_; }
+
+  // Writes K1, K2, K3 (24 bytes) to the stream; EWriteError when it takes fewer.
+  void WriteTo(TStream& stream) const;
+
+ private:
+  TDESKey key1_, key2_, key3_;
+};
+
+// Single-DES CBC with a generated key and a zero IV; deciphers until SetEncrypt(true).
+class TDESCryptoOutput : public TOutputBuffer {
+ public:
+  static constexpr int32_t kCapacity = 8192;
+
+  explicit TDESCryptoOutput(TStream& target);
+  ~TDESCryptoOutput() override;
+
+  // The direction; set before the first byte.
+  void SetEncrypt(bool value) { encrypting_ = value; }
+  bool Encrypting() const { return encrypting_; }
+  // When deciphering, finishing removes the padding from the target (default true).
+  void SetStripPadding(bool value) { stripPadding_ = value; }
+
+  TDESKey& Key() { return key_; }
+  // The chaining vector: the IV, then the last ciphertext block after every pass.
+  const TDESBlock& IV() const { return iv_; }
+
+ protected:
+  // Ciphers the whole blocks in place, writes them and returns their length. EDESCryptoOutput
+  // "Some output not written" when the target takes fewer.
+  int32_t ProcessData(uint8_t* data, int32_t count) override;
+  // Enciphering: the padded final block. Deciphering: checks the length and strips the
+  // padding ("Invalid input or wrong key", "Invalid input or wrong key[s]").
+  int32_t ProcessTrailer(uint8_t* data, int32_t count) override;
+
+  // Ciphers `length` bytes (a multiple of 8) in place, continuing the chain in iv_.
+  virtual void CipherBlocks(uint8_t* data, int32_t length);
+
+  void WriteOrRaise(const void* data, int32_t count);
+
+  TDESBlock iv_{};
+
+ private:
+  void StripPaddingFromTarget();
+
+  bool encrypting_ = false;
+  TDESKey key_;
+  bool stripPadding_ = true;
+};
+
+// Three-key Triple-DES (EDE) CBC; with `randomIV` the ciphertext starts with a random IV.
+class TDESEde3CbcCryptoOutput : public TDESCryptoOutput {
+ public:
+  TDESEde3CbcCryptoOutput(bool randomIV, TStream& target);
+  ~TDESEde3CbcCryptoOutput() override;
+
+  TDESTrippleKey& Keys() { return keys_; }
+  bool RandomIV() const { return randomIV_; }
+
+ protected:
+  // Enciphering with a random IV: draws the IV and writes it before any ciphertext.
+  // Deciphering: takes the first 8 bytes as the IV.
+  int32_t ProcessHeader(uint8_t* data, int32_t count) override;
+  void CipherBlocks(uint8_t* data, int32_t length) override;
+
+ private:
+  TDESTrippleKey keys_;
+  bool randomIV_;
+};
+
+}  // namespace sekuvo
