@@ -50,6 +50,8 @@ class TBufferedFileStream : public TFileStream {
  protected:
   // The one place where the buffered bytes reach the file.
   virtual int32_t WriteToFile(const void* buffer, int32_t count);
+  // Forgets the waiting bytes (for a file that is about to be deleted).
+  void DropWaiting() { waiting_ = 0; }
 
  private:
   std::vector<uint8_t> writeBuffer_;

@@ -74,7 +74,8 @@ class TOutputBuffer : public TObject {
   virtual int32_t ProcessData(uint8_t* data, int32_t count);
   virtual int32_t ProcessTrailer(uint8_t* data, int32_t count);
 
-  // Flush(true) for a destructor: never lets an exception escape.
+  // Flush(true) unless the stage is finished already; for destructors, so it never lets an
+  // exception escape.
   void FinishOnDestroy() noexcept;
 
   TStream& Target() const { return target_; }

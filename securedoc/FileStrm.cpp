@@ -1,0 +1,172 @@
+#include "securedoc/FileStrm.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "os/Files.h"
+#include "platform/SKVUtil.h"
+#include "rtl/SysUtils.h"
+
+namespace sekuvo {
+
+uint16_t FileModeOf(TFileAccessMode access, TFileShareMode share) {
+  static constexpr uint16_t kShare[] = {fmShareCompat, fmShareExclusive, fmShareDenyWrite,
+                                        fmShareDenyRead, fmShareDenyNone};
+  const uint16_t shareBits = kShare[share];
+  switch (access) {
+    case famCreate:
+      return fmCreate;
+    case famRead:
+      return fmOpenRead | shareBits;
+    case famWrite:
+      return fmOpenWrite | shareBits;
+    case famReadWrite:
+      return fmOpenReadWrite | shareBits;
+  }
+  return fmOpenRead | shareBits;
+}
+
+// ---- TBufferedFileStream ------------------------------------------------------------------
+
+TBufferedFileStream::TBufferedFileStream(const std::string& fileName, TFileAccessMode access,
+                                         TFileShareMode share, int32_t bufferSize)
+    : TFileStream(fileName, FileModeOf(access, share)),
+      writeBuffer_(static_cast<size_t>(std::max(bufferSize, 1))) {}
+
+TBufferedFileStream::~TBufferedFileStream() {
+  try {
+    Flush();
+  } catch (...) {
+    // Nothing can be reported from a destructor; owners that must know call Flush first.
+  }
+}
+
+int32_t TBufferedFileStream::WriteToFile(const void* buffer, int32_t count) {
+  return THandleStream::Write(buffer, count);
+}
+
+int32_t TBufferedFileStream::Write(const void* buffer, int32_t count) {
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  int32_t copied = 0;
+  while (copied < count) {
+    const int32_t n = std::min(count - copied, BufferSize() - waiting_);
+    std::memcpy(writeBuffer_.data() + waiting_, bytes + copied, static_cast<size_t>(n));
+    waiting_ += n;
+    copied += n;
+    if (waiting_ == BufferSize()) Flush();
+  }
+  return std::max(count, 0);
+}
+
+int32_t TBufferedFileStream::Flush() {
+  if (waiting_ == 0) return 0;
+  const int32_t written = std::clamp(WriteToFile(writeBuffer_.data(), waiting_), 0, waiting_);
+  waiting_ -= written;
+  if (waiting_ > 0) {
+    std::memmove(writeBuffer_.data(), writeBuffer_.data() + written, static_cast<size_t>(waiting_));
+    throw EInOutError("TBufferedFileStream: Flush failed");
+  }
+  return written;
+}
+
+int32_t TBufferedFileStream::Read(void* buffer, int32_t count) {
+  Flush();
+  return TFileStream::Read(buffer, count);
+}
+
+int64_t TBufferedFileStream::Seek(int64_t offset, TSeekOrigin origin) {
+  Flush();
+  return TFileStream::Seek(offset, origin);
+}
+
+void TBufferedFileStream::SetSize(int64_t newSize) {
+  Flush();
+  TFileStream::SetSize(newSize);
+}
+
+// ---- TTemporaryFileStream -----------------------------------------------------------------
+
+namespace {
+
+std::string NewTemporaryFile(const std::string& prefix) {
+  std::string name = CreateTempFileName(prefix);
+  if (name.empty()) {
+    throw EFCreateError(Format("Cannot create file %s", {GetTempDirectory() + prefix}));
+  }
+  return name;
+}
+
+}  // namespace
+
+TTemporaryFileStream::TTemporaryFileStream(const std::string& prefix)
+    : TBufferedFileStream(NewTemporaryFile(prefix), famReadWrite, fsmDenyWrite, kBufferSize) {}
+
+TTemporaryFileStream::~TTemporaryFileStream() {
+  DropWaiting();  // the file goes away: its unwritten bytes need no write
+  os::DeleteFile(FileName());
+}
+
+// ---- TInputBufferedFileStream -------------------------------------------------------------
+
+TInputBufferedFileStream::TInputBufferedFileStream(const std::string& fileName,
+                                                   TFileAccessMode access, TFileShareMode share,
+                                                   int32_t bufferSize)
+    : TFileStream(fileName, FileModeOf(access, share)),
+      readBuffer_(static_cast<size_t>(std::max(bufferSize, 1))) {}
+
+void TInputBufferedFileStream::DropReadAhead() { readPos_ = fillEnd_ = 0; }
+
+int64_t TInputBufferedFileStream::LogicalPosition() {
+  return TFileStream::Seek(0, TSeekOrigin::soCurrent) - static_cast<int64_t>(fillEnd_ - readPos_);
+}
+
+int32_t TInputBufferedFileStream::Read(void* buffer, int32_t count) {
+  auto* out = static_cast<uint8_t*>(buffer);
+  int32_t delivered = 0;
+  while (delivered < count) {
+    if (readPos_ == fillEnd_) {
+      DropReadAhead();
+      const int32_t got =
+          TFileStream::Read(readBuffer_.data(), static_cast<int32_t>(readBuffer_.size()));
+      if (got <= 0) break;
+      fillEnd_ = static_cast<size_t>(got);
+    }
+    const size_t n = std::min(static_cast<size_t>(count - delivered), fillEnd_ - readPos_);
+    std::memcpy(out + delivered, readBuffer_.data() + readPos_, n);
+    readPos_ += n;
+    delivered += static_cast<int32_t>(n);
+    if (readPos_ == fillEnd_) DropReadAhead();
+  }
+  return delivered;
+}
+
+int64_t TInputBufferedFileStream::Seek(int64_t offset, TSeekOrigin origin) {
+  if (origin == TSeekOrigin::soCurrent && offset == 0) return LogicalPosition();
+  int64_t target = offset;
+  if (origin == TSeekOrigin::soCurrent) target += LogicalPosition();
+  DropReadAhead();
+  if (origin == TSeekOrigin::soEnd) return TFileStream::Seek(offset, TSeekOrigin::soEnd);
+  return TFileStream::Seek(target, TSeekOrigin::soBeginning);
+}
+
+int64_t TInputBufferedFileStream::Size() {
+  const int64_t filePosition = TFileStream::Seek(0, TSeekOrigin::soCurrent);
+  const int64_t size = TFileStream::Seek(0, TSeekOrigin::soEnd);
+  TFileStream::Seek(filePosition, TSeekOrigin::soBeginning);
+  return size;
+}
+
+int32_t TInputBufferedFileStream::Write(const void* buffer, int32_t count) {
+  const int64_t position = LogicalPosition();
+  DropReadAhead();
+  TFileStream::Seek(position, TSeekOrigin::soBeginning);
+  return std::max(TFileStream::Write(buffer, count), 0);
+}
+
+void TInputBufferedFileStream::SetSize(int64_t newSize) {
+  DropReadAhead();
+  TFileStream::Seek(newSize, TSeekOrigin::soBeginning);
+  TFileStream::SetSize(newSize);
+}
+
+}  // namespace sekuvo
