@@ -1,0 +1,98 @@
+// The registry: two hives kept as text files in the form Windows' registry editor exports.
+//
+// HKEY_CURRENT_USER lives in ${SEKUVO_USER_HIVE:-${XDG_CONFIG_HOME:-$HOME/.config}/sekuvo/user.reg}
+// and is read and written; HKEY_LOCAL_MACHINE lives in
+// ${SEKUVO_MACHINE_HIVE:-/etc/sekuvo/machine.reg} and is only read. doc/hive-files.md describes the
+// file format and the locking.
+//
+// A key is named by its path below the hive's root, components separated by backslashes
+// ("Software\Zebhuis\Sekuvo\1.0"); the empty path is the root, which always exists. Key and value
+// names compare without case; the empty value name is the key's default value. Every call reads
+// the hive file afresh, so a change made by another process is seen at once. Every change locks
+// the file, reads it again, applies the change and replaces the file atomically, so concurrent
+// writers never lose each other's values and a crash never leaves a half-written hive. A missing
+// or unreadable file is an empty hive; a malformed line in it is skipped.
+//
+// Functions return a Windows-style code (os/Errors.h), never throw, and may be called from any
+// thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sekuvo::os {
+
+enum class RegistryHive { kCurrentUser, kLocalMachine };
+
+// What a key is opened for. Write access to the machine hive is always denied.
+enum class RegistryAccess { kRead, kReadWrite };
+
+// Value types, numbered as in the Windows registry.
+enum RegistryValueType : uint32_t {
+  kRegNone = 0,
+  kRegSz = 1,
+  kRegExpandSz = 2,
+  kRegBinary = 3,
+  kRegDword = 4,
+  kRegMultiSz = 7,
+  kRegQword = 11,
+};
+
+// One value: its type and its bytes as the registry holds them (a text with its closing zero, a
+// DWORD as four little-endian bytes).
+struct RegistryValue {
+  uint32_t type = kRegNone;
+  std::string data;
+
+  bool operator==(const RegistryValue&) const = default;
+};
+
+// A REG_DWORD value holding `number`.
+inline RegistryValue MakeDwordValue(uint32_t number) {
+  std::string bytes;
+  for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>(number >> shift & 0xFF);
+  return {kRegDword, bytes};
+}
+
+// The number of a REG_DWORD value of four bytes; false for any other value.
+inline bool DwordOfValue(const RegistryValue& value, uint32_t& number) {
+  if (value.type != kRegDword || value.data.size() != 4) return false;
+  number = 0;
+  for (size_t i = 0; i < 4; ++i) number |= uint32_t{static_cast<uint8_t>(value.data[i])} << (8 * i);
+  return true;
+}
+
+// The file that holds `hive`, from the environment as described above.
+std::string RegistryHivePath(RegistryHive hive);
+
+// kErrorSuccess when the key exists, kErrorFileNotFound when it does not, kErrorAccessDenied for
+// write access to the machine hive.
+uint32_t RegistryOpenKey(RegistryHive hive, const std::string& keyPath, RegistryAccess access);
+
+// Creates the key with its missing parents (success when it exists already). The user hive's
+// directory is created (mode 0700) when missing. kErrorAccessDenied for the machine hive,
+// kErrorInvalidName for a name with a line break, else the code of the failed file operation.
+uint32_t RegistryCreateKey(RegistryHive hive, const std::string& keyPath);
+
+// Reads one value. kErrorFileNotFound when the key or the value is missing.
+uint32_t RegistryQueryValue(RegistryHive hive, const std::string& keyPath,
+                            const std::string& valueName, RegistryValue& value);
+
+// Writes one value into an existing key, replacing a value of the same name (whose spelling is
+// kept). Errors as RegistryCreateKey, and kErrorFileNotFound when the key is missing.
+uint32_t RegistrySetValue(RegistryHive hive, const std::string& keyPath,
+                          const std::string& valueName, const RegistryValue& value);
+
+// Removes one value. kErrorFileNotFound when the key or the value is missing.
+uint32_t RegistryDeleteValue(RegistryHive hive, const std::string& keyPath,
+                             const std::string& valueName);
+
+// The names of the key's direct subkeys, or of its values, in the order of the file, each
+// spelled as first stored. kErrorFileNotFound when the key is missing.
+uint32_t RegistryEnumKeys(RegistryHive hive, const std::string& keyPath,
+                          std::vector<std::string>& names);
+uint32_t RegistryEnumValues(RegistryHive hive, const std::string& keyPath,
+                            std::vector<std::string>& names);
+
+}  // namespace sekuvo::os
