@@ -24,4 +24,8 @@ std::optional<std::string_view> FindOwnResource(std::string_view type, uint32_t 
 // The program's own string table entry `id`, or nothing when the table has no such text.
 std::optional<std::string_view> FindOwnString(uint32_t id);
 
+// The program's own window text named `key` ("TMainForm.Caption", compared without case), or
+// nothing when the table has no such text.
+std::optional<std::string_view> FindOwnWindowText(std::string_view key);
+
 }  // namespace sekuvo::os

@@ -24,8 +24,8 @@
 //   escapes \r, \n, \t, \\ and \xHH (two hexadecimal digits, one byte) stand for a carriage
 //   return, a line feed, a tab, a backslash and any byte; a blank that belongs at either end of a
 //   text is written \x20. A backslash before any other character is an error.
-// - Lines may end in LF or CR LF; a UTF-8 byte-order mark at the start is skipped. The file and
-//   each text are UTF-8.
+// - Lines may end in LF or CR LF; a UTF-8 byte-order mark at the start is skipped. Each text
+//   must be UTF-8, also after its escapes.
 // - A number, an identifier or a window-text key occurs only once in a table.
 #pragma once
 
