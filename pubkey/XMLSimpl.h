@@ -5,7 +5,8 @@
 // child elements or non-empty text, no attributes, white space ignored everywhere (also inside
 // text), comments and processing instructions skipped, no entity decoding, one byte is one
 // character. The document element owns the tree; the stream is borrowed and must outlive the
-// parse only. A tree is used by one thread at a time.
+// parse only. Elements nested more than 256 deep are refused. A tree is used by one thread at a
+// time.
 //
 // The writers build tag text; only XMLEscapedElement escapes, and only the value.
 #pragma once
@@ -81,6 +82,7 @@ class TSimpleXMLNode : public TObject {
 
   TSimpleXMLNode* FParent = nullptr;
   TStream& FStream;
+  int FDepth = 0;  // 0 for the document element
   int32_t FStartPos = 0;
   bool FAtEnd = false;
   TToken FToken = tkEndOfStream;

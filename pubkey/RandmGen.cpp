@@ -1,0 +1,176 @@
+#include "pubkey/RandmGen.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "os/System.h"
+#include "platform/MultLang.h"
+#include "resources/StringIds.h"
+#include "rtl/Exception.h"
+
+namespace sekuvo {
+namespace {
+
+// Any two different fixed values; both move at every seeding.
+std::atomic<uint32_t> seedCounterA{0x3C6EF372u};
+std::atomic<uint32_t> seedCounterB{0xA54FF53Au};
+
+// Bytes of the operating system's random source mixed into every seeding.
+constexpr size_t kSystemSeedBytes = 32;
+
+std::atomic<TSystemRandomSource> systemRandomSource{&os::GetSystemRandomBytes};
+std::atomic<uint32_t (*)()> messageTimeSource{nullptr};
+std::atomic<bool (*)(int32_t&, int32_t&)> cursorPosSource{nullptr};
+
+// Machine state taken once when the program starts, in the start-up thread. Without a window
+// system the top-level window handle is stood in for by the high-resolution counter at start.
+struct TStartState {
+  uint32_t threadId;
+  uint16_t topWindow;
+  uint32_t tickCount;
+};
+const TStartState startState{os::GetCurrentThreadId(),
+                             static_cast<uint16_t>(os::QueryPerformanceCounter()),
+                             os::GetTickCount()};
+
+struct TContextFree {
+  void operator()(EVP_MD_CTX* context) const noexcept { EVP_MD_CTX_free(context); }
+};
+using TContextPtr = std::unique_ptr<EVP_MD_CTX, TContextFree>;
+
+[[noreturn]] void RaiseMd5Failure() { throw Exception("Random: MD5 failed"); }
+
+TContextPtr NewMd5Context() {
+  TContextPtr context(EVP_MD_CTX_new());
+  if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1) RaiseMd5Failure();
+  return context;
+}
+
+void Update(EVP_MD_CTX* context, const void* data, size_t len) {
+  if (EVP_DigestUpdate(context, data, len) != 1) RaiseMd5Failure();
+}
+
+void Final(EVP_MD_CTX* context, std::array<uint8_t, 16>& digest) {
+  if (EVP_DigestFinal_ex(context, digest.data(), nullptr) != 1) RaiseMd5Failure();
+}
+
+uint16_t Low16(uint64_t value) { return static_cast<uint16_t>(value & 0xFFFFu); }
+
+void CheckAssigned(const TRandomHandle& handle) {
+  if (!handle) throw Exception(LoadResString(kSRandomHandleNotAssigned));
+}
+
+}  // namespace
+
+void TRandomGeneratorWiper::operator()(TRandomGenerator* generator) const noexcept {
+  OPENSSL_cleanse(generator, sizeof *generator);
+  delete generator;
+}
+
+void GatherSeed(EVP_MD_CTX* context) {
+  const os::SystemTime now = os::GetSystemTime();
+  const uint32_t counterA = seedCounterA.fetch_add(1) + 1;
+  const uint32_t counterB = seedCounterB.fetch_add(1) + 1;
+  const uint32_t threadId = os::GetCurrentThreadId();
+  const bool startThread = threadId == startState.threadId;
+  os::ExecutionTimes times;
+  if (!os::GetThreadTimes(times)) times = {};
+  const auto kernel = static_cast<uint32_t>(times.kernel);
+  const auto user = static_cast<uint32_t>(times.user);
+
+  const uint16_t values[9] = {
+      startThread ? startState.topWindow : uint16_t{0},
+      Low16(counterA),
+      static_cast<uint16_t>(now.minute * 60 + now.second),
+      Low16(threadId),
+      static_cast<uint16_t>(now.milliseconds ^ now.hour),
+      startThread ? Low16(startState.tickCount) : uint16_t{0},
+      Low16((kernel >> 8) ^ (user >> 8)),
+      Low16(os::GetCurrentProcessId()),
+      Low16(counterB),
+  };
+  uint8_t block[18];
+  for (size_t i = 0; i < 9; ++i) {
+    block[2 * i] = static_cast<uint8_t>(values[i] & 0xFFu);
+    block[2 * i + 1] = static_cast<uint8_t>(values[i] >> 8);
+  }
+  Update(context, block, sizeof block);
+  OPENSSL_cleanse(block, sizeof block);
+}
+
+TRandomHandle RandomCreate() {
+  TContextPtr context = NewMd5Context();
+  TRandomHandle handle(new TRandomGenerator);
+  Update(context.get(), handle->Pool.data(), handle->Pool.size());
+  GatherSeed(context.get());
+
+  if (auto messageTime = messageTimeSource.load()) {
+    const uint32_t time = messageTime();
+    if (time != 0) {
+      const uint8_t low[2] = {static_cast<uint8_t>(time & 0xFFu),
+                              static_cast<uint8_t>((time >> 8) & 0xFFu)};
+      Update(context.get(), low, sizeof low);
+    }
+  }
+  if (auto cursorPos = cursorPosSource.load()) {
+    int32_t x = 0, y = 0;
+    if (cursorPos(x, y)) {
+      const auto mixed = static_cast<uint8_t>(static_cast<uint32_t>(x ^ y) & 0xFFu);
+      Update(context.get(), &mixed, 1);
+    }
+  }
+
+  // Machine state alone can be estimated by whoever knows roughly when a file was secured.
+  std::array<uint8_t, kSystemSeedBytes> systemSeed{};
+  const bool seeded = systemRandomSource.load()(systemSeed);
+  if (seeded) Update(context.get(), systemSeed.data(), systemSeed.size());
+  OPENSSL_cleanse(systemSeed.data(), systemSeed.size());
+  if (!seeded) throw Exception("Random: the system's random source failed");
+
+  Final(context.get(), handle->Pool);
+  return handle;
+}
+
+void RandomAddSeed(const TRandomHandle& handle, const void* data, size_t len) {
+  CheckAssigned(handle);
+  TContextPtr context = NewMd5Context();
+  Update(context.get(), handle->Pool.data(), handle->Pool.size());
+  Update(context.get(), data, len);
+  Final(context.get(), handle->Pool);
+}
+
+void RandomBytes(const TRandomHandle& handle, void* dest, size_t len) {
+  CheckAssigned(handle);
+  auto* out = static_cast<uint8_t*>(dest);
+  std::array<uint8_t, 16> block{};
+  while (len > 0) {
+    ++handle->Counter;
+    const uint8_t counter[2] = {static_cast<uint8_t>(handle->Counter & 0xFFu),
+                                static_cast<uint8_t>((handle->Counter >> 8) & 0xFFu)};
+    TContextPtr context = NewMd5Context();
+    Update(context.get(), handle->Pool.data(), handle->Pool.size());
+    Update(context.get(), counter, sizeof counter);
+    Final(context.get(), block);
+    const size_t take = std::min(len, block.size());
+    std::copy_n(block.begin(), take, out);
+    out += take;
+    len -= take;
+  }
+  OPENSSL_cleanse(block.data(), block.size());
+}
+
+void RandomFree(TRandomHandle& handle) { handle.reset(); }
+
+TSystemRandomSource SetSystemRandomSource(TSystemRandomSource source) {
+  return systemRandomSource.exchange(source);
+}
+
+void SetRandomWindowState(const TRandomWindowState& state) {
+  messageTimeSource.store(state.MessageTime);
+  cursorPosSource.store(state.CursorPos);
+}
+
+}  // namespace sekuvo
