@@ -42,9 +42,8 @@ bool CopyContents(int from, int to) {
 }
 
 void SyncDirectoryOf(const std::string& path) {
-  std::string dir = ExtractFilePath(path);
-  if (dir.empty()) dir = ".";
-  UniqueFd fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const std::string dir = ExtractFilePath(path);
+  UniqueFd fd(open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.valid()) FileSync(fd.get());
 }
 

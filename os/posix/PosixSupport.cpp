@@ -31,10 +31,11 @@ uint32_t SetLastErrorForPath(const std::string& path) {
   const int savedErrno = errno;
   uint32_t code = ErrorFromErrno(savedErrno);
   if (savedErrno == ENOENT) {
-    std::string dir = ExtractFilePath(path);
-    if (dir.empty()) dir = ".";
+    const std::string dir = ExtractFilePath(path);
     struct stat info {};
-    if (stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) code = kErrorPathNotFound;
+    if (stat(dir.empty() ? "." : dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+      code = kErrorPathNotFound;
+    }
   }
   SetLastError(code);
   errno = savedErrno;

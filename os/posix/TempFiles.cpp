@@ -32,10 +32,11 @@ std::string TempBase() {
 bool OpenPrivateDirectory(int baseFd, const std::string& name) {
   UniqueFd dir(openat(baseFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!dir.valid()) {
-    if (errno == ELOOP) return posix::Fail(kErrorAccessDenied);  // a symbolic link
-    if (errno == ENOTDIR) return posix::Fail(kErrorDirectory);
-    SetLastErrorFromErrno();
-    return false;
+    if (errno != ELOOP && errno != ENOTDIR) return posix::FailFromErrno();
+    struct stat entry {};
+    const bool isLink =
+        fstatat(baseFd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode);
+    return posix::Fail(isLink ? kErrorAccessDenied : kErrorDirectory);
   }
   struct stat info {};
   if (fstat(dir.get(), &info) != 0) {

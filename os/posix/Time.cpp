@@ -114,15 +114,18 @@ bool FileTimeToSystemTime(FileTime time, SystemTime& result) {
 }
 
 bool SystemTimeToFileTime(const SystemTime& time, FileTime& result) {
-  if (time.year < 1601 || time.year > 30827 || time.month < 1 || time.month > 12 || time.day < 1 ||
+  if (time.year < 1601 || time.year > 30828 || time.month < 1 || time.month > 12 || time.day < 1 ||
       time.day > DaysInMonth(time.year, time.month) || time.hour > 23 || time.minute > 59 ||
       time.second > 59 || time.milliseconds > 999) {
     return posix::Fail(kErrorInvalidParameter);
   }
   const int64_t days = DaysFromCivil(time.year, time.month, time.day);
   const int64_t seconds = days * kSecondsPerDay + time.hour * 3600 + time.minute * 60 + time.second;
-  result = posix::FileTimeFromUnix(seconds, 0) +
-           static_cast<FileTime>(time.milliseconds) * static_cast<FileTime>(kTicksPerMillisecond);
+  const FileTime converted =
+      posix::FileTimeFromUnix(seconds, 0) +
+      static_cast<FileTime>(time.milliseconds) * static_cast<FileTime>(kTicksPerMillisecond);
+  if (converted > kMaxFileTime) return posix::Fail(kErrorInvalidParameter);
+  result = converted;
   return true;
 }
 

@@ -1,0 +1,57 @@
+// Other programs started by this one, with an argument vector and no shell in between.
+//
+// A ChildProcess stands for one started program until it has been waited for; it is owned by
+// whoever started it (unique_ptr). Destroying it does not end the program. Any thread may start
+// programs; one ChildProcess is used by one thread at a time. Failures leave a Windows-style
+// code in the thread's last error (os/Errors.h); nothing throws.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sekuvo::os {
+
+// Wait without a time limit.
+inline constexpr uint32_t kInfiniteWait = 0xFFFFFFFF;
+
+class ChildProcess {
+ public:
+  // Starts `program` with `arguments` (the program gets its own name as first argument, then
+  // these), with the process environment, in `workingDirectory` when that is not empty. A
+  // program name without a separator is looked up in $PATH; a relative path is taken against
+  // the current directory. Nullptr when the program cannot be started: kErrorFileNotFound for
+  // a missing program, kErrorAccessDenied for one that may not be run, kErrorDirectory for a
+  // missing working directory.
+  static std::unique_ptr<ChildProcess> Start(const std::string& program,
+                                             const std::vector<std::string>& arguments,
+                                             const std::string& workingDirectory = {});
+
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  // Collects the program's exit status when it has ended; a program still running goes on.
+  ~ChildProcess();
+
+  // Waits up to `timeoutMilliseconds` for the program to end: true when it has ended, false
+  // with kErrorTimeout when it still runs.
+  bool Wait(uint32_t timeoutMilliseconds);
+  // The exit code of an ended program: its exit status, or 128 + the signal number when a
+  // signal ended it. Nothing while it runs.
+  std::optional<uint32_t> ExitCode();
+  // Ends the program at once (TerminateProcess). True when it has ended or already had.
+  bool Kill();
+
+  uint32_t Id() const;
+
+ private:
+  explicit ChildProcess(int pid);
+  // Takes the exit status when the program has ended; with `block` waits for that.
+  bool Collect(bool block);
+
+  int pid_;
+  std::optional<uint32_t> exitCode_;
+};
+
+}  // namespace sekuvo::os

@@ -1,0 +1,167 @@
+#include "os/Files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <set>
+
+#include "os/Errors.h"
+#include "tests/os/support/ScratchDir.h"
+
+namespace sekuvo::os {
+namespace {
+
+class FilesTest : public ::testing::Test {
+ protected:
+  // The names in the scratch directory, to see that no temporary sibling is left behind.
+  std::set<std::string> Entries() const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch_.path())) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  static unsigned Mode(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? info.st_mode & 0777 : 0;
+  }
+
+  test::ScratchDir scratch_;
+};
+
+TEST_F(FilesTest, CopyReplacesTheTargetWhole) {
+  const std::string source = scratch_.WriteFile("source.txt", "new contents");
+  const std::string target = scratch_.WriteFile("NAARZEB.TXT", "old");
+  ASSERT_EQ(chmod(source.c_str(), 0640), 0);
+  ASSERT_TRUE(CopyFile(source, target, false));
+  EXPECT_EQ(test::ReadFileContents(target), "new contents");
+  EXPECT_EQ(Mode(target), 0640u);
+  EXPECT_EQ(Entries(), (std::set<std::string>{"source.txt", "NAARZEB.TXT"}));
+}
+
+TEST_F(FilesTest, FailedCopyLeavesTheTargetAsItWas) {
+  const std::string target = scratch_.WriteFile("NAARZEB.TXT", "old");
+  std::filesystem::create_directory(scratch_.Join("a directory"));
+  const struct {
+    std::string source;
+    std::string target;
+    bool failIfExists;
+    uint32_t code;
+  } cases[] = {
+      // The source has vanished.
+      {scratch_.Join("vanished.txt"), target, false, kErrorFileNotFound},
+      {scratch_.Join("vanished.txt"), target, true, kErrorFileNotFound},
+      {scratch_.Join("a directory"), target, false, kErrorAccessDenied},
+      {scratch_.WriteFile("source.txt", "new"), target, true, kErrorFileExists},
+      {scratch_.Join("source.txt"), scratch_.Join("missing/NAARZEB.TXT"), false,
+       kErrorPathNotFound},
+      // The copy is made, but cannot be renamed over a directory.
+      {scratch_.Join("source.txt"), scratch_.Join("a directory"), false, kErrorAccessDenied},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(CopyFile(c.source, c.target, c.failIfExists)) << c.source << " " << c.target;
+    EXPECT_EQ(GetLastError(), c.code) << c.source << " " << c.target;
+    EXPECT_EQ(test::ReadFileContents(target), "old");
+    EXPECT_EQ(Entries(), (std::set<std::string>{"NAARZEB.TXT", "a directory", "source.txt"}));
+  }
+}
+
+TEST_F(FilesTest, CopyToANewTarget) {
+  const std::string source = scratch_.WriteFile("source.txt", std::string(200000, 'x'));
+  ASSERT_TRUE(CopyFile(source, scratch_.Join("copy.txt"), true));
+  EXPECT_EQ(test::ReadFileContents(scratch_.Join("copy.txt")), std::string(200000, 'x'));
+}
+
+TEST_F(FilesTest, WriteAtomicallyKeepsTheModeOfTheOldFile) {
+  const std::string file = scratch_.WriteFile("user.reg", "REGEDIT4\r\n");
+  ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+  ASSERT_TRUE(WriteFileAtomically(file, "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software]\r\n"));
+  EXPECT_EQ(test::ReadFileContents(file), "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software]\r\n");
+  EXPECT_EQ(Mode(file), 0640u);
+  EXPECT_EQ(Entries(), std::set<std::string>{"user.reg"});
+}
+
+TEST_F(FilesTest, WriteAtomicallyCreatesAPrivateFile) {
+  const std::string file = scratch_.Join("new.reg");
+  ASSERT_TRUE(WriteFileAtomically(file, ""));
+  EXPECT_TRUE(FileExists(file));
+  EXPECT_EQ(Mode(file), 0600u);
+}
+
+TEST_F(FilesTest, FailedAtomicWriteLeavesNothingBehind) {
+  std::filesystem::create_directory(scratch_.Join("taken"));
+  EXPECT_FALSE(WriteFileAtomically(scratch_.Join("taken"), "data"));
+  EXPECT_TRUE(DirectoryExists(scratch_.Join("taken")));
+  EXPECT_EQ(Entries(), std::set<std::string>{"taken"});
+  EXPECT_FALSE(WriteFileAtomically(scratch_.Join("missing/user.reg"), "data"));
+  EXPECT_EQ(GetLastError(), kErrorPathNotFound);
+}
+
+TEST_F(FilesTest, ReadWholeFile) {
+  std::string data = "unchanged";
+  ASSERT_TRUE(ReadWholeFile(scratch_.WriteFile("a.bin", std::string("a\0b\r\n", 5)), data));
+  EXPECT_EQ(data, std::string("a\0b\r\n", 5));
+  EXPECT_FALSE(ReadWholeFile(scratch_.Join("missing"), data));
+  EXPECT_EQ(GetLastError(), kErrorFileNotFound);
+  EXPECT_FALSE(ReadWholeFile(scratch_.path(), data));
+  EXPECT_EQ(GetLastError(), kErrorAccessDenied);
+  EXPECT_EQ(data, std::string("a\0b\r\n", 5));
+}
+
+TEST_F(FilesTest, DirectoriesAndDeletion) {
+  const std::string dir = scratch_.Join("dir");
+  ASSERT_TRUE(CreateDirectory(dir));
+  EXPECT_EQ(Mode(dir), 0700u);
+  EXPECT_TRUE(DirectoryExists(dir));
+  EXPECT_FALSE(FileExists(dir));
+  EXPECT_FALSE(CreateDirectory(dir));
+  EXPECT_EQ(GetLastError(), kErrorAlreadyExists);
+  EXPECT_FALSE(DeleteFile(dir));
+  EXPECT_EQ(GetLastError(), kErrorAccessDenied);
+
+  const std::string file = scratch_.WriteFile("file.txt", "x");
+  EXPECT_TRUE(FileExists(file));
+  EXPECT_FALSE(DirectoryExists(file));
+  ASSERT_TRUE(DeleteFile(file));
+  EXPECT_FALSE(FileExists(file));
+  EXPECT_FALSE(DeleteFile(file));
+  EXPECT_EQ(GetLastError(), kErrorFileNotFound);
+}
+
+TEST_F(FilesTest, MoveReplacesTheTarget) {
+  const std::string from = scratch_.WriteFile("from.txt", "new");
+  const std::string to = scratch_.WriteFile("to.txt", "old");
+  ASSERT_TRUE(MoveFileReplacing(from, to));
+  EXPECT_EQ(test::ReadFileContents(to), "new");
+  EXPECT_FALSE(FileExists(from));
+  EXPECT_FALSE(MoveFileReplacing(from, to));
+  EXPECT_EQ(GetLastError(), kErrorFileNotFound);
+  EXPECT_FALSE(MoveFileReplacing(to, scratch_.Join("missing/to.txt")));
+  EXPECT_EQ(GetLastError(), kErrorPathNotFound);
+}
+
+TEST_F(FilesTest, SizeAndTimes) {
+  const std::string file = scratch_.WriteFile("questionnaire.txt", "12345");
+  uint64_t size = 0;
+  ASSERT_TRUE(GetFileSize(file, size));
+  EXPECT_EQ(size, 5u);
+  // 2001-09-09 01:46:40 UTC is Unix time 1000000000.
+  const struct timespec times[2] = {{1000000000, 500}, {1000000000, 123456700}};
+  ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  FileTime creation = 0, lastWrite = 0;
+  ASSERT_TRUE(GetFileTimes(file, creation, lastWrite));
+  EXPECT_EQ(lastWrite, 116444736000000000u + 10000000000000000u + 1234567u);
+  // The birth time where the file system keeps one; it cannot be set back.
+  EXPECT_GE(creation, lastWrite);
+
+  EXPECT_FALSE(GetFileSize(scratch_.Join("missing"), size));
+  EXPECT_EQ(GetLastError(), kErrorFileNotFound);
+  EXPECT_FALSE(GetFileTimes(scratch_.Join("missing/x"), creation, lastWrite));
+  EXPECT_EQ(GetLastError(), kErrorPathNotFound);
+}
+
+}  // namespace
+}  // namespace sekuvo::os

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+
+#include "os/Errors.h"
+#include "os/Files.h"
+#include "tests/os/support/ScratchDir.h"
+
+namespace sekuvo::os {
+namespace {
+
+// Each test gets a TMPDIR of its own, so the real temporary directory is never touched.
+class TempPathTest : public ::testing::Test {
+ protected:
+  std::string PrivateDir() const { return scratch_.Join("sekuvo-" + std::to_string(geteuid())); }
+
+  test::ScratchDir scratch_;
+  test::ScopedEnvironment tmpdir_{"TMPDIR", scratch_.path()};
+};
+
+TEST_F(TempPathTest, CreatesAPrivateDirectory) {
+  std::string dir;
+  ASSERT_TRUE(GetTempPath(dir));
+  EXPECT_EQ(dir, PrivateDir() + "/");
+  struct stat info {};
+  ASSERT_EQ(lstat(PrivateDir().c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  // A second call accepts the directory it made.
+  std::string again;
+  ASSERT_TRUE(GetTempPath(again));
+  EXPECT_EQ(again, dir);
+}
+
+TEST_F(TempPathTest, DefaultsToTmpWhenTmpdirIsUnset) {
+  test::ScopedEnvironment unset("TMPDIR", "", true);
+  std::string dir;
+  ASSERT_TRUE(GetTempPath(dir));
+  EXPECT_EQ(dir, "/tmp/sekuvo-" + std::to_string(geteuid()) + "/");
+}
+
+TEST_F(TempPathTest, RefusesASymbolicLink) {
+  const std::string elsewhere = scratch_.Join("elsewhere");
+  ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+  ASSERT_EQ(symlink(elsewhere.c_str(), PrivateDir().c_str()), 0);
+  std::string dir;
+  EXPECT_FALSE(GetTempPath(dir));
+  EXPECT_EQ(GetLastError(), kErrorAccessDenied);
+}
+
+TEST_F(TempPathTest, RefusesADirectoryOpenToOthers) {
+  ASSERT_EQ(mkdir(PrivateDir().c_str(), 0700), 0);
+  ASSERT_EQ(chmod(PrivateDir().c_str(), 0755), 0);
+  std::string dir;
+  EXPECT_FALSE(GetTempPath(dir));
+  EXPECT_EQ(GetLastError(), kErrorAccessDenied);
+}
+
+TEST_F(TempPathTest, RefusesAFile) {
+  scratch_.WriteFile("sekuvo-" + std::to_string(geteuid()), "not a directory");
+  std::string dir;
+  EXPECT_FALSE(GetTempPath(dir));
+  EXPECT_EQ(GetLastError(), kErrorDirectory);
+}
+
+TEST(GetTempFileNameTest, CreatesUniqueEmptyPrivateFiles) {
+  test::ScratchDir scratch;
+  std::set<std::string> names;
+  for (int i = 0; i < 20; ++i) {
+    std::string path;
+    ASSERT_TRUE(GetTempFileName(scratch.path(), "SKVdata", path));
+    EXPECT_TRUE(names.insert(path).second) << path;
+    const std::string name = ExtractFileName(path);
+    EXPECT_EQ(name.substr(0, 3), "SKV");
+    EXPECT_EQ(ExtractFileExt(name), ".tmp");
+    EXPECT_EQ(ExtractFilePath(path), scratch.path() + "/");
+    struct stat info {};
+    ASSERT_EQ(lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(info.st_size, 0);
+  }
+}
+
+TEST(GetTempFileNameTest, ShortPrefixAndMissingDirectory) {
+  test::ScratchDir scratch;
+  std::string path;
+  ASSERT_TRUE(GetTempFileName(scratch.path() + "/", "A", path));
+  EXPECT_EQ(ExtractFileName(path).front(), 'A');
+  EXPECT_EQ(ExtractFilePath(path), scratch.path() + "/");
+  EXPECT_FALSE(GetTempFileName(scratch.Join("missing"), "SKV", path));
+  EXPECT_EQ(GetLastError(), kErrorPathNotFound);
+}
+
+}  // namespace
+}  // namespace sekuvo::os
