@@ -1,0 +1,16 @@
+#include "rtl/Exception.h"
+
+#include "os/Errors.h"
+#include "rtl/SysUtils.h"
+
+namespace sekuvo {
+
+void RaiseLastOSError() { RaiseOSError(os::GetLastError()); }
+
+void RaiseOSError(uint32_t code) {
+  std::string text = os::SystemErrorText(code);
+  if (text.empty()) text = Format("System Error.  Code: %d.", {code});
+  throw EOSError(std::move(text), code);
+}
+
+}  // namespace sekuvo
