@@ -12,9 +12,6 @@
 namespace sekuvo {
 namespace {
 
-// The version string kind that names the program file.
-constexpr int kOriginalFilenameKind = 5;
-
 struct LogState {
   std::mutex mutex;
   std::string logFileName;
@@ -32,8 +29,8 @@ std::string BuildProgramBanner() {
   info.LoadFromFile(os::ProgramFileName());
   if (info.ErrorCode() != 0) return {};
   std::string name;
-  if (!info.StringBlocks().empty())
-    name = info.StringBlocks().front().GetString(kOriginalFilenameKind);
+  TFileVersionStringBlocks& blocks = info.StringBlocks();
+  if (blocks.Count() > 0) name = blocks[0].GetString(vsOriginalFilename);
   if (name.empty()) name = "Sekuvo";
   return name + " V" + IntToStr(info.FileMajor()) + "." + IntToStr(info.FileMinor()) + "." +
          IntToStr(info.FileRelease()) + "." + IntToStr(info.FileBuild());
