@@ -27,31 +27,44 @@ void RegisterNames(TCommandLineParameters& params) {
 struct ParseCase {
   const char* name;
   std::string commandLine;
-  std::vector<std::string> items;  // after the parse, also after a failing one
-  TCommandLineError kind = TCommandLineError::NoError;
-  std::string message;  // of the exception, when `kind` is an error
+  std::vector<std::string> items;
 };
 
 class ParseTest : public ::testing::TestWithParam<ParseCase> {};
 
-TEST_P(ParseTest, ItemsAndErrors) {
+TEST_P(ParseTest, Items) {
   const ParseCase& c = GetParam();
   TCommandLineParameters params;
   RegisterNames(params);
-  if (c.kind == TCommandLineError::NoError) {
+  params.Parse(c.commandLine);
+  EXPECT_EQ(params.ErrorKind(), TCommandLineError::NoError);
+  EXPECT_EQ(params.CommandLine(), c.commandLine);
+  EXPECT_THAT(Items(params), ElementsAreArray(c.items));
+}
+
+struct ParseErrorCase {
+  const char* name;
+  std::string commandLine;
+  std::vector<std::string> items;  // parsed before the error and kept
+  TCommandLineError kind;
+  std::string message;
+};
+
+class ParseErrorTest : public ::testing::TestWithParam<ParseErrorCase> {};
+
+TEST_P(ParseErrorTest, KindMessageAndKeptItems) {
+  const ParseErrorCase& c = GetParam();
+  TCommandLineParameters params;
+  RegisterNames(params);
+  try {
     params.Parse(c.commandLine);
-  } else {
-    try {
-      params.Parse(c.commandLine);
-      FAIL() << "no error raised";
-    } catch (const ECommandLineParameters& e) {
-      EXPECT_EQ(e.ErrorKind(), c.kind);
-      EXPECT_EQ(e.Message(), c.message);
-      EXPECT_EQ(CommandLineErrorName(c.kind) + ": " + params.ErrorContext(), c.message);
-    }
+    FAIL() << "no error raised";
+  } catch (const ECommandLineParameters& e) {
+    EXPECT_EQ(e.ErrorKind(), c.kind);
+    EXPECT_EQ(e.Message(), c.message);
   }
   EXPECT_EQ(params.ErrorKind(), c.kind);
-  EXPECT_EQ(params.CommandLine(), c.commandLine);
+  EXPECT_EQ(CommandLineErrorName(c.kind) + ": " + params.ErrorContext(), c.message);
   EXPECT_THAT(Items(params), ElementsAreArray(c.items));
 }
 
@@ -80,6 +93,12 @@ const ParseCase kParseCases[] = {
     {"TabsAndRepeatedBlanks",
      "prog.exe\t \t/UseMapi   vragen.txt  ",
      {"0=prog.exe", "UseMapi=", "2=vragen.txt"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, ParseTest, ::testing::ValuesIn(kParseCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+const ParseErrorCase kParseErrorCases[] = {
     {"InvalidNameAtEnd",
      "prog.exe /Foo:1",
      {"0=prog.exe"},
@@ -132,8 +151,8 @@ const ParseCase kParseCases[] = {
      "MissingName:  :"},
 };
 
-INSTANTIATE_TEST_SUITE_P(CommandLines, ParseTest, ::testing::ValuesIn(kParseCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(CommandLines, ParseErrorTest, ::testing::ValuesIn(kParseErrorCases),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST(CommandLineParameters, WithoutKnownNamesEveryNameIsTakenAsWritten) {
   TCommandLineParameters params;
