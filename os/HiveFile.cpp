@@ -122,7 +122,7 @@ std::optional<std::string> ParseHexBytes(std::string_view list) {
 
 // The data after "=": "text", dword:0000000a, hex:01,02 or hex(N):01,02.
 std::optional<RegistryValue> ParseData(std::string_view data) {
-  data = TrimRight(data);
+  data = TrimRight(TrimLeft(data));
   if (data.starts_with('"')) {
     size_t pos = 0;
     std::string text;

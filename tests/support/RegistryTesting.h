@@ -1,14 +1,32 @@
-// Both registry hives in a fresh scratch folder for the life of the object: SEKUVO_USER_HIVE
-// and SEKUVO_MACHINE_HIVE name files in it, and HOME and XDG_CONFIG_HOME point into it, so that
-// a test never sees the real hives of the machine or the user. Header only.
+// Helpers for tests of the registry: hives of the test's own, and readable registry values in
+// failure messages. Header only, for the tests of every folder.
 #pragma once
 
+#include <ostream>
 #include <string>
 
+#include "os/Registry.h"
 #include "tests/platform/support/ScratchDir.h"
+
+namespace sekuvo::os {
+
+// Prints a value as its type and its bytes in hexadecimal ("type 1: 61 00").
+inline void PrintTo(const RegistryValue& value, std::ostream* out) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  *out << "type " << value.type << ":";
+  for (char c : value.data) {
+    const auto byte = static_cast<unsigned char>(c);
+    *out << ' ' << kDigits[byte >> 4] << kDigits[byte & 0xF];
+  }
+}
+
+}  // namespace sekuvo::os
 
 namespace sekuvo::testing {
 
+// Both registry hives in a fresh scratch folder for the life of the object: SEKUVO_USER_HIVE
+// and SEKUVO_MACHINE_HIVE name files in it, and HOME and XDG_CONFIG_HOME point into it, so that
+// a test never sees the real hives of the machine or the user.
 class TempHives {
  public:
   TempHives()
