@@ -52,6 +52,13 @@ class TOutputBuffer : public TObject {
   // Drops the held bytes.
   void Clear() { count_ = 0; }
 
+  // Gives the stage up after a failure: drops the held bytes and marks it finished, so that
+  // its destruction writes nothing more.
+  void Abandon() {
+    count_ = 0;
+    headerDone_ = trailerDone_ = true;
+  }
+
   // Pulls up to `count` bytes (all up to the end for a negative count) from `source` through
   // the stage, then finishes the stage. Bytes not taken are pushed back into the source by
   // seeking. Returns the number of bytes taken. Any failure of the source or a step surfaces as
