@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 #include <string>
 
 #include "os/Errors.h"
@@ -48,10 +49,10 @@ void SyncDirectoryOf(const std::string& path) {
 }
 
 // A new file in the directory of `target`, to be renamed over it once complete. The name
-// starts with a dot so that directory listings do not show it meanwhile.
+// starts with a dot so that directory listings do not show it meanwhile, and has a fixed
+// length so that a long target name cannot make it too long.
 bool CreateSibling(const std::string& target, unsigned mode, UniqueFd& fd, std::string& path) {
-  return posix::CreateUniqueFile(ExtractFilePath(target), "." + ExtractFileName(target) + ".", mode,
-                                 fd, path);
+  return posix::CreateUniqueFile(ExtractFilePath(target), ".sekuvo", mode, fd, path);
 }
 
 // Fills a new sibling of `target` through `fill`, syncs it and renames it over `target`. On
@@ -170,17 +171,22 @@ bool ReadWholeFile(const std::string& path, std::string& data) {
   struct stat info {};
   UniqueFd fd = OpenForReading(path, info);
   if (!fd.valid()) return false;
-  std::string contents;
-  contents.reserve(static_cast<size_t>(info.st_size));
-  char buffer[kCopyBufferSize];
-  for (;;) {
-    const int64_t got = FileRead(fd.get(), buffer, sizeof buffer);
-    if (got < 0) return false;
-    if (got == 0) break;
-    contents.append(buffer, static_cast<size_t>(got));
+  try {
+    std::string contents;
+    contents.reserve(static_cast<size_t>(info.st_size));
+    char buffer[kCopyBufferSize];
+    for (;;) {
+      const int64_t got = FileRead(fd.get(), buffer, sizeof buffer);
+      if (got < 0) return false;
+      if (got == 0) break;
+      contents.append(buffer, static_cast<size_t>(got));
+    }
+    data = std::move(contents);
+    return true;
+  } catch (const std::bad_alloc&) {
+    // A file larger than the memory available.
+    return posix::Fail(kErrorNotEnoughMemory);
   }
-  data = std::move(contents);
-  return true;
 }
 
 bool GetFileTimes(const std::string& path, FileTime& creation, FileTime& lastWrite) {

@@ -20,6 +20,12 @@ void RememberLoaderError() {
 }  // namespace
 
 LibraryHandle LoadLibrary(const std::string& path) {
+  // The loader takes an empty name for the program itself, which is no library to load.
+  if (path.empty()) {
+    lastDetail = "no library name";
+    SetLastError(kErrorModNotFound);
+    return nullptr;
+  }
   const bool isPath = path.find(kPathDelimiter) != std::string::npos;
   struct stat info {};
   if (isPath && stat(path.c_str(), &info) != 0) {

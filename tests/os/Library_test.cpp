@@ -30,6 +30,7 @@ TEST(LoadLibraryTest, FailuresHaveTheWindowsCodes) {
   const Case cases[] = {
       {scratch.Join("missing.so"), kErrorModNotFound},
       {"libsekuvo-no-such-library.so.1", kErrorModNotFound},
+      {"", kErrorModNotFound},
       {scratch.WriteFile("MAPI32.DLL", "plain text, not a library"), kErrorBadExeFormat},
       {scratch.WriteFile("empty.so", ""), kErrorBadExeFormat},
   };

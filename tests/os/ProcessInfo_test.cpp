@@ -46,7 +46,8 @@ TEST(ProcessInfoTest, UserTimeGrowsWithWork) {
   EXPECT_GT(after.user, before.user);
   ExecutionTimes process;
   ASSERT_TRUE(GetProcessTimes(process));
-  EXPECT_GE(process.user, after.user);
+  // The split between user and kernel time is an estimate; their sum is not.
+  EXPECT_GE(process.user + process.kernel, after.user + after.kernel);
 }
 
 TEST(ClockTest, TickCountAndCounterMoveForward) {
