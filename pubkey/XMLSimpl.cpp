@@ -154,7 +154,8 @@ void TSimpleXMLNode::ParseFromStream() {
     } while (t == tkStartTag);
     if (t != tkEndTag) FailExpectation();
   } else if (t == tkChar) {
-    FValue = FChar + XMLReadValue();
+    FValue = FChar;
+    FValue += XMLReadValue();
   } else {
     Fail("TSimpleXMLNode.ParseFromStream: expected StartTag or Value");
   }

@@ -1,0 +1,53 @@
+#include "pubkey/PubKey.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <vector>
+
+#include "os/Resources.h"
+#include "rtl/SysUtils.h"
+#include "support/PubkeyTestSupport.h"
+
+namespace sekuvo {
+namespace {
+
+TEST(BuiltInKey, IsThe765ByteDemonstrationKeyOfTheFixtures) {
+  const auto resource = os::FindOwnResource(os::kResourceTypePublicKey, os::kPublicKeyResourceId);
+  ASSERT_TRUE(resource);
+  EXPECT_EQ(resource->size(), 765u);
+  EXPECT_EQ(resource->substr(0, 52), R"(<?xml version="1.0" encoding="utf-8"?><RSAPublicKey>)");
+}
+
+TEST(BuiltInKey, LoadsWithTheModulusOfTheDemonstrationKeyPair) {
+  TRSAPublicResourceKey key;
+  const auto pair = test::KeyNumbers(test::LoadDemoPrivateKey().get());
+  ASSERT_NE(key.Key(), nullptr);
+  EXPECT_EQ(BN_cmp(key.Key()->Modulus.get(), pair->Modulus.get()), 0);
+  EXPECT_EQ(BN_get_word(key.Key()->PublicExponent.get()), 65537u);
+  EXPECT_FALSE(key.GeneratedSet());
+}
+
+TEST(BuiltInKey, ItsIdentifierIsTheSha1OfTheExponentWordAndTheModulus) {
+  TRSAPublicResourceKey key;
+  std::vector<uint8_t> input = {0x01, 0x00, 0x01, 0x00};
+  input.resize(260);
+  ASSERT_EQ(BN_bn2bin(key.Key()->Modulus.get(), input.data() + 4), 256);
+  uint8_t digest[20];
+  unsigned int length = 0;
+  ASSERT_EQ(EVP_Digest(input.data(), input.size(), digest, &length, EVP_sha1(), nullptr), 1);
+  std::string expected;
+  for (const uint8_t byte : digest) expected += Format("%.2X", {byte});
+  EXPECT_EQ(key.Sha1Id(), expected);
+}
+
+TEST(BuiltInKey, EncryptsTheDocumentKeyIntoOneModulusLengthBlock) {
+  TRSAPublicResourceKey key;
+  const std::vector<uint8_t> documentKey(24, 0x5C);
+  TMemoryStream output;
+  key.Encrypt(documentKey.data(), 24, output);
+  EXPECT_EQ(output.Size(), 256);
+}
+
+}  // namespace
+}  // namespace sekuvo

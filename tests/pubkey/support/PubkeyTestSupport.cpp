@@ -1,0 +1,86 @@
+#include "PubkeyTestSupport.h"
+
+#include <openssl/core_names.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
+#include "rtl/Exception.h"
+
+namespace sekuvo::test {
+namespace {
+
+TBigNumPtr Param(EVP_PKEY* key, const char* name) {
+  BIGNUM* number = nullptr;
+  if (EVP_PKEY_get_bn_param(key, name, &number) != 1) {
+    throw std::runtime_error(std::string("no key parameter ") + name);
+  }
+  return TBigNumPtr(number);
+}
+
+struct TPkeyCtxFree {
+  void operator()(EVP_PKEY_CTX* context) const noexcept { EVP_PKEY_CTX_free(context); }
+};
+
+}  // namespace
+
+TPkeyPtr LoadDemoPrivateKey() {
+  const std::string path = std::string(SEKUVO_FIXTURES_DIR) + "/keys/office-demo-private.pem";
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) throw std::runtime_error("cannot open " + path);
+  TPkeyPtr key(PEM_read_PrivateKey(file, nullptr, nullptr, nullptr));
+  std::fclose(file);
+  if (!key) throw std::runtime_error("cannot read " + path);
+  return key;
+}
+
+std::unique_ptr<TRSAKey> KeyNumbers(EVP_PKEY* key, bool withPrivate) {
+  auto numbers = std::make_unique<TRSAKey>();
+  numbers->Modulus = Param(key, OSSL_PKEY_PARAM_RSA_N);
+  numbers->PublicExponent = Param(key, OSSL_PKEY_PARAM_RSA_E);
+  if (withPrivate) numbers->PrivateExponent = Param(key, OSSL_PKEY_PARAM_RSA_D);
+  return numbers;
+}
+
+std::vector<uint8_t> RawPrivateOperation(EVP_PKEY* key, const std::vector<uint8_t>& value) {
+  std::unique_ptr<EVP_PKEY_CTX, TPkeyCtxFree> context(EVP_PKEY_CTX_new(key, nullptr));
+  size_t length = static_cast<size_t>(EVP_PKEY_get_size(key));
+  std::vector<uint8_t> result(length);
+  if (!context || EVP_PKEY_decrypt_init(context.get()) != 1 ||
+      EVP_PKEY_CTX_set_rsa_padding(context.get(), RSA_NO_PADDING) != 1 ||
+      EVP_PKEY_decrypt(context.get(), result.data(), &length, value.data(), value.size()) != 1) {
+    throw std::runtime_error("raw RSA private operation failed");
+  }
+  result.resize(length);
+  return result;
+}
+
+std::string ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Exception& error) {
+    return error.Message();
+  }
+  return "no error";
+}
+
+std::unique_ptr<TMemoryStream> StreamOf(std::string_view text) {
+  auto stream = std::make_unique<TMemoryStream>();
+  stream->Write(text.data(), static_cast<int32_t>(text.size()));
+  stream->SetPosition(0);
+  return stream;
+}
+
+std::string TextOf(TMemoryStream& stream) {
+  return std::string(static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
+}
+
+int32_t TLimitedStream::Write(const void* buffer, int32_t count) {
+  const int64_t room = std::max<int64_t>(0, limit_ - Size());
+  return TMemoryStream::Write(buffer, static_cast<int32_t>(std::min<int64_t>(count, room)));
+}
+
+}  // namespace sekuvo::test
