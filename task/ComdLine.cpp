@@ -64,6 +64,8 @@ class TCommandLineParameters::Scanner {
  private:
   TCommandLineError Step() {
     const char c = text_[pos_];
+    // Right after the colon a slash or minus sign begins the value, not a new name, so that
+    // an absolute path ("/KeyFile:/home/a/key.xml") needs no quotes.
     const bool valueFollowsColon = afterColon_;
     afterColon_ = false;
     if ((c == '/' || c == '-') && !valueFollowsColon) return ReadName();
