@@ -114,7 +114,7 @@ class TVersionBlock {
 // A node of the 16-bit layout: ANSI key and value.
 class TAnsiVersionBlock : public TVersionBlock {
  public:
-  using TVersionBlock::TVersionBlock;
+  explicit TAnsiVersionBlock(std::string_view data) : TVersionBlock(data) {}
   std::string ValueAsText() const override;
 
  protected:
@@ -127,7 +127,7 @@ class TAnsiVersionBlock : public TVersionBlock {
 // A node of the 32-bit layout: a type word (0 binary, 1 text), UTF-16 key and text value.
 class TWideVersionBlock : public TVersionBlock {
  public:
-  using TVersionBlock::TVersionBlock;
+  explicit TWideVersionBlock(std::string_view data) : TVersionBlock(data) {}
   std::string ValueAsText() const override;
   uint16_t ValueType() const { return WordAt(Offset() + 4); }
 
@@ -305,7 +305,10 @@ class TFileVersionInfo {
 
  private:
   void ClearFixedInfo();
-  void ReadFixedInfo();
+  // Takes `data` as the resource: the fixed file information, then the string tables.
+  void ReadData(std::string data);
+  // False with ErrorCode set when the resource has no usable fixed file information.
+  bool ReadFixedInfo();
 
   std::string fileName_;
   int32_t errorCode_ = -1;
