@@ -134,7 +134,7 @@ class TSekudocConvertor : public TObject, public TSekudocDocFields {
 
  private:
   void WriteOut(std::string_view text);
-  void WriteSecuredText(TStream* debugCopy);
+  void WriteSecuredText(std::unique_ptr<TFileStream>& debugCopy);
   void DiscardStages();
 
   TStream& input_;
