@@ -5,17 +5,17 @@ namespace {
 
 // The caption on a line of its own, then the text with each CR LF (or lone CR) as a line break.
 std::string BoxText(const std::string& text, const std::string& caption) {
-  std::string result = caption + "\n";
+  std::string body;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '\r') {
-      result += text[i];
+      body += text[i];
       continue;
     }
-    result += '\n';
+    body += '\n';
     if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
   }
-  if (result.back() != '\n') result += '\n';
-  return result;
+  if (body.empty() || body.back() != '\n') body += '\n';
+  return caption + "\n" + body;
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 // The class library's thread class, on std::thread.
 //
 // A TThread runs its Execute once on a thread of its own after Start. The object is owned by
-// whoever created it; it must outlive the thread, so the owner waits for the thread (WaitFor)
-// before destroying it: the destructor waits as well, but by then a derived class's members
-// are already gone. An exception that escapes Execute ends the thread and is kept in
-// FatalException. Start, WaitFor and the destructor are for the owning thread; Terminate,
-// Terminated, Finished and ReturnValue may be called from any thread.
+// whoever created it and must outlive Execute: the owner calls WaitFor (after Terminate, if
+// Execute needs it) before destroying a started thread. The destructor only joins a thread
+// whose Execute has returned; by the time it runs, a derived class is already gone. An
+// exception that escapes Execute ends the thread and is kept in FatalException. Start, WaitFor and
+// the destructor are for the owning thread; Terminate, Terminated, Finished and ReturnValue may be
+// called from any thread.
 #pragma once
 
 #include <atomic>
