@@ -199,6 +199,19 @@ std::vector<std::string> HexLines(std::string line, std::string_view bytes) {
   return lines;
 }
 
+// The lines of a text without their line breaks; carriage returns at a line's end go too.
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = std::min(text.find('\n', start), text.size());
+    std::string_view line = text.substr(start, end - start);
+    while (line.ends_with('\r')) line.remove_suffix(1);
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
 }  // namespace
 
 HiveFile::HiveFile(std::string rootName, std::string_view text) : rootName_(std::move(rootName)) {
@@ -210,15 +223,7 @@ void HiveFile::Parse(std::string_view text) {
   if (firstBreak != std::string_view::npos && (firstBreak == 0 || text[firstBreak - 1] != '\r')) {
     lineBreak_ = "\n";
   }
-  std::vector<std::string_view> lines;
-  for (size_t start = 0; start < text.size();) {
-    size_t end = std::min(text.find('\n', start), text.size());
-    std::string_view line = text.substr(start, end - start);
-    while (line.ends_with('\r')) line.remove_suffix(1);
-    lines.push_back(line);
-    start = end + 1;
-  }
-
+  const std::vector<std::string_view> lines = SplitLines(text);
   for (size_t i = 0; i < lines.size(); ++i) {
     Entry entry;
     entry.lines.emplace_back(lines[i]);
