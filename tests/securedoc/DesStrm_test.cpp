@@ -34,8 +34,8 @@ void SetKeys(TDESTrippleKey& keys, const std::string& bundle) {
 }
 
 bool HasOddParity(const std::string& bytes) {
-  for (unsigned char b : bytes) {
-    if (std::bitset<8>(b).count() % 2 == 0) return false;
+  for (char c : bytes) {
+    if (std::bitset<8>(static_cast<unsigned char>(c)).count() % 2 == 0) return false;
   }
   return true;
 }
@@ -206,7 +206,8 @@ TEST(TDESEde3CbcCryptoOutputTest, ChainingContinuesAcrossWritesAndPasses) {
   };
   const std::string whole = cipherOf(0);
   EXPECT_EQ(whole, testing::EncipherEde3Cbc(kTdeaKeys, std::string(8, '\0'), plain));
-  for (size_t piece : {1, 7, 8, 9, 4096, 8192, 8193}) EXPECT_EQ(cipherOf(piece), whole) << piece;
+  for (size_t piece : std::initializer_list<size_t>{1, 7, 8, 9, 4096, 8192, 8193})
+    EXPECT_EQ(cipherOf(piece), whole) << piece;
 }
 
 TEST(TDESEde3CbcCryptoOutputTest, IVIsRandomAndTheChainStartsFromIt) {

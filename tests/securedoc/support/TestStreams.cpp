@@ -56,7 +56,8 @@ std::string FromHex(const std::string& hex) {
 std::string ToHex(const std::string& bytes) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string hex;
-  for (unsigned char b : bytes) {
+  for (char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
     hex.push_back(kDigits[b >> 4]);
     hex.push_back(kDigits[b & 15]);
   }
