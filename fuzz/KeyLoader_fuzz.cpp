@@ -1,0 +1,68 @@
+// Loads arbitrary bytes as a public key. A key that loads must have an identifier, must write a
+// document that loads as the same key, and, when its numbers are of a usable size, must encrypt a
+// document key into one block of the modulus length.
+#include <openssl/bn.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "pubkey/RSAPerst.h"
+#include "rtl/Classes.h"
+
+namespace {
+
+using sekuvo::TMemoryStream;
+using sekuvo::TRSAPublicKey;
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+void Load(TRSAPublicKey& key, const std::string& text) {
+  TMemoryStream stream;
+  stream.Write(text.data(), static_cast<int32_t>(text.size()));
+  stream.SetPosition(0);
+  key.LoadFromStream(stream);
+}
+
+std::string Saved(TRSAPublicKey& key) {
+  key.SetGenerated(sekuvo::os::SystemTime{2004, 1, 4, 1, 12, 0, 0, 0});
+  TMemoryStream stream;
+  key.SaveToStream(stream);
+  return std::string(static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 1 << 16) return 0;
+  TRSAPublicKey key;
+  std::string id;
+  try {
+    Load(key, std::string(reinterpret_cast<const char*>(data), size));
+    id = key.Sha1Id();
+  } catch (const sekuvo::Exception&) {
+    return 0;
+  }
+  Check(id.size() == 40);
+
+  TRSAPublicKey again;
+  Load(again, Saved(key));
+  Check(BN_cmp(again.Key()->Modulus.get(), key.Key()->Modulus.get()) == 0);
+  Check(BN_cmp(again.Key()->PublicExponent.get(), key.Key()->PublicExponent.get()) == 0);
+  Check(again.Sha1Id() == id);
+
+  const BIGNUM* modulus = key.Key()->Modulus.get();
+  if (BN_num_bits(modulus) > 4096 || BN_num_bits(key.Key()->PublicExponent.get()) > 64) return 0;
+  const uint8_t documentKey[24] = {};
+  TMemoryStream output;
+  try {
+    key.Encrypt(documentKey, sizeof documentKey, output);
+  } catch (const sekuvo::Exception&) {
+    return 0;
+  }
+  Check(output.Size() == BN_num_bytes(modulus));
+  return 0;
+}
