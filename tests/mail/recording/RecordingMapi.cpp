@@ -2,7 +2,8 @@
 // it is given to the file named by $SEKUVO_MAPI_RECORD and returns the code in
 // $SEKUVO_MAPI_RESULT (decimal, 0 when unset). When $SEKUVO_MAPI_RELEASE names a file, the call
 // returns only once that file exists, so a test can hold the send open while it watches the
-// caller wait.
+// caller wait; when the file has not appeared after 20 seconds the call gives up with
+// MAPI_E_FAILURE.
 //
 // A record is one "key=value" line per field between "begin" and "end"; texts are escaped
 // (\\, \r, \n) and a null pointer is written as "(null)".
@@ -107,11 +108,15 @@ void Append(const std::string& record) {
   }
 }
 
-// Waits for the release file, at most a minute, so that a broken test cannot hang forever.
-void WaitForRelease() {
+// Waits for the release file, if one is named; false when it did not appear in time.
+bool WaitForRelease() {
   const char* path = std::getenv("SEKUVO_MAPI_RELEASE");
-  if (path == nullptr || *path == '\0') return;
-  for (int i = 0; i < 6000 && access(path, F_OK) != 0; ++i) usleep(10000);
+  if (path == nullptr || *path == '\0') return true;
+  for (int i = 0; i < 2000; ++i) {
+    if (access(path, F_OK) == 0) return true;
+    usleep(10000);
+  }
+  return false;
 }
 
 ULONG RequestedResult() {
@@ -129,6 +134,5 @@ extern "C" ULONG MAPISendMail(LHANDLE lhSession, ULONG_PTR ulUIParam, MapiMessag
   } catch (...) {
     return MAPI_E_INSUFFICIENT_MEMORY;
   }
-  WaitForRelease();
-  return RequestedResult();
+  return WaitForRelease() ? RequestedResult() : MAPI_E_FAILURE;
 }

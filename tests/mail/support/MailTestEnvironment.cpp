@@ -1,0 +1,100 @@
+#include "tests/mail/support/MailTestEnvironment.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "mail/MapiVariants.h"
+#include "task/SKVLog.h"
+
+namespace sekuvo::testing {
+namespace {
+
+// Undoes the escapes of the recording library (\\, \r, \n).
+std::string Unescaped(const std::string& text) {
+  std::string result;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size()) {
+      const char next = text[++i];
+      result += next == 'r' ? '\r' : next == 'n' ? '\n' : next;
+    } else {
+      result += text[i];
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+MailTestEnvironment::MailTestEnvironment()
+    : systemDir_("SEKUVO_SYSTEM_DIR", hives_.Dir().At("system")),
+      stateHome_("XDG_STATE_HOME", hives_.Dir().At("state")),
+      tempBase_("TMPDIR", hives_.Dir().At("tmp")),
+      searchPath_("PATH", hives_.Dir().At("bin")),
+      recordFile_("SEKUVO_MAPI_RECORD", hives_.Dir().At("mapi-record.txt")),
+      mapiResult_("SEKUVO_MAPI_RESULT", "0") {
+  for (const char* folder : {"system", "state/sekuvo", "tmp", "bin"}) Dir().MakeDirs(folder);
+  detail::ResetVariantCaches();
+  detail::ResetSessionLog();
+  logFile_ = At("session.log");
+  std::string used = logFile_;
+  SetLogLineFileName(used, Dir().Path());
+  logFile_ = used;
+}
+
+MailTestEnvironment::~MailTestEnvironment() {
+  detail::ResetVariantCaches();
+  detail::ResetSessionLog();
+}
+
+void MailTestEnvironment::WriteMachineHive(const std::string& blocks) const {
+  hives_.WriteMachineHive("REGEDIT4\r\n\r\n" + blocks);
+}
+
+void MailTestEnvironment::WriteUserHive(const std::string& blocks) const {
+  hives_.WriteUserHive("REGEDIT4\r\n\r\n" + blocks);
+}
+
+std::string MailTestEnvironment::PlaceFile(const std::string& relative,
+                                           const std::string& content) const {
+  const std::filesystem::path path = At(relative);
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+  return path.string();
+}
+
+std::string MailTestEnvironment::PlaceRecordingLibrary(const std::string& relative) const {
+  return PlaceFixture(SEKUVO_RECORDING_MAPI, relative);
+}
+
+std::string MailTestEnvironment::PlaceFixture(const std::string& fixture,
+                                              const std::string& relative) const {
+  const std::filesystem::path source =
+      fixture.starts_with("/") ? fixture : std::string(SEKUVO_FIXTURES_DIR) + "/" + fixture;
+  const std::filesystem::path target = At(relative);
+  std::filesystem::create_directories(target.parent_path());
+  std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing);
+  return target.string();
+}
+
+std::vector<MapiRecord> MailTestEnvironment::Records() const {
+  std::vector<MapiRecord> records;
+  std::istringstream in(Dir().ReadFile("mapi-record.txt"));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line == "begin") {
+      records.emplace_back();
+    } else if (const size_t equals = line.find('=');
+               equals != std::string::npos && !records.empty()) {
+      records.back()[line.substr(0, equals)] = Unescaped(line.substr(equals + 1));
+    }
+  }
+  return records;
+}
+
+std::string MailTestEnvironment::LogText() const {
+  std::ifstream in(logFile_, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace sekuvo::testing
