@@ -18,7 +18,7 @@ namespace {
 
 using posix::UniqueFd;
 
-constexpr size_t kCopyBufferSize = 64 * 1024;
+constexpr size_t kCopyBufferSize = size_t{64} * 1024;
 
 bool StatPath(const std::string& path, struct stat& info) {
   if (stat(path.c_str(), &info) == 0) return true;

@@ -120,7 +120,8 @@ bool SystemTimeToFileTime(const SystemTime& time, FileTime& result) {
     return posix::Fail(kErrorInvalidParameter);
   }
   const int64_t days = DaysFromCivil(time.year, time.month, time.day);
-  const int64_t seconds = days * kSecondsPerDay + time.hour * 3600 + time.minute * 60 + time.second;
+  const int64_t seconds =
+      days * kSecondsPerDay + int64_t{time.hour} * 3600 + int64_t{time.minute} * 60 + time.second;
   const FileTime converted =
       posix::FileTimeFromUnix(seconds, 0) +
       static_cast<FileTime>(time.milliseconds) * static_cast<FileTime>(kTicksPerMillisecond);

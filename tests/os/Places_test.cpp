@@ -21,7 +21,7 @@ TEST(ProgramFileNameTest, IsTheRealPathOfTheExecutable) {
 class PlacesTest : public ::testing::Test {
  protected:
   std::string MakeDir(const std::string& name) {
-    const std::string dir = scratch_.Join(name);
+    std::string dir = scratch_.Join(name);
     std::filesystem::create_directories(dir);
     return dir;
   }

@@ -32,7 +32,7 @@ std::string ScratchDir::WriteFile(const std::string& name, const std::string& co
 
 std::string ScratchDir::WriteIn(const std::string& dir, const std::string& name,
                                 const std::string& contents) {
-  const std::string file = dir + "/" + name;
+  std::string file = dir + "/" + name;
   std::ofstream out(file, std::ios::binary);
   out << contents;
   return file;
