@@ -21,7 +21,7 @@ TEST(BuiltInKey, IsThe765ByteDemonstrationKeyOfTheFixtures) {
 
 TEST(BuiltInKey, LoadsWithTheModulusOfTheDemonstrationKeyPair) {
   TRSAPublicResourceKey key;
-  const auto pair = test::KeyNumbers(test::LoadDemoPrivateKey().get());
+  const auto pair = test::KeyNumbers(test::LoadDemoOfficePrivateKey().get());
   ASSERT_NE(key.Key(), nullptr);
   EXPECT_EQ(BN_cmp(key.Key()->Modulus.get(), pair->Modulus.get()), 0);
   EXPECT_EQ(BN_get_word(key.Key()->PublicExponent.get()), 65537u);

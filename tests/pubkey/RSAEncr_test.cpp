@@ -15,7 +15,7 @@ namespace {
 
 using test::ErrorOf;
 using test::KeyNumbers;
-using test::LoadDemoPrivateKey;
+using test::LoadDemoOfficePrivateKey;
 using test::RawPrivateOperation;
 
 const std::string kRsaError = "RSAEncr: error: function: ";
@@ -23,7 +23,9 @@ const std::string kRsaError = "RSAEncr: error: function: ";
 // The demonstration key pair: its public half in a TRSAPublicKey, the private half in OpenSSL.
 class DemoKey : public testing::Test {
  protected:
-  DemoKey() : privateKey_(LoadDemoPrivateKey()) { key_.SetKey(KeyNumbers(privateKey_.get())); }
+  DemoKey() : privateKey_(LoadDemoOfficePrivateKey()) {
+    key_.SetKey(KeyNumbers(privateKey_.get()));
+  }
 
   std::vector<uint8_t> Encrypt(const std::vector<uint8_t>& data) {
     TMemoryStream output;

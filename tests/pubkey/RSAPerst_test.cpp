@@ -112,7 +112,7 @@ TEST(KeyXml, TheBitCountMayNotBeAWordOfAnotherKind) {
 // The demonstration key in a TRSAPublicKey, with a fixed generation time.
 class DemoKeyXml : public testing::Test {
  protected:
-  DemoKeyXml() : privateKey_(test::LoadDemoPrivateKey()) {
+  DemoKeyXml() : privateKey_(test::LoadDemoOfficePrivateKey()) {
     key_.SetKey(test::KeyNumbers(privateKey_.get()));
     key_.SetGenerated(os::SystemTime{2004, 1, 4, 1, 12, 0, 37, 500});
   }
@@ -183,7 +183,7 @@ TEST(KeyIdentifier, NeedsAKeyWithAModulus) {
 
 TEST(KeyXml, SavingAKeyWithoutATimeWritesTheCurrentTimeAtEvenSeconds) {
   TRSAPublicKey key;
-  key.SetKey(test::KeyNumbers(test::LoadDemoPrivateKey().get()));
+  key.SetKey(test::KeyNumbers(test::LoadDemoOfficePrivateKey().get()));
   TMemoryStream stream;
   key.SaveToStream(stream);
   ASSERT_TRUE(key.GeneratedSet());

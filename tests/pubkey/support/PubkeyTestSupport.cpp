@@ -1,11 +1,9 @@
 #include "PubkeyTestSupport.h"
 
 #include <openssl/core_names.h>
-#include <openssl/pem.h>
 #include <openssl/rsa.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <stdexcept>
 
 #include "rtl/Exception.h"
@@ -26,16 +24,6 @@ struct TPkeyCtxFree {
 };
 
 }  // namespace
-
-TPkeyPtr LoadDemoPrivateKey() {
-  const std::string path = std::string(SEKUVO_FIXTURES_DIR) + "/keys/office-demo-private.pem";
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) throw std::runtime_error("cannot open " + path);
-  TPkeyPtr key(PEM_read_PrivateKey(file, nullptr, nullptr, nullptr));
-  std::fclose(file);
-  if (!key) throw std::runtime_error("cannot read " + path);
-  return key;
-}
 
 std::unique_ptr<TRSAKey> KeyNumbers(EVP_PKEY* key, bool withPrivate) {
   auto numbers = std::make_unique<TRSAKey>();

@@ -1,5 +1,5 @@
-// Helpers for the public-key tests: the demonstration key pair, OpenSSL's raw private-key
-// operation, streams from text and a stream that refuses bytes after a limit.
+// Helpers for the public-key tests: the numbers of the demonstration key pair, OpenSSL's raw
+// private-key operation, streams from text and a stream that refuses bytes after a limit.
 #pragma once
 
 #include <openssl/evp.h>
@@ -13,16 +13,9 @@
 
 #include "pubkey/RSAEncr.h"
 #include "rtl/Classes.h"
+#include "tests/support/TestReceiver.h"
 
 namespace sekuvo::test {
-
-struct TPkeyFree {
-  void operator()(EVP_PKEY* key) const noexcept { EVP_PKEY_free(key); }
-};
-using TPkeyPtr = std::unique_ptr<EVP_PKEY, TPkeyFree>;
-
-// The private half of the demonstration office key, from the fixtures.
-TPkeyPtr LoadDemoPrivateKey();
 
 // The modulus and public exponent of `key`; with `withPrivate` also its private exponent.
 std::unique_ptr<TRSAKey> KeyNumbers(EVP_PKEY* key, bool withPrivate = false);
