@@ -9,10 +9,12 @@ namespace {
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr char kLineBreak[] = "\r\n";
 
-void AppendGroup(std::string& text, uint8_t b0, uint8_t b1, uint8_t b2, int32_t characters) {
-  const char group[4] = {kAlphabet[b0 >> 2], kAlphabet[((b0 & 3) << 4) | (b1 >> 4)],
-                         kAlphabet[((b1 & 15) << 2) | (b2 >> 6)], kAlphabet[b2 & 63]};
-  text.append(group, static_cast<size_t>(characters));
+// Writes the 4 characters of the group b0 b1 b2 to `out`.
+void EncodeGroup(uint8_t b0, uint8_t b1, uint8_t b2, char* out) {
+  out[0] = kAlphabet[b0 >> 2];
+  out[1] = kAlphabet[((b0 & 3) << 4) | (b1 >> 4)];
+  out[2] = kAlphabet[((b1 & 15) << 2) | (b2 >> 6)];
+  out[3] = kAlphabet[b2 & 63];
 }
 
 }  // namespace
@@ -37,17 +39,13 @@ int32_t TBase64EncodedOutput::ProcessTrailer(uint8_t* data, int32_t count) {
     const int32_t groups = count / 3;
     EncodeGroups(data, groups);
     const uint8_t* rest = data + 3 * groups;
-    switch (count % 3) {
-      case 1:
-        AppendGroup(pending_, rest[0], 0, 0, 2);
-        pending_.append("==");
-        break;
-      case 2:
-        AppendGroup(pending_, rest[0], rest[1], 0, 3);
-        pending_.append("=");
-        break;
-      default:
-        break;
+    const int32_t left = count % 3;
+    if (left > 0) {
+      char last[4];
+      EncodeGroup(rest[0], left == 2 ? rest[1] : 0, 0, last);
+      last[3] = '=';
+      if (left == 1) last[2] = '=';
+      pending_.append(last, 4);
     }
     EmitFullLines();
   }
@@ -56,9 +54,12 @@ int32_t TBase64EncodedOutput::ProcessTrailer(uint8_t* data, int32_t count) {
 }
 
 void TBase64EncodedOutput::EncodeGroups(const uint8_t* data, int32_t groups) {
-  pending_.reserve(pending_.size() + 4 * static_cast<size_t>(groups));
-  for (int32_t i = 0; i < groups; ++i, data += 3)
-    AppendGroup(pending_, data[0], data[1], data[2], 4);
+  const size_t start = pending_.size();
+  pending_.resize(start + 4 * static_cast<size_t>(groups));
+  char* out = pending_.data() + start;
+  for (int32_t i = 0; i < groups; ++i, data += 3, out += 4) {
+    EncodeGroup(data[0], data[1], data[2], out);
+  }
 }
 
 void TBase64EncodedOutput::AppendBreak() {
