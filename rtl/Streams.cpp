@@ -135,7 +135,9 @@ void TMemoryStream::SetCapacity(int64_t newCapacity) {
   if (newCapacity > 0) {
     block = std::calloc(static_cast<size_t>(newCapacity), 1);
     if (block == nullptr) throw EStreamError("Out of memory while expanding memory stream");
-    std::memcpy(block, Memory(), static_cast<size_t>(std::min(Size(), newCapacity)));
+    if (Memory() != nullptr) {
+      std::memcpy(block, Memory(), static_cast<size_t>(std::min(Size(), newCapacity)));
+    }
   }
   // The old block is wiped rather than reallocated, so no copy of its bytes stays behind.
   SecureZero(Memory(), static_cast<size_t>(capacity_));
