@@ -116,6 +116,13 @@ TEST(FileHandleTest, ReadOnlyHandleRefusesWrites) {
   EXPECT_EQ(test::ReadFileContents(file), "abc");
 }
 
+TEST(FileHandleTest, FullDeviceReportsDiskFull) {
+  ScopedHandle full(FileOpen("/dev/full", FileAccess::kWrite, FileShare::kDenyNone));
+  if (!full.valid()) GTEST_SKIP() << "/dev/full is not available";
+  EXPECT_EQ(FileWrite(full.get(), "data", 4), -1);
+  EXPECT_EQ(GetLastError(), kErrorDiskFull);
+}
+
 TEST(FileHandleTest, ClosedHandleIsInvalid) {
   char byte;
   EXPECT_EQ(FileRead(kInvalidFileHandle, &byte, 1), -1);
