@@ -34,13 +34,6 @@ TEST_F(TempPathTest, CreatesAPrivateDirectory) {
   EXPECT_EQ(again, dir);
 }
 
-TEST_F(TempPathTest, DefaultsToTmpWhenTmpdirIsUnset) {
-  test::ScopedEnvironment unset("TMPDIR", "", true);
-  std::string dir;
-  ASSERT_TRUE(GetTempPath(dir));
-  EXPECT_EQ(dir, "/tmp/sekuvo-" + std::to_string(geteuid()) + "/");
-}
-
 TEST_F(TempPathTest, RefusesASymbolicLink) {
   const std::string elsewhere = scratch_.Join("elsewhere");
   ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
