@@ -70,6 +70,8 @@ class TSekudocDocCoder final : public TOutputBuffer {
   // ESekudocConvertor "Public Key not loaded" when `key` holds no key; the errors of the key
   // identifier, the RSA encryption and the DES keys as they are raised.
   TSekudocDocCoder(const TSekudocDocFields& owner, TStream& target, TRSAPublicKey& key);
+  // The fields are borrowed for the coder's life: a temporary cannot be the owner.
+  TSekudocDocCoder(TSekudocDocFields&& owner, TStream& target, TRSAPublicKey& key) = delete;
   // An unfinished coder (only after a failure) writes nothing more; its inner stages are
   // released and their keys wiped.
   ~TSekudocDocCoder() override;

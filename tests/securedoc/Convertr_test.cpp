@@ -251,7 +251,8 @@ TEST_F(DocCoderTest, TargetThatRefusesALineFailsTheDocument) {
   TMemoryStream source;
   Fill(source, "questionnaire");
   TRefusingStream target(100);
-  TSekudocDocCoder coder(ExampleFields(), target, key_);
+  const TSekudocDocFields fields = ExampleFields();
+  TSekudocDocCoder coder(fields, target, key_);
   try {
     coder.CopyFrom(source, -1);
     FAIL() << "no exception";
