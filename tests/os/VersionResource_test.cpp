@@ -80,10 +80,9 @@ TEST(VersionResource, ATruncatedLibraryNeverReadsBeyondItsEnd) {
   std::string block;
   ASSERT_TRUE(GetFileVersionInfo(kFixtures + "proef32.dll", block));
   test::ScratchDir dir;
-  const std::string cut = dir.Join("cut.dll");
   // Every length: the block comes out whole once the file holds it, else there is none.
   for (size_t length = 0; length < whole.size(); ++length) {
-    ASSERT_TRUE(WriteFileAtomically(cut, whole.substr(0, length)));
+    const std::string cut = dir.WriteFile("cut.dll", whole.substr(0, length));
     std::string found;
     if (GetFileVersionInfo(cut, found)) {
       EXPECT_EQ(found, block) << "length " << length;
@@ -116,8 +115,7 @@ TEST(VersionResource, DamagedHeadersMeanNoVersionResource) {
        }) {
     std::string damaged = whole;
     PutDword(damaged, c.offset, c.value);
-    const std::string file = dir.Join("damaged.dll");
-    ASSERT_TRUE(WriteFileAtomically(file, damaged));
+    const std::string file = dir.WriteFile("damaged.dll", damaged);
     std::string block;
     EXPECT_FALSE(GetFileVersionInfo(file, block)) << c.what;
     EXPECT_EQ(GetLastError(), kErrorResourceTypeNotFound) << c.what;
