@@ -2,15 +2,29 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+
 #include "resources/StringIds.h"
 
 namespace sekuvo::os {
 namespace {
 
+// A value of this build's CMake cache.
+std::string CacheValue(const std::string& name) {
+  std::ifstream cache(std::string(SEKUVO_BUILD_DIR) + "/CMakeCache.txt");
+  for (std::string line; std::getline(cache, line);) {
+    if (line.rfind(name + ":", 0) == 0) return line.substr(line.find('=') + 1);
+  }
+  return {};
+}
+
 TEST(Resources, FindsTheProgramsOwnTextsByNumber) {
   EXPECT_EQ(FindOwnString(kSTitle), "Beveiligen en verzenden van de ingevulde vragenlijst");
   EXPECT_EQ(FindOwnString(kSLanguageModuleNotAvailable),
             "De taalmodule 'Sekuvo.%s' is niet beschikbaar.");
+  EXPECT_EQ(FindOwnString(kSDefaultAddressRecipient), CacheValue("SEKUVO_OFFICE_ADDRESS"))
+      << "set by a build option";
   EXPECT_FALSE(FindOwnString(1));
   EXPECT_FALSE(FindOwnString(65535));
 }
