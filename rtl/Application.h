@@ -85,6 +85,18 @@ struct TFileFilter {
 // The pairs of a filter text; a description without patterns is dropped.
 std::vector<TFileFilter> ParseFileFilter(const std::string& filter);
 
+// What the configuration dialog shows and, once the user confirmed it, what the user chose.
+struct TConfigDialogData {
+  std::vector<std::string> mailPrograms;  // the usable mail programs' names, in list order
+  int selectedIndex = -1;                 // a position in mailPrograms; -1 for none
+  std::string respondentId;
+  bool respondentIdEditable = true;
+  bool rememberSettings = true;
+  bool showUI = true;
+  bool useMapi = true;
+  uint8_t addressHandling = 2;
+};
+
 struct TPoint {
   int32_t x = 0;
   int32_t y = 0;
@@ -151,6 +163,12 @@ class TApplication {
   virtual bool CanShowWindows() const = 0;
   // Brings the program's windows to the front, when it has any.
   virtual void BringToFront() {}
+  // The program's own windows. An application with windows runs the main window modally until
+  // it is closed (true), and the configuration dialog, returning true with `data` updated when
+  // the user confirmed it. One that cannot show windows says so in a message box and counts the
+  // call as cancelled (false).
+  virtual bool ExecuteMainWindow();
+  virtual bool ExecuteConfigDialog(TConfigDialogData& data);
 
   // Drops the waiting messages of `receiver`, and ends Run when it is the main receiver.
   void DiscardMessages(const TMessageReceiver& receiver);
@@ -161,6 +179,8 @@ class TApplication {
  protected:
   // Called after the title changed, for an implementation that shows it.
   virtual void TitleChanged() {}
+  // The box of a window that cannot be shown; false.
+  bool RefuseWindow(const std::string& window);
 
  private:
   struct Message {

@@ -1,0 +1,463 @@
+#include "task/SKVParms.h"
+
+#include <algorithm>
+
+#include "mail/ProvEnum.h"
+#include "os/Errors.h"
+#include "os/Files.h"
+#include "platform/MultLang.h"
+#include "platform/SKVReg.h"
+#include "platform/SysPaths.h"
+#include "resources/StringIds.h"
+#include "rtl/Application.h"
+#include "task/ComdLine.h"
+#include "task/FindHWND.h"
+#include "task/SKVLog.h"
+
+namespace sekuvo {
+namespace {
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+void LogInfo(const std::string& message) { WriteLogLine(TLogLevel::Info, message); }
+void LogError(const std::string& message) { WriteLogLine(TLogLevel::Error, message); }
+
+void ShowDebugBox(const std::string& text) {
+  Application().MessageBox(text, "DebugForTests", MB_SETFOREGROUND | MB_ICONINFORMATION);
+}
+
+std::vector<TCmdParamCfg> BuildParamTable() {
+  struct Row {
+    const char* name;
+    uint32_t help;
+    uint32_t defaultText;  // 0: no default
+  };
+  static constexpr Row kRows[kParamCount] = {
+      {"CommandIniFile", kSHelpCommandIniFile, 0},
+      {"Help", kSHelpHelp, 0},
+      {"?", kSHelpHelp, 0},
+      {"WindowTitleOfParent", kSHelpWindowTitleOfParent, 0},
+      {"NaturalLanguage", kSHelpNaturalLanguage, 0},
+      {"DebugForTests", kSHelpDebugForTests, 0},
+      {"UnattendedExec", kSHelpUnattendedExec, 0},
+      {"ExecConfigOnly", kSHelpExecConfigOnly, 0},
+      {"QuietStartup", kSHelpQuietStartup, 0},
+      {"IdRespondent", kSHelpIdRespondent, 0},
+      {"TargetProcess", kSHelpTargetProcess, 0},
+      {"OrgDataFormat", kSHelpOrgDataFormat, 0},
+      {"VersionData", kSHelpVersionData, 0},
+      {"ResultIniFile", kSHelpResultIniFile, 0},
+      {"LogFile", kSHelpLogFile, 0},
+      {"KeyFile", kSHelpKeyFile, 0},
+      {"ProfileName", kSHelpProfileName, 0},
+      {"AddressRecipient", kSHelpAddressRecipient, kSDefaultAddressRecipient},
+      {"Subject", kSHelpSubject, 0},
+      {"XportFileToSend", kSHelpXportFileToSend, kSDefaultFileName},
+      {"FileToSecure", kSHelpFileToSecure, 0},
+  };
+  std::vector<TCmdParamCfg> table;
+  for (const Row& row : kRows) {
+    table.push_back({row.name, row.defaultText == 0 ? "" : LoadResString(row.defaultText),
+                     LoadResString(row.help)});
+  }
+  return table;
+}
+
+// The long form of a file that need not exist yet, in a directory that must.
+std::string LongNameInExistingDirectory(const std::string& fileName) {
+  std::string longName = SysMakeLongPathName(fileName);
+  if (!os::DirectoryExists(os::ExtractFilePath(longName))) {
+    throw EInOutError("SysMakeLongPathName: Path not found: " + fileName, os::kErrorPathNotFound);
+  }
+  return longName;
+}
+
+}  // namespace
+
+const std::vector<TCmdParamCfg>& ParamTable() {
+  static const std::vector<TCmdParamCfg> table = BuildParamTable();
+  return table;
+}
+
+// ---- TSekuvoIniCmd -------------------------------------------------------------------------
+
+TSekuvoIniCmd::TSekuvoIniCmd(std::string fileName)
+    : TIniFile(fileName.empty()
+                   ? os::ChangeFileExt(TTaskParameters::DefaultProgramFileName(), ".ini")
+                   : std::move(fileName)) {}
+
+std::string TSekuvoIniCmd::ReadValue(const std::string& key,
+                                     const std::string& defaultValue) const {
+  return ReadString(section_, key, defaultValue);
+}
+
+bool TSekuvoIniCmd::Readable() const {
+  std::string ignored;
+  return os::ReadWholeFile(FileName(), ignored);
+}
+
+// ---- Reading the parameters ----------------------------------------------------------------
+
+// The command-line parser with the parameter table's names and defaults, and the rules by which
+// a parameter's value and a switch are read from it.
+class TTaskParameters::Reader {
+ public:
+  Reader() {
+    for (const TCmdParamCfg& row : ParamTable()) parser_.KnownNames().Add(row.Name);
+    for (const TCmdParamCfg& row : ParamTable()) {
+      if (!row.Default.empty()) parser_.SetDefault(row.Name, row.Default);
+    }
+  }
+
+  TCommandLineParameters& Parser() { return parser_; }
+
+  std::string Value(int index) const { return parser_.GetValue(GetParameterName(index)); }
+  bool OnCommandLine(int index) const { return parser_.IsSpecified(GetParameterName(index)); }
+  // Set when given on the command line with or without a value, or when the INI file says "1".
+  bool Switch(int index) const { return OnCommandLine(index) || Value(index) == "1"; }
+
+  bool ItemIsNamed(int position) const {
+    if (position < TCommandLineParameters::kNamedFlagCount) return parser_.IsNamed(position);
+    return parser_.KnownNames().IndexOf(parser_.Names(position)) >= 0;
+  }
+  // The last item carries no name of the table: it is the questionnaire.
+  bool LastIsUnnamed() const {
+    return parser_.Count() > 1 &&
+           parser_.KnownNames().IndexOf(parser_.Names(parser_.Count() - 1)) < 0;
+  }
+
+ private:
+  TCommandLineParameters parser_;
+};
+
+TTaskParameters::TTaskParameters(std::string commandLine, std::string programFileName)
+    : StartDir(os::GetCurrentDirectory()),
+      CommandLine(std::move(commandLine)),
+      ProgramFileName(std::move(programFileName)),
+      ResultDescription("internal error: ResultDescription was not set"),
+      Seed1(NewSeed()),
+      // Fixed until a fresh seed word is taken; never 0, which would not be mixed in.
+      Seed2(0x5EC0F00D),
+      Seed3(0x2B7E1516) {
+  ParamTable();
+}
+
+std::string TTaskParameters::DefaultProgramFileName() { return os::ProgramFileName(); }
+
+void TTaskParameters::ReadRememberedSettings() {
+  TRegisteredSettings settings;
+  if (settings.SettingsKeyExists()) {
+    RememberSettings = settings.Remember();
+    if (RememberSettings) {
+      UseMapi = !settings.DoManual();
+      EMailProvider = settings.EMailProvider();
+      ConnectNetwork = settings.ConnectNetwork();
+      ShowUI = settings.ShowUI();
+      AddressHandling = static_cast<uint8_t>(std::clamp(settings.AddressHandling(), 0, 255));
+      IdRespondent = settings.RespondentID();
+    }
+  } else {
+    UseMapi = true;
+    AddressHandling = 2;
+  }
+  RespondentIdEditable = true;
+}
+
+std::string TTaskParameters::ParameterIniFileName(const std::string& named) const {
+  if (!named.empty()) return named;
+  // The program's own parameter file sits beside it: "<program>.ini" for a program file that
+  // ends in ".exe" or, as on POSIX, has no extension at all.
+  const std::string ext = os::ExtractFileExt(ProgramFileName);
+  if (!ext.empty() && UpperCase(ext) != ".EXE") return {};
+  const std::string own = os::ChangeFileExt(ProgramFileName, ".ini");
+  return os::FileExists(own) ? own : std::string();
+}
+
+void TTaskParameters::ReadParameters() {
+  ChangeDirectory(os::ExtractFilePath(ProgramFileName));
+  ReadRememberedSettings();
+
+  Reader reader;
+  TCommandLineParameters& parser = reader.Parser();
+  try {
+    try {
+      parser.Parse(CommandLine);
+    } catch (const ECommandLineParameters& error) {
+      throw ETaskParametersError(error.Message());
+    }
+    ParamCount = static_cast<int16_t>(std::min(parser.Count(), 0x7FFF));
+    if (ParamCount == 0) throw ETaskParametersError(LoadResString(kSEmptyCommandLine));
+    for (int position = 1; position < parser.Count() - 1; ++position) {
+      if (!reader.ItemIsNamed(position)) {
+        throw ETaskParametersError(LoadResString(kSUnnamedParameter),
+                                   {parser.ValueFromIndex(position)});
+      }
+    }
+    HelpRequested = reader.OnCommandLine(piQuestionMark) || reader.OnCommandLine(piHelp);
+
+    const std::string named = reader.Value(piCommandIniFile);
+    const std::string iniFile = ParameterIniFileName(named);
+    if (!iniFile.empty()) {
+      try {
+        CommandIniFile = SysGetLongPathName(iniFile);
+      } catch (const Exception&) {
+        throw ETaskParametersError(LoadResString(kSMissingSettingsFile),
+                                   {GetParameterName(piCommandIniFile), iniFile});
+      }
+      try {
+        TSekuvoIniCmd ini(CommandIniFile);
+        if (!ini.Readable()) throw Exception("unreadable");
+        for (int index = piWindowTitleOfParent; index <= piFileToSecure; ++index) {
+          if (reader.OnCommandLine(index)) continue;
+          const std::string value = ini.ReadValue(GetParameterName(index), "");
+          if (!value.empty()) parser.SetDefaultAt(index, value);
+        }
+      } catch (const Exception&) {
+        throw ETaskParametersError(LoadResString(kSUnusableSettingsFile), {CommandIniFile});
+      }
+    }
+
+    NaturalLanguage = reader.Value(piNaturalLanguage);
+    const bool languageMissing = !NaturalLanguage.empty() && !LoadLanguageModule(NaturalLanguage);
+
+    LogFile = reader.Value(piLogFile);
+    if (!LogFile.empty()) {
+      SetLogLineFileName(LogFile, StartDir);
+      LogInfo("Commandline: " + CommandLine);
+    }
+    if (languageMissing) {
+      WriteLogLine(TLogLevel::Warning,
+                   Format(LoadResString(kSLanguageModuleNotAvailable), {NaturalLanguage}));
+    }
+
+    WindowTitleOfParent = reader.Value(piWindowTitleOfParent);
+    if (!WindowTitleOfParent.empty()) ParentWindow = FindWindowByTitle(WindowTitleOfParent);
+
+    DebugForTests = reader.Switch(piDebugForTests);
+    if (DebugForTests) LogInfo("Parameter DebugForTests was specified");
+
+    if (reader.LastIsUnnamed()) {
+      FileToSecure = parser.ValueFromIndex(parser.Count() - 1);
+      LogInfo("FileToSecure " + Quoted(FileToSecure) + " taken from last unnamed cmd parm");
+    } else {
+      FileToSecure = reader.Value(piFileToSecure);
+      if (!FileToSecure.empty()) {
+        LogInfo("FileToSecure " + Quoted(FileToSecure) + " taken from named cmd parm FileToSecure");
+      }
+    }
+    KeepBodyInAttachment = true;
+
+    UnattendedExec = reader.Switch(piUnattendedExec);
+    if (UnattendedExec) LogInfo("Parameter UnattendedExec was specified");
+
+    VersionData = reader.Value(piVersionData);
+    OrgDataFormat = reader.Value(piOrgDataFormat);
+    ResultIniFile = reader.Value(piResultIniFile);
+
+    const std::string idRespondent = reader.Value(piIdRespondent);
+    if (!idRespondent.empty()) {
+      IdRespondent = idRespondent;
+      RespondentIdEditable = false;
+    }
+
+    TargetProcess = reader.Value(piTargetProcess);
+    AddressRecipient = reader.Value(piAddressRecipient);
+    Subject = reader.Value(piSubject);
+    ProfileName = reader.Value(piProfileName);
+    KeyFile = reader.Value(piKeyFile);
+    if (!KeyFile.empty()) {
+      WriteLogLine(TLogLevel::Warning,
+                   "RSA Public Key file Parameter KeyFile = " + Quoted(KeyFile));
+    }
+
+    XportFileToSend = reader.Value(piXportFileToSend);
+    if (!XportFileToSend.empty()) {
+      LogInfo("DstDataFileName Parameter XportFileToSend = " + Quoted(XportFileToSend));
+    }
+
+    ExecConfigOnly = reader.Switch(piExecConfigOnly);
+    QuietStartup = reader.Switch(piQuietStartup);
+  } catch (const Exception&) {
+    // A calling program that named its result file learns of the failure too: take the name
+    // from what could be read before the error.
+    if (ResultIniFile.empty()) ResultIniFile = reader.Value(piResultIniFile);
+    throw;
+  }
+}
+
+// ---- Checking ------------------------------------------------------------------------------
+
+void TTaskParameters::ValidateParameters(bool forTransport) {
+  if (!ResultIniFile.empty()) {
+    try {
+      ResultIniFile = LongNameInExistingDirectory(ResultIniFile);
+    } catch (const Exception&) {
+      LogError("path for ResultIniFile " + Quoted(ResultIniFile) + " does not exist");
+      throw ETaskParametersError(LoadResString(kSUnusableResultFile), {ResultIniFile});
+    }
+  }
+  if (!KeyFile.empty()) {
+    try {
+      KeyFile = SysGetLongPathName(KeyFile);
+    } catch (const Exception&) {
+      LogError("KeyFile " + Quoted(KeyFile) + " is not found");
+      throw ETaskParametersError(LoadResString(kSUnusableKeyFile), {KeyFile});
+    }
+  } else {
+    const std::string ownKey = os::ChangeFileExt(ProgramFileName, ".key");
+    if (os::FileExists(ownKey)) KeyFile = SysGetLongPathName(ownKey);
+  }
+  if (!FileToSecure.empty()) {
+    try {
+      const std::string longName = SysGetLongPathName(FileToSecure);
+      if (!os::FileExists(longName)) throw Exception("not a file");
+      FileToSecure = longName;
+    } catch (const Exception&) {
+      LogError("FileToSecure " + Quoted(FileToSecure) + " is not found");
+      throw ETaskParametersError(LoadResString(kSQuestionnaireNotFound), {FileToSecure});
+    }
+  }
+  if (!XportFileToSend.empty()) {
+    try {
+      XportFileToSend = LongNameInExistingDirectory(XportFileToSend);
+    } catch (const Exception&) {
+      LogError("path for XportFileToSend " + Quoted(XportFileToSend) + " does not exist");
+      throw ETaskParametersError(LoadResString(kSUnusableExportFile), {XportFileToSend});
+    }
+  }
+  if (!FileToSecure.empty()) ChangeDirectory(os::ExtractFilePath(FileToSecure));
+  if (forTransport && AddressRecipient.empty()) {
+    throw ETaskParametersError(
+        LoadResString(kSParameterNotSpecified) + "." + "\r\n" + LoadResString(kSFillInFirst) + ".",
+        {GetParameterName(piAddressRecipient), ParamTable()[piAddressRecipient].HelpText});
+  }
+}
+
+void TTaskParameters::SetFileToSecure(const std::string& fileName) {
+  FileToSecure = fileName;
+  if (!fileName.empty()) {
+    bool exists = false;
+    try {
+      exists = os::FileExists(SysGetLongPathName(fileName));
+    } catch (const Exception&) {
+    }
+    if (!exists) {
+      LogError("Invalid FileToSecure value : " + Quoted(fileName));
+      throw ETaskParametersError(LoadResString(kSUnusableQuestionnaire), {fileName});
+    }
+  }
+  LogInfo("FileToSecure set to: " + Quoted(fileName));
+}
+
+std::string TTaskParameters::GetSaveDirectory() const {
+  if (XportFileToSend.empty()) return os::IncludeTrailingPathDelimiter(os::GetCurrentDirectory());
+  return os::ExtractFilePath(XportFileToSend);
+}
+
+os::WindowHandle TTaskParameters::GetParentWindow() {
+  if (!IsWindow(ParentWindow)) ParentWindow = os::kNoWindow;
+  return ParentWindow;
+}
+
+void TTaskParameters::ChangeDirectory(const std::string& dir) {
+  const std::string switching = "Switching from dir " + Quoted(os::GetCurrentDirectory());
+  LogInfo(switching);
+  std::string outcome;
+  if (os::SetCurrentDirectory(dir)) {
+    outcome = "Success switching to dir " + Quoted(os::GetCurrentDirectory());
+    LogInfo(outcome);
+  } else {
+    outcome = "Failed switching to dir " + Quoted(dir);
+    LogError(outcome);
+  }
+  if (DebugForTests) ShowDebugBox(switching + "\r\n" + outcome);
+}
+
+// ---- Seeds, names and the usage text -------------------------------------------------------
+
+uint32_t TTaskParameters::NewSeed() {
+  uint32_t seed = Application().MessageTime() << 13;
+  if (const std::optional<TPoint> cursor = Application().CursorPos()) {
+    seed |=
+        (static_cast<uint32_t>(cursor->x) & 0xFFFF) ^ (static_cast<uint32_t>(cursor->y) & 0xFFFF);
+  }
+  return seed;
+}
+
+const std::string& TTaskParameters::GetParameterName(int index) {
+  return ParamTable().at(static_cast<size_t>(index)).Name;
+}
+
+std::string TTaskParameters::UsageText() {
+  std::string text = GetProgramBanner() + " parameters:\r\n\r\n";
+  text += "Usage: Sekuvo [/<name>[:[\"]<value>[\"]]] [...] [<filetosecure>]\r\n\r\n";
+  for (int index = 0; index < kParamCount; ++index) {
+    if (index == piHelp || index == piWindowTitleOfParent || index == piProfileName) continue;
+    const TCmdParamCfg& row = ParamTable()[static_cast<size_t>(index)];
+    text += "/" + row.Name + " - " + row.HelpText;
+    if (!row.Default.empty()) text += ", " + row.Default;
+    text += "\r\n";
+  }
+  return text;
+}
+
+// ---- The configuration dialog and the remembered settings ----------------------------------
+
+bool TTaskParameters::ExecuteConfigDialog() {
+  try {
+    TSimpleMapiProviders providers;
+    if (providers.Count() == 0) return false;
+    TConfigDialogData data;
+    for (int index = 0; index < providers.Count(); ++index) {
+      data.mailPrograms.push_back(providers.Names(index));
+    }
+    data.selectedIndex = EMailProvider.empty() ? providers.DefaultIndex()
+                                               : std::max(providers.IndexOf(EMailProvider), 0);
+    data.respondentId = IdRespondent;
+    data.respondentIdEditable = RespondentIdEditable;
+    data.rememberSettings = true;
+    data.showUI = ShowUI;
+    data.useMapi = UseMapi;
+    data.addressHandling = AddressHandling;
+    if (!Application().ExecuteConfigDialog(data)) return false;
+    if (data.selectedIndex >= 0 && data.selectedIndex < providers.Count()) {
+      EMailProvider = providers.Names(data.selectedIndex);
+    }
+    ShowUI = data.showUI;
+    RememberSettings = data.rememberSettings;
+    UseMapi = data.useMapi;
+    AddressHandling = data.addressHandling;
+    if (RespondentIdEditable) IdRespondent = data.respondentId;
+    SaveSettings();
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+void TTaskParameters::SaveSettings() {
+  try {
+    TRegisteredSettings settings;
+    settings.SetRemember(RememberSettings);
+    if (RememberSettings) {
+      if (RespondentIdEditable) settings.SetRespondentID(IdRespondent);
+      settings.SetEMailProvider(EMailProvider);
+      settings.SetConnectNetwork(ConnectNetwork);
+      settings.SetShowUI(ShowUI);
+      settings.SetDoManual(!UseMapi);
+      if (UseMapi) settings.SetAddressHandling(AddressHandling);
+      settings.SetResolvedName("");
+      settings.SetResolvedAddress("");
+    } else {
+      settings.SetEMailProvider("");
+      settings.SetResolvedName("");
+      settings.SetResolvedAddress("");
+      settings.SetDoManual(false);
+      settings.SetAddressHandling(0);
+    }
+  } catch (const Exception& error) {
+    throw ETaskParametersError(error.Message());
+  }
+}
+
+}  // namespace sekuvo

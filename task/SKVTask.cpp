@@ -1,0 +1,464 @@
+#include "task/SKVTask.h"
+
+#include "os/Errors.h"
+#include "os/Files.h"
+#include "platform/MultLang.h"
+#include "platform/SysPaths.h"
+#include "resources/StringIds.h"
+#include "rtl/SysUtils.h"
+#include "securedoc/Convertr.h"
+#include "task/SKVLog.h"
+
+namespace sekuvo {
+namespace {
+
+// The result status file's section and the longest receipt it takes.
+constexpr const char* kStatusSection = "Status";
+constexpr size_t kMaxReceiptLength = 200;
+// The read-ahead of the questionnaire.
+constexpr int32_t kQuestionnaireBufferSize = 65536;
+
+std::string TitleText() { return LoadResString(kSTitle); }
+
+// What identifies the questionnaire's contents for the document: its size and times. Taken
+// before and after securing, so that a file changed meanwhile fails the run.
+struct TSourceInfo {
+  uint64_t size = 0;
+  os::FileTime created = 0;
+  os::FileTime changed = 0;
+
+  bool operator==(const TSourceInfo&) const = default;
+};
+
+TSourceInfo ReadSourceInfo(const std::string& fileName) {
+  TSourceInfo info;
+  if (!os::GetFileSize(fileName, info.size) ||
+      !os::GetFileTimes(fileName, info.created, info.changed)) {
+    RaiseLastOSError();
+  }
+  return info;
+}
+
+// An ini file that the result status file's text is read into and written from in one piece.
+bool LoadIniText(const std::string& fileName, TIniText& text) {
+  std::string content;
+  if (os::ReadWholeFile(fileName, content)) {
+    text = TIniText(content);
+    return true;
+  }
+  // A missing file starts empty; one that exists but cannot be read is left alone.
+  return !os::FileExists(fileName) && !os::DirectoryExists(fileName);
+}
+
+}  // namespace
+
+TTask::TTask(std::string commandLine, std::string programFileName)
+    : parameters_(
+          std::make_unique<TTaskParameters>(std::move(commandLine), std::move(programFileName))) {
+  try {
+    parameters_->ReadParameters();
+    if (parameters_->DebugForTests) {
+      Application().MessageBox("CommandLine:\r\n" + parameters_->CommandLine + "\r\n" +
+                                   "CurrentDir:" + "\r\n" + os::GetCurrentDirectory(),
+                               "DebugForTests", MB_SETFOREGROUND | MB_ICONINFORMATION);
+    }
+    DeriveTransportType();
+    SetStatus(TitleText());
+    try {
+      parameters_->ValidateParameters(true);
+    } catch (const Exception&) {
+      // Checked again, and reported, by the steps that need the names.
+    }
+  } catch (...) {
+    Finish();
+    throw;
+  }
+}
+
+TTask::~TTask() { Finish(); }
+
+void TTask::Finish() {
+  SetStatus(TitleText());
+  ReportResultStatus();
+  mailTransport_.reset();
+  cryptData_.reset();
+  WriteLogLine(TLogLevel::Info, "Finished");
+}
+
+void TTask::SetStatus(const std::string& text) {
+  Application().SetTitle(text);
+  Application().ProcessMessages();
+}
+
+void TTask::DeriveTransportType() { transportType_ = parameters_->UseMapi ? ttMail : ttFile; }
+
+void TTask::RaiseBusy() {
+  if (OnBusy) OnBusy();
+}
+
+void TTask::RaiseDone(bool prepare, bool success) {
+  if (OnDone) OnDone(prepare, success);
+}
+
+void TTask::SetFileToSecure(const std::string& fileName) {
+  const std::string longName = SysGetLongPathName(fileName);
+  if (cryptData_ && UpperCase(cryptData_->SourceFileName()) != UpperCase(longName)) {
+    cryptData_.reset();
+  }
+  parameters_->SetFileToSecure(longName);
+}
+
+void TTask::SetExportFile(const std::string& fileName) {
+  parameters_->XportFileToSend = SysMakeLongPathName(fileName);
+}
+
+// ---- The steps -----------------------------------------------------------------------------
+
+bool TTask::Validate() {
+  lastError_.clear();
+  if (parameters_->FileToSecure.empty()) {
+    lastError_ = Format(LoadResString(kSParameterNotSpecified) + ".",
+                        {TTaskParameters::GetParameterName(piFileToSecure)});
+    WriteLogLine(TLogLevel::Error, lastError_);
+    return false;
+  }
+  RaiseBusy();
+  SetStatus(TitleText());
+  bool result = false;
+  try {
+    parameters_->ValidateParameters(false);
+    WriteLogLine(TLogLevel::Info, "Validate on task parameters: ok");
+    // A holder that already carries a message (or the remains of a failed attempt) is not
+    // written to again: the next message gets a fresh one.
+    if (!cryptData_ || cryptDataFilled_) {
+      cryptData_.reset();
+      cryptData_ = std::make_unique<TCryptData>(*parameters_);
+      cryptDataFilled_ = false;
+    }
+    result = true;
+  } catch (const Exception& error) {
+    lastError_ = error.Message();
+    WriteLogLine(TLogLevel::Error, lastError_);
+  }
+  parameters_->ResultDescription = lastError_;
+  RaiseDone(true, result);
+  return result;
+}
+
+void TTask::SecureIntoHolder() {
+  TTaskParameters& p = *parameters_;
+  TStream& output = *cryptData_->Stream();
+  cryptDataFilled_ = true;
+  std::string transActId;
+  {
+    TInputBufferedFileStream input(p.FileToSecure, famRead, fsmExclusive, kQuestionnaireBufferSize);
+    p.Seed3 = TTaskParameters::NewSeed();
+    TSekudocConvertor convertor(input, output, p.Seed1, p.Seed2, p.Seed3);
+    convertor.DebugForTests = p.DebugForTests;
+    convertor.IdRespondent = p.IdRespondent;
+    convertor.SurveyID = p.TargetProcess;
+    convertor.Recipient = p.AddressRecipient;
+    convertor.SrcDataVersion = p.VersionData;
+    convertor.SrcDataFormat = p.OrgDataFormat;
+    std::unique_ptr<TFileStream> keyStream;
+    if (!p.KeyFile.empty()) {
+      keyStream = std::make_unique<TFileStream>(p.KeyFile, fmOpenRead | fmShareDenyWrite);
+      convertor.LoadPublicKey(keyStream.get());
+    }
+
+    const TSourceInfo before = ReadSourceInfo(p.FileToSecure);
+    convertor.SrcDataSize = static_cast<int32_t>(static_cast<uint32_t>(before.size));
+    convertor.SrcDataCreatedUTC = before.created;
+    convertor.SrcDataChangedUTC = before.changed;
+    convertor.SrcDataDescription = SysGetLongPathName(p.FileToSecure);
+    convertor.Convert();
+    if (!(ReadSourceInfo(p.FileToSecure) == before)) {
+      throw Exception(Format(LoadResString(kSQuestionnaireChanged), {p.FileToSecure}));
+    }
+    transActId = convertor.TransActID;
+  }
+  if (transActId.size() < 2) throw Exception("No transaction identifier available");
+  p.MessageNumber = transActId.substr(1, transActId.size() - 2);
+  static constexpr char kClosingZeros[2] = {0, 0};
+  output.WriteBuffer(kClosingZeros, sizeof kClosingZeros);
+}
+
+bool TTask::Secure() {
+  lastError_.clear();
+  if (!cryptData_ || cryptData_->Stream() == nullptr) return false;
+  RaiseBusy();
+  SetStatus(LoadResString(kSSecuring));
+  bool result = false;
+  try {
+    SecureIntoHolder();
+    result = true;
+  } catch (const Exception& error) {
+    lastError_ = error.Message();
+    WriteLogLine(TLogLevel::Error, lastError_);
+    // What a failed attempt left in the holder is never sent.
+    cryptData_.reset();
+  }
+  parameters_->ResultDescription = lastError_;
+  SetStatus(LoadResString(result ? kSSecured : kSNotSecured));
+  RaiseDone(true, result);
+  return result;
+}
+
+bool TTask::Configure() {
+  SetStatus(TitleText());
+  const bool confirmed = parameters_->ExecuteConfigDialog();
+  WriteLogLine(TLogLevel::Info,
+               confirmed ? "Config Dialog result activated" : "Config Dialog cancelled by user");
+  DeriveTransportType();
+  return confirmed;
+}
+
+bool TTask::PrepareMailTransport() {
+  TTaskParameters& p = *parameters_;
+  p.ValidateParameters(true);
+  mailTransport_ = std::make_unique<TMailTransport>(p.KeepBodyInAttachment);
+  if (p.EMailProvider.empty()) p.EMailProvider = mailTransport_->DefaultProviderName();
+  if (p.EMailProvider.empty()) throw Exception("No MAPI providers found");
+  mailTransport_->SetAttachmentName(LoadResString(kSDefaultFileName));
+  mailTransport_->SetRecipient(p.AddressRecipient);
+  // Without a subject of its own the mail is named after this attempt's message number; the
+  // parameter stays empty, so that a later attempt is named after its own number.
+  mailTransport_->SetSubject(p.Subject.empty() ? p.MessageNumber : p.Subject);
+  mailTransport_->SetParentWindow(p.GetParentWindow());
+  mailTransport_->SetNoteText(Format(TCryptData::MailIntroText(), {p.AddressRecipient}));
+  mailTransport_->SetProfileName(p.ProfileName);
+  mailTransport_->SetAddressHandling(p.AddressHandling);
+  if (!mailTransport_->SelectProvider(p.EMailProvider)) {
+    lastError_ = "No Mail transport selected";
+    return false;
+  }
+  if (!cryptData_ || cryptData_->Stream() == nullptr) {
+    lastError_ = "No TextToSend available";
+    return false;
+  }
+  lastError_.clear();
+  return true;
+}
+
+bool TTask::PrepareFileTransport() {
+  TTaskParameters& p = *parameters_;
+  p.ValidateParameters(true);
+  if (!cryptData_ || cryptData_->Stream() == nullptr) throw Exception("No TextToSend available");
+  if (!p.XportFileToSend.empty()) SetExportFile(p.XportFileToSend);
+  if (p.UnattendedExec) {
+    p.ValidateParameters(true);
+    lastError_.clear();
+    return true;
+  }
+  if (!saveDialog_) {
+    saveDialog_.emplace();
+    saveDialog_->defaultExt = "txt";
+    saveDialog_->filter = LoadResString(kSSaveDialogFilter);
+    saveDialog_->filterIndex = 1;
+    saveDialog_->title = LoadResString(kSSaveDialogTitle);
+    saveDialog_->options = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST |
+                           OFN_CREATEPROMPT | OFN_SHAREAWARE | OFN_NOREADONLYRETURN |
+                           OFN_NODEREFERENCELINKS;
+  }
+  Application().ProcessMessages();
+  saveDialog_->initialDir = p.GetSaveDirectory();
+  saveDialog_->fileName = GetExportFile();
+  if (!Application().ExecuteSaveDialog(*saveDialog_)) {
+    SetStatus(TitleText());
+    lastError_ = LoadResString(kSSaveCancelled);
+    return false;
+  }
+  if (saveDialog_->fileName.empty()) return false;
+  SetExportFile(saveDialog_->fileName);
+  p.ValidateParameters(true);
+  lastError_.clear();
+  return true;
+}
+
+bool TTask::CanTransport() {
+  lastError_.clear();
+  sentFileName_.clear();
+  DeriveTransportType();
+  RaiseBusy();
+  SetStatus(TitleText());
+  lastError_ = LoadResString(kSProblemOccurred);
+  bool result = false;
+  try {
+    result = transportType_ == ttMail ? PrepareMailTransport() : PrepareFileTransport();
+  } catch (const Exception& error) {
+    lastError_ = error.Message();
+    result = false;
+  }
+  parameters_->ResultDescription = lastError_;
+  RaiseDone(false, result);
+  return result;
+}
+
+bool TTask::SendMail() {
+  transportName_ = mailTransport_->SelectedReportName();
+  bool result = false;
+  try {
+    WriteLogLine(TLogLevel::Info, "Starting MailTransport.SendFile on provider " + transportName_);
+    if (!mailTransport_->SendFile(cryptData_->TempFileName())) {
+      throw Exception(mailTransport_->ResultText());
+    }
+    sentFileName_ = mailTransport_->AttachmentLongPath();
+    WriteLogLine(TLogLevel::Info, "Success: " + mailTransport_->ResultText() + ": " +
+                                      parameters_->MessageNumber + " via " +
+                                      mailTransport_->SelectedName());
+    result = true;
+  } catch (const Exception& error) {
+    WriteLogLine(TLogLevel::Error, error.Message());
+    lastError_ = error.Message();
+  }
+  mailTransport_.reset();
+  return result;
+}
+
+bool TTask::SaveFile() {
+  transportName_ = "File SaveAs";
+  if (os::CopyFile(cryptData_->TempFileName(), parameters_->XportFileToSend, false)) {
+    WriteLogLine(TLogLevel::Info, "SaveAs result ok");
+    lastError_.clear();
+    return true;
+  }
+  const std::string reason = os::SystemErrorText(os::GetLastError());
+  WriteLogLine(TLogLevel::Error, "SaveAs failed: " + reason);
+  lastError_ = reason;
+  return false;
+}
+
+bool TTask::ExecuteTransport() {
+  lastError_ = "TTask.ExecuteTransport failed";
+  RaiseBusy();
+  sentFileName_.clear();
+  SetStatus(LoadResString(kSSending));
+  bool result = false;
+  try {
+    if (cryptData_ == nullptr || cryptData_->Stream() == nullptr) {
+      throw Exception("No TextToSend available");
+    }
+    cryptData_->FlushStream();
+    if (transportType_ == ttMail) {
+      if (mailTransport_) {
+        result = SendMail();
+      } else {
+        lastError_ = "No Mail transport selected";
+        WriteLogLine(TLogLevel::Error, lastError_);
+        transportName_ = lastError_;
+      }
+    } else {
+      result = SaveFile();
+    }
+  } catch (const Exception& error) {
+    lastError_ = error.Message();
+    WriteLogLine(TLogLevel::Error, lastError_);
+  }
+  mailTransport_.reset();
+  cryptData_.reset();
+  SetStatus(LoadResString(result ? kSSent : kSNotSent));
+  parameters_->Success = result;
+  parameters_->ResultDescription = lastError_;
+  RaiseDone(false, parameters_->Success);
+  return result;
+}
+
+// ---- The whole run -------------------------------------------------------------------------
+
+std::string TTask::ClosingMessage() const {
+  const TTaskParameters& p = *parameters_;
+  const std::string number = Format(LoadResString(kSMessageNumberThanks), {p.MessageNumber});
+  switch (transportType_) {
+    case ttMail:
+      return Format(LoadResString(kSMailOffered), {transportName_}) +
+             LoadResString(kSCheckMailSent) + number;
+    case ttFile:
+      return Format(LoadResString(kSSavedAs), {p.XportFileToSend}) +
+             Format(LoadResString(kSMailFileYourself), {p.AddressRecipient}) + number;
+  }
+  return "Internal error: unknown TransportType";
+}
+
+std::string TTask::FailureMessage() const {
+  switch (transportType_) {
+    case ttMail:
+      return lastError_ + " " + Format(LoadResString(kSMailNotProcessed), {transportName_});
+    case ttFile:
+      return Format(LoadResString(kSCannotSave), {parameters_->XportFileToSend});
+  }
+  return "internal error";
+}
+
+bool TTask::SecureAndSend() {
+  SetStatus(TitleText());
+  if (!Validate() || !Secure()) {
+    ShowLastError();
+    return false;
+  }
+  bool result = false;
+  if (!CanTransport()) {
+    ShowLastError();
+  } else {
+    result = ExecuteTransport();
+    Application().ProcessMessages();
+    if (result) {
+      if (!parameters_->UnattendedExec) ShowInfo(ClosingMessage());
+    } else {
+      ShowInfo(FailureMessage());
+    }
+  }
+  SetStatus(TitleText());
+  return result;
+}
+
+// ---- The result status file ----------------------------------------------------------------
+
+void TTask::ChangeResultFile(const std::function<void(TCustomIniFile&)>& change) {
+  const std::string& fileName = parameters_->ResultIniFile;
+  if (fileName.empty()) return;
+  try {
+    TIniText text;
+    if (!LoadIniText(fileName, text)) return;
+    change(text);
+    os::WriteFileAtomically(fileName, text.Text());
+  } catch (const std::exception&) {
+    // The report is best effort: it never changes the outcome of the run.
+  }
+}
+
+bool TTask::ReportResultStatus() {
+  if (!parameters_) {
+    WriteLogLine(TLogLevel::Error, "cannot report resultstatus");
+    return false;
+  }
+  const TTaskParameters& p = *parameters_;
+  if (p.Success) {
+    const os::SystemTime now = os::GetLocalTime();
+    ChangeResultFile([&](TCustomIniFile& ini) {
+      ini.WriteString(kStatusSection, "Canceled", "0");
+      if (ini.ReadString(kStatusSection, "SendDate", "").empty()) {
+        ini.WriteString(kStatusSection, "SendDate", FormatDateTime("ddmmyyyy", now));
+      }
+      if (ini.ReadString(kStatusSection, "SendTime", "").empty()) {
+        ini.WriteString(kStatusSection, "SendTime", FormatDateTime("hhnnss", now));
+      }
+      ini.WriteString(kStatusSection, "Receiptstring",
+                      p.MessageNumber.substr(0, kMaxReceiptLength));
+    });
+    return true;
+  }
+  ChangeResultFile([](TCustomIniFile& ini) { ini.WriteString(kStatusSection, "Canceled", "1"); });
+  Application().ProcessMessages();
+  WriteLogLine(TLogLevel::Error, p.ResultDescription);
+  return false;
+}
+
+// ---- Messages to the user ------------------------------------------------------------------
+
+void TTask::ShowInfo(const std::string& text) {
+  Application().BringToFront();
+  Application().ProcessMessages();
+  Application().MessageBox(text, Application().Title(), MB_SETFOREGROUND | MB_ICONINFORMATION);
+}
+
+}  // namespace sekuvo

@@ -1,0 +1,113 @@
+// The controller of one run: it validates the parameters, secures the questionnaire into the
+// holder of the secured message, prepares the transport (a mail program, or a file to save),
+// carries it out, tells the user how it went and reports the outcome to a calling program in
+// the result status file.
+//
+// The steps Validate, Secure, CanTransport and ExecuteTransport catch every error of their own
+// work, keep its text as the last error and in the parameter set's ResultDescription, and
+// return false; only SecureAndSend and the callers show messages. Progress is shown as the
+// application's title. The task owns the parameter set for the whole run, the holder from
+// Validate until the end of ExecuteTransport and the mail transport from CanTransport until
+// then. The destructor always writes the result status file and the log line "Finished".
+// User-interface thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "mail/SKVMail.h"
+#include "rtl/Application.h"
+#include "task/SKVData.h"
+#include "task/SKVParms.h"
+
+namespace sekuvo {
+
+enum TTransportType : uint8_t { ttMail = 1, ttFile = 2 };
+
+class TTask {
+ public:
+  using TBusyEvent = std::function<void()>;
+  // `prepare`: true after Validate and Secure, false after CanTransport and ExecuteTransport.
+  using TDoneEvent = std::function<void(bool prepare, bool success)>;
+
+  // Reads the parameters (ETaskParametersError leaves the constructor, after the finishing work
+  // of the destructor has been done) and checks them once, ignoring what that finds.
+  explicit TTask(std::string commandLine,
+                 std::string programFileName = TTaskParameters::DefaultProgramFileName());
+  ~TTask();
+  TTask(const TTask&) = delete;
+  TTask& operator=(const TTask&) = delete;
+
+  // The application's title := `text`, then the pending messages are handled.
+  void SetStatus(const std::string& text);
+
+  // The questionnaire chosen in the main window: EInOutError when it does not exist,
+  // ETaskParametersError when it is no file. A holder made for another file is dropped.
+  void SetFileToSecure(const std::string& fileName);
+  const std::string& GetFileToSecure() const { return parameters_->FileToSecure; }
+  // The save target, stored in its long form.
+  void SetExportFile(const std::string& fileName);
+  const std::string& GetExportFile() const { return parameters_->XportFileToSend; }
+
+  bool Validate();
+  bool Secure();
+  bool Configure();
+  bool CanTransport();
+  bool ExecuteTransport();
+  // The four steps with the closing message.
+  bool SecureAndSend();
+  bool ReportResultStatus();
+
+  void ShowInfo(const std::string& text);
+  void ShowLastError() { ShowInfo(lastError_); }
+  void ShowUsage() { ShowInfo(TTaskParameters::UsageText()); }
+
+  TTaskParameters& Parameters() { return *parameters_; }
+  const TTaskParameters& Parameters() const { return *parameters_; }
+  TTransportType TransportType() const { return transportType_; }
+  // The dispatcher's window; it owns the save dialog.
+  void SetPixelForm(TMessageReceiver* form) { pixelForm_ = form; }
+  TMessageReceiver* PixelForm() const { return pixelForm_; }
+  const std::string& LastError() const { return lastError_; }
+  const TCryptData* CryptData() const { return cryptData_.get(); }
+  const TMailTransport* MailTransport() const { return mailTransport_.get(); }
+  const std::string& TransportName() const { return transportName_; }
+  const std::string& SentFileName() const { return sentFileName_; }
+
+  TBusyEvent OnBusy;
+  TDoneEvent OnDone;
+  // Set by the dispatcher when the quiet attempt failed.
+  bool QuietAttemptFailed = false;
+
+ private:
+  void Finish();
+  void DeriveTransportType();
+  void RaiseBusy();
+  void RaiseDone(bool prepare, bool success);
+  void SecureIntoHolder();
+  bool PrepareMailTransport();
+  bool PrepareFileTransport();
+  bool SendMail();
+  bool SaveFile();
+  std::string ClosingMessage() const;
+  std::string FailureMessage() const;
+  // Applies `change` to the result status file and replaces the file with the outcome at once.
+  void ChangeResultFile(const std::function<void(TCustomIniFile&)>& change);
+
+  TTransportType transportType_ = ttMail;
+  TMessageReceiver* pixelForm_ = nullptr;
+  std::optional<TFileDialog> saveDialog_;
+  std::string lastError_;
+  std::unique_ptr<TTaskParameters> parameters_;
+  std::unique_ptr<TCryptData> cryptData_;
+  // The holder already carries a secured message (or the remains of a failed attempt).
+  bool cryptDataFilled_ = false;
+  std::unique_ptr<TMailTransport> mailTransport_;
+  std::string transportName_;
+  std::string sentFileName_;
+};
+
+}  // namespace sekuvo
