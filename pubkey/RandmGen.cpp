@@ -9,6 +9,7 @@
 #include "os/System.h"
 #include "platform/MultLang.h"
 #include "resources/StringIds.h"
+#include "rtl/Application.h"
 #include "rtl/Exception.h"
 
 namespace sekuvo {
@@ -22,8 +23,6 @@ std::atomic<uint32_t> seedCounterB{0xA54FF53Au};
 constexpr size_t kSystemSeedBytes = 32;
 
 std::atomic<TSystemRandomSource> systemRandomSource{&os::GetSystemRandomBytes};
-std::atomic<uint32_t (*)()> messageTimeSource{nullptr};
-std::atomic<bool (*)(int32_t&, int32_t&)> cursorPosSource{nullptr};
 
 // Machine state taken once when the program starts, in the start-up thread. Without a window
 // system the top-level window handle is stood in for by the high-resolution counter at start.
@@ -58,6 +57,22 @@ void Final(EVP_MD_CTX* context, std::array<uint8_t, 16>& digest) {
 }
 
 uint16_t Low16(uint64_t value) { return static_cast<uint16_t>(value & 0xFFFFu); }
+
+// The time of the last message and the cursor position belong to the user-interface thread;
+// a value that is not known is left out.
+void MixWindowState(EVP_MD_CTX* context) {
+  TApplication& application = Application();
+  const uint32_t time = application.MessageTime();
+  if (time != 0) {
+    const uint8_t low[2] = {static_cast<uint8_t>(time & 0xFFu),
+                            static_cast<uint8_t>((time >> 8) & 0xFFu)};
+    Update(context, low, sizeof low);
+  }
+  if (const std::optional<TPoint> cursor = application.CursorPos()) {
+    const auto mixed = static_cast<uint8_t>(static_cast<uint32_t>(cursor->x ^ cursor->y) & 0xFFu);
+    Update(context, &mixed, 1);
+  }
+}
 
 void CheckAssigned(const TRandomHandle& handle) {
   if (!handle) throw Exception(LoadResString(kSRandomHandleNotAssigned));
@@ -107,21 +122,7 @@ TRandomHandle RandomCreate() {
   Update(context.get(), handle->Pool.data(), handle->Pool.size());
   GatherSeed(context.get());
 
-  if (auto messageTime = messageTimeSource.load()) {
-    const uint32_t time = messageTime();
-    if (time != 0) {
-      const uint8_t low[2] = {static_cast<uint8_t>(time & 0xFFu),
-                              static_cast<uint8_t>((time >> 8) & 0xFFu)};
-      Update(context.get(), low, sizeof low);
-    }
-  }
-  if (auto cursorPos = cursorPosSource.load()) {
-    int32_t x = 0, y = 0;
-    if (cursorPos(x, y)) {
-      const auto mixed = static_cast<uint8_t>(static_cast<uint32_t>(x ^ y) & 0xFFu);
-      Update(context.get(), &mixed, 1);
-    }
-  }
+  if (os::GetCurrentThreadId() == startState.threadId) MixWindowState(context.get());
 
   // Machine state alone can be estimated by whoever knows roughly when a file was secured.
   std::array<uint8_t, kSystemSeedBytes> systemSeed{};
@@ -166,11 +167,6 @@ void RandomFree(TRandomHandle& handle) { handle.reset(); }
 
 TSystemRandomSource SetSystemRandomSource(TSystemRandomSource source) {
   return systemRandomSource.exchange(source);
-}
-
-void SetRandomWindowState(const TRandomWindowState& state) {
-  messageTimeSource.store(state.MessageTime);
-  cursorPosSource.store(state.CursorPos);
 }
 
 }  // namespace sekuvo

@@ -7,7 +7,9 @@
 // it (RandomFree, or the handle going out of scope) wipes the pool and the counter first.
 //
 // A generator is used by the thread that created it. The process-wide seed counters are
-// incremented atomically, so any thread may create generators.
+// incremented atomically, so any thread may create generators; the start-up values, the time of
+// the last message and the cursor position (from the application object) are mixed in only in
+// the start-up thread, the program's user-interface thread.
 #pragma once
 
 #include <openssl/types.h>
@@ -56,14 +58,5 @@ void GatherSeed(EVP_MD_CTX* context);
 using TSystemRandomSource = bool (*)(std::span<uint8_t> buffer);
 // Replaces the source (tests use it to make the source fail); returns the previous one.
 TSystemRandomSource SetSystemRandomSource(TSystemRandomSource source);
-
-// The window-system values of each seeding: the time of the last message the calling thread
-// retrieved (0 when unknown) and the cursor position (false when it cannot be read). The
-// application installs them when it starts; a value without a source is left out of the seeding.
-struct TRandomWindowState {
-  uint32_t (*MessageTime)() = nullptr;
-  bool (*CursorPos)(int32_t& x, int32_t& y) = nullptr;
-};
-void SetRandomWindowState(const TRandomWindowState& state);
 
 }  // namespace sekuvo

@@ -153,25 +153,5 @@ TEST_F(SystemSource, AFailingSourceMakesCreationFail) {
   }
 }
 
-// The window-system values are optional parts of the seeding.
-TEST(RandomGenerator, WindowStateSourcesAreAskedAtEverySeeding) {
-  static int messageTimes = 0, cursorReads = 0;
-  SetRandomWindowState({[] {
-                          ++messageTimes;
-                          return 0x1234u;
-                        },
-                        [](int32_t& x, int32_t& y) {
-                          ++cursorReads;
-                          x = 10;
-                          y = 20;
-                          return true;
-                        }});
-  TRandomHandle handle = RandomCreate();
-  SetRandomWindowState({});
-  EXPECT_EQ(messageTimes, 1);
-  EXPECT_EQ(cursorReads, 1);
-  EXPECT_NO_THROW(RandomCreate());
-}
-
 }  // namespace
 }  // namespace sekuvo
