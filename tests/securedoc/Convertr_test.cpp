@@ -16,6 +16,7 @@
 #include "support/DocumentParts.h"
 #include "support/Ede3Reference.h"
 #include "support/TestStreams.h"
+#include "tests/support/TestReceiver.h"
 
 namespace sekuvo {
 namespace {
@@ -364,6 +365,32 @@ TEST_F(ConverterTest, SecuredTextHoldsTheDocumentBetweenBoundaryLines) {
   TRSAPublicResourceKey builtIn;
   EXPECT_EQ(doc.keyId, builtIn.Sha1Id());
 }
+
+class ConverterReceiverTest : public ConverterTest, public ::testing::WithParamInterface<size_t> {};
+
+// The secured file as the holder builds it (explanation, the converter's text, two zero bytes),
+// opened the way the office does.
+TEST_P(ConverterReceiverTest, OfficeOpensTheSecuredFile) {
+  const std::string plain = PatternBytes(GetParam());
+  const std::string preamble = "De ingevulde vragenlijst is versleuteld opgenomen in \r\n";
+  Fill(input_, plain);
+  output_.WriteBuffer(preamble.data(), static_cast<int32_t>(preamble.size()));
+  auto converter = MakeConverter();
+  converter->IdRespondent = "R&D ~ caf\xC3\xA9";
+  ASSERT_TRUE(converter->Convert());
+  output_.WriteBuffer("\0\0", 2);
+
+  const test::TReceivedDocument received =
+      test::OpenSecuredText(ContentOf(output_), nullptr, plain);
+  EXPECT_EQ(received.preamble, preamble);
+  EXPECT_EQ(received.trailer, std::string(2, '\0'));
+  EXPECT_EQ(received.Field("TransActID"), converter->TransActID);
+  EXPECT_EQ(received.Field("SrcDataSize"), std::to_string(plain.size()));
+  EXPECT_EQ(received.Text("IdRespondent"), "R&D ~ caf\xC3\xA9");
+  EXPECT_EQ(received.Field("SrcDataHashVal"), testing::Sha1Hex(plain));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ConverterReceiverTest, ::testing::Values(0, 1, 24, 4097, 30000));
 
 TEST_F(ConverterTest, MessageNumberIsTheTransactionGuid) {
   Fill(input_, "abc");
