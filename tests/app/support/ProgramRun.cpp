@@ -1,0 +1,153 @@
+#include "tests/app/support/ProgramRun.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+namespace sekuvo::testing {
+namespace {
+
+// A run that takes longer than this is ended and fails the test.
+constexpr auto kRunLimit = std::chrono::seconds(120);
+
+std::vector<char*> CStrings(std::vector<std::string>& texts) {
+  std::vector<char*> result;
+  for (std::string& text : texts) result.push_back(text.data());
+  result.push_back(nullptr);
+  return result;
+}
+
+}  // namespace
+
+std::string ProgramPath() { return std::string(SEKUVO_BUILD_DIR) + "/bin/sekuvo"; }
+
+ProgramHome::ProgramHome() {
+  for (const char* folder : {"home", "tmp", "state", "config", "system"}) dir_.MakeDirs(folder);
+  environment_ = {
+      {"PATH", "/usr/bin:/bin"},
+      {"HOME", At("home")},
+      {"TMPDIR", At("tmp")},
+      {"XDG_STATE_HOME", At("state")},
+      {"XDG_CONFIG_HOME", At("config")},
+      {"SEKUVO_USER_HIVE", At("user.reg")},
+      {"SEKUVO_MACHINE_HIVE", At("machine.reg")},
+      {"SEKUVO_SYSTEM_DIR", At("system")},
+      {"SEKUVO_HEADLESS", "1"},
+  };
+}
+
+std::string ProgramHome::WriteFile(const std::string& relative, const std::string& content) const {
+  std::filesystem::create_directories(std::filesystem::path(At(relative)).parent_path());
+  dir_.WriteFile(relative, content);
+  return At(relative);
+}
+
+bool ProgramHome::Exists(const std::string& relative) const {
+  return std::filesystem::exists(At(relative));
+}
+
+std::vector<std::string> ProgramHome::List(const std::string& relative) const {
+  std::vector<std::string> names;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(At(relative), ignored)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void ProgramHome::WriteUserHive(const std::string& blocks) const {
+  WriteFile("user.reg", "REGEDIT4\r\n\r\n" + blocks);
+}
+
+void ProgramHome::WriteMachineHive(const std::string& blocks) const {
+  WriteFile("machine.reg", "REGEDIT4\r\n\r\n" + blocks);
+}
+
+void ProgramHome::ChooseFileMode() const {
+  WriteUserHive("[" + std::string(kPreferencesKey) +
+                "]\r\n\"Remember\"=dword:00000001\r\n\"DoManual\"=dword:00000001\r\n\r\n");
+}
+
+std::string ProgramHome::PrivateTempDir() const {
+  return At("tmp/sekuvo-" + std::to_string(getuid()));
+}
+
+void ProgramHome::SetEnvironment(const std::string& name, const std::string& value) {
+  environment_[name] = value;
+}
+
+ProgramResult ProgramHome::Run(const std::vector<std::string>& arguments,
+                               const RunOptions& options) {
+  std::vector<std::string> argv = options.wrapper;
+  argv.push_back(options.program.empty() ? ProgramPath() : options.program);
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<std::string> envp;
+  for (const auto& [name, value] : environment_) envp.push_back(name + "=" + value);
+
+  const std::string out = At("stdout.txt");
+  const std::string err = At("stderr.txt");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<char*> cArgv = CStrings(argv);
+  std::vector<char*> cEnvp = CStrings(envp);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, cArgv[0], &actions, nullptr, cArgv.data(), cEnvp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) throw std::runtime_error("cannot start " + argv[0]);
+
+  const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      throw std::runtime_error(argv[0] + " did not end in time");
+    }
+    if (options.whileRunning) options.whileRunning();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ProgramResult result;
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.standardOutput = ReadFile("stdout.txt");
+  result.standardError = ReadFile("stderr.txt");
+  return result;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::vector<std::string> LogMessages(const std::string& logText) {
+  std::vector<std::string> messages;
+  for (const std::string& line : Lines(logText)) {
+    const size_t separator = line.find(": ");
+    if (line.rfind("Session logging by ", 0) == 0 || separator == std::string::npos) continue;
+    messages.push_back(line.substr(separator + 2));
+  }
+  return messages;
+}
+
+}  // namespace sekuvo::testing

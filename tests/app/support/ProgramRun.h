@@ -1,0 +1,79 @@
+// Runs the built program as a calling program would, in a home of its own.
+//
+// A ProgramHome is a scratch folder with the user's home, both registry hives, the state and
+// temporary directories and an empty system directory, so that a run never sees the machine's
+// own settings or mail programs. Run starts build/bin/sekuvo (or a copy of it) headless with
+// only these variables in its environment, waits for it and returns its exit code, standard
+// output and standard error.
+#pragma once
+
+#include <sys/resource.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/platform/support/ScratchDir.h"
+
+namespace sekuvo::testing {
+
+struct ProgramResult {
+  int exitCode = -1;
+  std::string standardOutput;
+  std::string standardError;
+};
+
+struct RunOptions {
+  // The program to run; build/bin/sekuvo when empty.
+  std::string program;
+  // Put in front of the program and its arguments (a command that execs the rest).
+  std::vector<std::string> wrapper;
+  // Called about every 10 ms while the program runs.
+  std::function<void()> whileRunning;
+};
+
+class ProgramHome {
+ public:
+  ProgramHome();
+
+  const ScratchDir& Dir() const { return dir_; }
+  std::string At(const std::string& relative) const { return dir_.At(relative); }
+  // Creates the folders of `relative` and writes `content`; returns the full path.
+  std::string WriteFile(const std::string& relative, const std::string& content) const;
+  std::string ReadFile(const std::string& relative) const { return dir_.ReadFile(relative); }
+  bool Exists(const std::string& relative) const;
+  // The names in a folder of the home, sorted.
+  std::vector<std::string> List(const std::string& relative) const;
+
+  // The hives: "REGEDIT4" followed by `blocks`.
+  void WriteUserHive(const std::string& blocks) const;
+  void WriteMachineHive(const std::string& blocks) const;
+  std::string UserHiveText() const { return ReadFile("user.reg"); }
+  // Remembered settings that choose saving as a file over a mail program.
+  void ChooseFileMode() const;
+
+  // The private temporary directory the program uses.
+  std::string PrivateTempDir() const;
+
+  void SetEnvironment(const std::string& name, const std::string& value);
+  ProgramResult Run(const std::vector<std::string>& arguments, const RunOptions& options = {});
+
+ private:
+  ScratchDir dir_;
+  std::map<std::string, std::string> environment_;
+};
+
+// The built program.
+std::string ProgramPath();
+// The preferences key of the user hive, for hive blocks.
+inline constexpr const char* kPreferencesKey =
+    "HKEY_CURRENT_USER\\Software\\Zebhuis\\Sekuvo\\1.0\\Preferences";
+
+// The lines of a text split at CR LF (or LF); a last empty line is dropped.
+std::vector<std::string> Lines(const std::string& text);
+// The log lines' messages: what follows "<time> <banner>: ".
+std::vector<std::string> LogMessages(const std::string& logText);
+
+}  // namespace sekuvo::testing
