@@ -22,4 +22,18 @@ std::string Block(const std::string& key, const HiveValues& values) {
   return block + "\r\n";
 }
 
+std::string ClientsHive(const std::string& defaultName,
+                        const std::vector<RegisteredClient>& clients) {
+  const std::string key = "HKEY_LOCAL_MACHINE\\Software\\Clients\\mail";
+  std::string hive = Block(key, defaultName.empty() ? HiveValues{} : HiveValues{{"", defaultName}});
+  for (const RegisteredClient& client : clients) {
+    hive += Block(key + "\\" + client.name,
+                  client.library.empty() ? HiveValues{} : HiveValues{{"DLLPath", client.library}});
+    if (!client.command.empty()) {
+      hive += Block(key + "\\" + client.name + "\\shell\\open\\command", {{"", client.command}});
+    }
+  }
+  return hive;
+}
+
 }  // namespace sekuvo::testing
