@@ -199,11 +199,9 @@ TEST_P(DocCoderSizeTest, DocumentFollowsTheLayoutAndOpens) {
   EXPECT_LE(doc.transActCreatedUTC, after);
   EXPECT_TRUE(std::regex_match(doc.transActCreatedLocal,
                                std::regex("\\d{8} ([01]\\d|2[0-3])[0-5]\\d[0-5][02468]")));
-  for (const std::string* key : {&doc.documentKey}) {
-    // The key bytes never stand in clear in the document, in any of its forms.
-    EXPECT_EQ(text.find(*key), std::string::npos);
-    EXPECT_EQ(text.find(testing::ToHex(*key)), std::string::npos);
-  }
+  // The key bytes never stand in clear in the document, raw or as hexadecimal digits.
+  EXPECT_EQ(text.find(doc.documentKey), std::string::npos);
+  EXPECT_EQ(text.find(testing::ToHex(doc.documentKey)), std::string::npos);
 }
 
 // 0: only IV and padding block; 23 and 24: around the coder's unit; 4097: a full pass of 4080
