@@ -53,6 +53,10 @@ void TCustomSimpleMapi::CheckResult(int32_t code) {
 
 bool TCustomSimpleMapi::LoadMapiLibrary(const std::string& path) {
   if (libraryHandle_ != nullptr) return true;
+  if (path.empty()) {
+    lastError_ = static_cast<int32_t>(os::kErrorModNotFound);
+    return false;
+  }
   std::string found;
   const bool bareName = path.find(os::kPathDelimiter) == std::string::npos;
   if (!bareName || !os::SearchPath(path, found)) found = path;

@@ -65,11 +65,15 @@ TEST_F(SimpleMapiLibrary, FailedSendRaisesWithItsCode) {
 }
 
 TEST_F(SimpleMapiLibrary, MissingLibraryRaisesTheLoadError) {
-  try {
-    TCustomSimpleMapi::CreateForLibrary(env_.At("lib/NOSUCH.DLL"), kSendMailProcs);
-    FAIL() << "no exception";
-  } catch (const ESimpleMapiError& error) {
-    EXPECT_EQ(error.ErrorCode(), static_cast<int32_t>(os::kErrorModNotFound));
+  // An empty path, as a failed expansion leaves it, names no library either.
+  for (const std::string& path :
+       {env_.At("lib/NOSUCH.DLL"), std::string("NOSUCH.DLL"), std::string()}) {
+    try {
+      TCustomSimpleMapi::CreateForLibrary(path, kSendMailProcs);
+      ADD_FAILURE() << "no exception for \"" << path << "\"";
+    } catch (const ESimpleMapiError& error) {
+      EXPECT_EQ(error.ErrorCode(), static_cast<int32_t>(os::kErrorModNotFound)) << path;
+    }
   }
 }
 
