@@ -1,0 +1,267 @@
+#include "task/SKVTask.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "os/Files.h"
+#include "tests/support/TestReceiver.h"
+#include "tests/task/support/TaskTestHome.h"
+
+namespace sekuvo {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using testing::TaskTestHome;
+
+const std::string kQuestionnaire = "<opgave><omzet>42</omzet></opgave>\r\n";
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// A task over the home's program, with its events recorded as "busy" and "done(p,s)".
+class TaskSteps : public ::testing::Test {
+ protected:
+  TaskSteps() { questionnaire_ = home_.WriteFile("data/opgave.xml", kQuestionnaire); }
+
+  std::unique_ptr<TTask> MakeTask(const std::string& arguments) {
+    auto task = std::make_unique<TTask>(home_.CommandLine(arguments), home_.ProgramFile());
+    task->OnBusy = [this] { events_.push_back("busy"); };
+    task->OnDone = [this](bool prepare, bool success) {
+      events_.push_back(std::string("done(") + (prepare ? "p" : "t") + "," + (success ? "1" : "0") +
+                        ")");
+    };
+    return task;
+  }
+
+  // File mode, the questionnaire and a result status file.
+  std::unique_ptr<TTask> FileModeTask(const std::string& extra = "") {
+    home_.WritePreferences("\"Remember\"=dword:00000001\r\n\"DoManual\"=dword:00000001\r\n");
+    return MakeTask("/ResultIniFile:" + Quoted(home_.At("data/status.ini")) + " " + extra + " " +
+                    Quoted(questionnaire_));
+  }
+
+  std::string Saved(const std::string& relative) {
+    const std::string saved = home_.ReadFile(relative);
+    EXPECT_EQ(saved.substr(saved.size() - 2), std::string(2, '\0'));
+    return saved;
+  }
+
+  std::vector<std::string> SecuredTempFiles() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.At("tmp"))) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("SKV", 0) == 0) names.push_back(name);
+    }
+    return names;
+  }
+
+  TaskTestHome home_;
+  std::string questionnaire_;
+  std::vector<std::string> events_;
+};
+
+TEST_F(TaskSteps, ValidateWithoutAQuestionnaire) {
+  auto task = MakeTask("");
+  EXPECT_FALSE(task->Validate());
+  EXPECT_EQ(task->LastError(), "De parameter FileToSecure is niet gespecificeerd.");
+  EXPECT_TRUE(events_.empty());
+  EXPECT_EQ(task->CryptData(), nullptr);
+}
+
+TEST_F(TaskSteps, UnattendedFileModeSavesWithoutADialog) {
+  home_.WriteFile("data/uit.txt", "an older file");
+  auto task = FileModeTask("/UnattendedExec /XportFileToSend:" + Quoted(home_.At("data/uit.txt")));
+  EXPECT_EQ(task->TransportType(), ttFile);
+
+  EXPECT_TRUE(task->SecureAndSend());
+
+  EXPECT_THAT(events_, ElementsAre("busy", "done(p,1)", "busy", "done(p,1)", "busy", "done(t,1)",
+                                   "busy", "done(t,1)"));
+  EXPECT_TRUE(home_.App().Dialogs().empty());
+  EXPECT_TRUE(home_.App().Boxes().empty()) << "no closing message when unattended";
+  EXPECT_TRUE(task->Parameters().Success);
+  EXPECT_EQ(task->TransportName(), "File SaveAs");
+  const auto document =
+      sekuvo::test::OpenSecuredText(Saved("data/uit.txt"), nullptr, kQuestionnaire);
+  EXPECT_EQ(document.Text("TransActID"), "{" + task->Parameters().MessageNumber + "}");
+  EXPECT_EQ(task->CryptData(), nullptr) << "the holder goes with the transport";
+  EXPECT_TRUE(SecuredTempFiles().empty());
+  EXPECT_EQ(Application().Title(), "Beveiligen en verzenden van de ingevulde vragenlijst");
+}
+
+TEST_F(TaskSteps, TheSaveDialogChoosesTheTarget) {
+  auto task = FileModeTask();
+  home_.App().AnswerSaveDialog(home_.At("data/gekozen.txt"));
+
+  EXPECT_TRUE(task->SecureAndSend());
+
+  const auto dialogs = home_.App().Dialogs();
+  ASSERT_EQ(dialogs.size(), 1u);
+  const TFileDialog& shown = dialogs[0].shown;
+  EXPECT_EQ(shown.title, "Naar ZEB te mailen beveiligde vragenlijst opslaan als");
+  EXPECT_EQ(shown.filter, "Beveiligde ZEB-vragenlijsten (*.txt)|*.txt|Alle bestanden (*.*)|*.*");
+  EXPECT_EQ(shown.filterIndex, 1);
+  EXPECT_EQ(shown.defaultExt, "txt");
+  EXPECT_EQ(shown.fileName, home_.At("bin/NAARZEB.TXT"));
+  EXPECT_EQ(shown.initialDir, home_.At("bin/"));
+  EXPECT_EQ(shown.options, OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST |
+                               OFN_CREATEPROMPT | OFN_SHAREAWARE | OFN_NOREADONLYRETURN |
+                               OFN_NODEREFERENCELINKS);
+  EXPECT_EQ(task->GetExportFile(), home_.At("data/gekozen.txt"));
+  sekuvo::test::OpenSecuredText(Saved("data/gekozen.txt"), nullptr, kQuestionnaire);
+
+  const auto boxes = home_.App().Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text,
+            "De ingevulde vragenlijst is beveiligd en opgeslagen als:\r\n\r\n" +
+                home_.At("data/gekozen.txt") +
+                "\r\n\r\nVergeet niet dit bestand via Internet naar het ZEB te mailen. \r\n"
+                "Het e-mailadres is: ontvangst@zebdal.example\r\n\r\nHet toegekende "
+                "berichtnummer is:\r\n\"" +
+                task->Parameters().MessageNumber +
+                "\".\r\n\r\nHartelijk dank voor uw medewerking.");
+  EXPECT_EQ(boxes[0].caption, "Gereed met verzenden");
+  EXPECT_EQ(boxes[0].flags, MB_SETFOREGROUND | MB_ICONINFORMATION);
+}
+
+// A second attempt after a cancelled save secures the questionnaire again, into a holder of its
+// own: the saved file holds the one new message.
+TEST_F(TaskSteps, ASecondAttemptMakesANewMessage) {
+  auto task = FileModeTask();
+  home_.App().AnswerSaveDialog(std::nullopt);
+  EXPECT_FALSE(task->SecureAndSend());
+  const std::string first = task->Parameters().MessageNumber;
+  ASSERT_EQ(home_.App().Boxes().size(), 1u);
+  EXPECT_EQ(home_.App().Boxes()[0].text,
+            "De ingevulde vragenlijst is niet beveiligd opgeslagen.\r\n\r\nHet opslaan is "
+            "geannuleerd.");
+  EXPECT_FALSE(task->Parameters().Success);
+
+  home_.App().AnswerSaveDialog(home_.At("data/tweede.txt"));
+  EXPECT_TRUE(task->SecureAndSend());
+
+  EXPECT_NE(task->Parameters().MessageNumber, first);
+  const auto document =
+      sekuvo::test::OpenSecuredText(Saved("data/tweede.txt"), nullptr, kQuestionnaire);
+  EXPECT_EQ(document.Text("TransActID"), "{" + task->Parameters().MessageNumber + "}");
+  EXPECT_TRUE(SecuredTempFiles().empty());
+}
+
+TEST_F(TaskSteps, AFailedSecuringLeavesNoHolder) {
+  const std::string key = home_.WriteFile("data/kapot.key", "<RSAKeyValue>");
+  auto task = FileModeTask("/UnattendedExec /KeyFile:" + Quoted(key));
+  ASSERT_TRUE(task->Validate());
+  ASSERT_NE(task->CryptData(), nullptr);
+
+  EXPECT_FALSE(task->Secure());
+
+  EXPECT_EQ(task->LastError(), "Public Key not loadable");
+  EXPECT_EQ(task->Parameters().ResultDescription, "Public Key not loadable");
+  EXPECT_EQ(task->CryptData(), nullptr);
+  EXPECT_FALSE(task->Secure()) << "nothing to secure into until validated again";
+  EXPECT_THAT(events_, ElementsAre("busy", "done(p,1)", "busy", "done(p,0)"));
+  EXPECT_EQ(Application().Title(), "Het beveiligen is niet voltooid");
+  EXPECT_TRUE(SecuredTempFiles().empty());
+}
+
+TEST_F(TaskSteps, ChoosingAnotherQuestionnaireDropsTheHolder) {
+  auto task = FileModeTask();
+  ASSERT_TRUE(task->Validate());
+  task->SetFileToSecure(questionnaire_);
+  EXPECT_NE(task->CryptData(), nullptr) << "the same file keeps its holder";
+  task->SetFileToSecure(home_.WriteFile("data/ander.xml", kQuestionnaire));
+  EXPECT_EQ(task->CryptData(), nullptr);
+  EXPECT_EQ(task->GetFileToSecure(), home_.At("data/ander.xml"));
+  EXPECT_THROW(task->SetFileToSecure(home_.At("data/weg.xml")), Exception);
+}
+
+TEST_F(TaskSteps, TheHolderStartsWithTheExplanation) {
+  auto task = FileModeTask();
+  ASSERT_TRUE(task->Validate());
+  const TCryptData& holder = *task->CryptData();
+  EXPECT_EQ(holder.SourceFileName(), questionnaire_);
+  EXPECT_EQ(os::ExtractFileName(holder.TempFileName()).substr(0, 3), "SKV");
+  EXPECT_EQ(home_.ReadFile(holder.TempFileName().substr(home_.At("").size())),
+            "De ingevulde vragenlijst is versleuteld opgenomen in \r\n"
+            "dit bericht. Daarbij is sterke encryptie gebruikt: \r\n"
+            "168-bits 3DES met 2048-bits RSA. \r\n"
+            "Dit bericht is alleen te lezen door een beveiligd \r\n"
+            "ontvangstproces binnen het Zebdal. \r\n\r\n");
+  EXPECT_EQ(TCryptData::MailIntroText(),
+            home_.ReadFile(holder.TempFileName().substr(home_.At("").size())));
+}
+
+class ResultStatus : public TaskSteps {
+ protected:
+  std::string Status() { return home_.ReadFile("data/status.ini"); }
+};
+
+TEST_F(ResultStatus, SuccessKeepsTheCallersLinesAndCutsTheReceipt) {
+  home_.WriteFile("data/status.ini",
+                  "[Aanroep]\r\n; vul niet in\r\nVersie=3\r\n[Status]\r\nSendDate=31122026\r\n");
+  {
+    auto task = FileModeTask();
+    task->Parameters().Success = true;
+    task->Parameters().MessageNumber = std::string(250, '7');
+  }
+  const std::string status = Status();
+  EXPECT_THAT(status, ::testing::StartsWith("[Aanroep]\r\n; vul niet in\r\nVersie=3\r\n[Status]\r\n"
+                                            "SendDate=31122026\r\n"));
+  EXPECT_THAT(status, HasSubstr("Canceled=0\r\n"));
+  EXPECT_THAT(status, HasSubstr("Receiptstring=" + std::string(200, '7') + "\r\n"));
+  EXPECT_THAT(status, ::testing::ContainsRegex("SendTime=[0-9]{6}\r\n"));
+}
+
+TEST_F(ResultStatus, FailureWritesOnlyCanceled) {
+  home_.WriteFile("data/status.ini",
+                  "[Status]\r\nCanceled=0\r\nReceiptstring=OUD\r\nSendDate=01012026\r\n");
+  { auto task = FileModeTask(); }
+  EXPECT_EQ(Status(), "[Status]\r\nCanceled=1\r\nReceiptstring=OUD\r\nSendDate=01012026\r\n");
+}
+
+TEST_F(ResultStatus, ANameThatIsADirectoryIsLeftAlone) {
+  home_.Dir().MakeDirs("data/status.ini");
+  auto task = FileModeTask();
+  task->Parameters().Success = true;
+  EXPECT_TRUE(task->ReportResultStatus());
+  EXPECT_TRUE(os::DirectoryExists(home_.At("data/status.ini")));
+}
+
+// The mail program receives the secured file; without a subject of its own each attempt is named
+// after its own message number.
+TEST_F(TaskSteps, MailModeNamesEachAttemptAfterItsNumber) {
+  const std::string library = std::string(SEKUVO_BUILD_DIR) + "/tests/lib/RECMAPI.DLL";
+  if (!os::FileExists(library)) GTEST_SKIP() << "the recording library is not built";
+  home_.RegisterMailProgram(library);
+  testing::ScopedEnv record("SEKUVO_MAPI_RECORD", home_.At("record.txt"));
+  testing::ScopedEnv failing("SEKUVO_MAPI_RESULT", "2");
+  auto task = MakeTask("/UnattendedExec " + Quoted(questionnaire_));
+
+  EXPECT_FALSE(task->SecureAndSend());
+  const std::string first = task->Parameters().MessageNumber;
+  testing::ScopedEnv succeeding("SEKUVO_MAPI_RESULT", "0");
+  EXPECT_TRUE(task->SecureAndSend());
+  const std::string second = task->Parameters().MessageNumber;
+
+  EXPECT_NE(first, second);
+  const std::string recorded = home_.ReadFile("record.txt");
+  EXPECT_THAT(recorded, HasSubstr("subject=" + first + "\n"));
+  EXPECT_THAT(recorded, HasSubstr("subject=" + second + "\n"));
+  EXPECT_EQ(task->Parameters().Subject, "");
+  EXPECT_EQ(task->TransportName(), "Recorder");
+  ASSERT_FALSE(task->SentFileName().empty());
+  sekuvo::test::OpenSecuredText(home_.ReadFile(task->SentFileName().substr(home_.At("").size())),
+                                nullptr, kQuestionnaire);
+  const auto boxes = home_.App().Boxes();
+  ASSERT_EQ(boxes.size(), 1u) << "only the failure is shown when unattended";
+  EXPECT_THAT(boxes[0].text,
+              HasSubstr("\r\n\r\nUw e-mailprogramma \"Recorder\" heeft het aangeboden bericht "
+                        "niet verwerkt. "));
+}
+
+}  // namespace
+}  // namespace sekuvo
