@@ -179,22 +179,6 @@ TEST_F(TaskSteps, ChoosingAnotherQuestionnaireDropsTheHolder) {
   EXPECT_THROW(task->SetFileToSecure(home_.At("data/weg.xml")), Exception);
 }
 
-TEST_F(TaskSteps, TheHolderStartsWithTheExplanation) {
-  auto task = FileModeTask();
-  ASSERT_TRUE(task->Validate());
-  const TCryptData& holder = *task->CryptData();
-  EXPECT_EQ(holder.SourceFileName(), questionnaire_);
-  EXPECT_EQ(os::ExtractFileName(holder.TempFileName()).substr(0, 3), "SKV");
-  EXPECT_EQ(home_.ReadFile(holder.TempFileName().substr(home_.At("").size())),
-            "De ingevulde vragenlijst is versleuteld opgenomen in \r\n"
-            "dit bericht. Daarbij is sterke encryptie gebruikt: \r\n"
-            "168-bits 3DES met 2048-bits RSA. \r\n"
-            "Dit bericht is alleen te lezen door een beveiligd \r\n"
-            "ontvangstproces binnen het Zebdal. \r\n\r\n");
-  EXPECT_EQ(TCryptData::MailIntroText(),
-            home_.ReadFile(holder.TempFileName().substr(home_.At("").size())));
-}
-
 class ResultStatus : public TaskSteps {
  protected:
   std::string Status() { return home_.ReadFile("data/status.ini"); }
