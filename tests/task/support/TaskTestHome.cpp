@@ -16,11 +16,13 @@ void WindowedApplication::AnswerConfigDialog(std::optional<TConfigDialogData> ch
 }
 
 bool WindowedApplication::ExecuteMainWindow() {
+  if (!CanShowWindows()) return TApplication::ExecuteMainWindow();
   ++mainWindowShowings_;
   return true;
 }
 
 bool WindowedApplication::ExecuteConfigDialog(TConfigDialogData& data) {
+  if (!CanShowWindows()) return TApplication::ExecuteConfigDialog(data);
   configDialogs_.push_back(data);
   if (configAnswers_.empty()) return false;
   std::optional<TConfigDialogData> answer = std::move(configAnswers_.front());
@@ -40,6 +42,7 @@ TaskTestHome::TaskTestHome()
   TRegisteredSettings::ResetVersion("");
   auto application = std::make_unique<WindowedApplication>();
   application_ = application.get();
+  application_->SetCanShowWindows(true);
   SetApplication(std::move(application));
 }
 

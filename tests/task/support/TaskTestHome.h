@@ -2,7 +2,8 @@
 // temporary and system directories lie in a scratch folder, the program file is
 // <scratch>/bin/sekuvo (the file itself need not exist), the session log is forgotten before
 // and after, and the current directory is restored after. The current application answers
-// message boxes, file dialogs and the program's windows from a script.
+// message boxes, file dialogs and the program's windows from a script; it can show windows
+// until told otherwise.
 #pragma once
 
 #include <deque>
@@ -17,7 +18,7 @@
 namespace sekuvo::testing {
 
 // A scripted application that also answers the configuration dialog and records the showings
-// of the main window.
+// of the main window; while it cannot show windows it refuses them as the headless one does.
 class WindowedApplication : public ScriptedApplication {
  public:
   // The next configuration dialog: confirmed with `choice` as the user's settings, or cancelled.
