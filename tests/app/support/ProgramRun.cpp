@@ -43,6 +43,10 @@ ProgramHome::ProgramHome() {
       {"SEKUVO_SYSTEM_DIR", At("system")},
       {"SEKUVO_HEADLESS", "1"},
   };
+  // A sanitizer build's program reports the way the test run asks for.
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name)) environment_[name] = value;
+  }
 }
 
 std::string ProgramHome::WriteFile(const std::string& relative, const std::string& content) const {

@@ -3,15 +3,12 @@
 // A ProgramHome is a scratch folder with the user's home, both registry hives, the state and
 // temporary directories and an empty system directory, so that a run never sees the machine's
 // own settings or mail programs. Run starts build/bin/sekuvo (or a copy of it) headless with
-// only these variables in its environment, waits for it and returns its exit code, standard
-// output and standard error.
+// only these variables (and the sanitizers' options) in its environment, waits for it and returns
+// its exit code, standard output and standard error.
 #pragma once
-
-#include <sys/resource.h>
 
 #include <functional>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
