@@ -176,113 +176,120 @@ std::string TTaskParameters::ParameterIniFileName(const std::string& named) cons
 void TTaskParameters::ReadParameters() {
   ChangeDirectory(os::ExtractFilePath(ProgramFileName));
   ReadRememberedSettings();
-
   Reader reader;
-  TCommandLineParameters& parser = reader.Parser();
   try {
-    try {
-      parser.Parse(CommandLine);
-    } catch (const ECommandLineParameters& error) {
-      throw ETaskParametersError(error.Message());
-    }
-    ParamCount = static_cast<int16_t>(std::min(parser.Count(), 0x7FFF));
-    if (ParamCount == 0) throw ETaskParametersError(LoadResString(kSEmptyCommandLine));
-    for (int position = 1; position < parser.Count() - 1; ++position) {
-      if (!reader.ItemIsNamed(position)) {
-        throw ETaskParametersError(LoadResString(kSUnnamedParameter),
-                                   {parser.ValueFromIndex(position)});
-      }
-    }
-    HelpRequested = reader.OnCommandLine(piQuestionMark) || reader.OnCommandLine(piHelp);
-
-    const std::string named = reader.Value(piCommandIniFile);
-    const std::string iniFile = ParameterIniFileName(named);
-    if (!iniFile.empty()) {
-      try {
-        CommandIniFile = SysGetLongPathName(iniFile);
-      } catch (const Exception&) {
-        throw ETaskParametersError(LoadResString(kSMissingSettingsFile),
-                                   {GetParameterName(piCommandIniFile), iniFile});
-      }
-      try {
-        TSekuvoIniCmd ini(CommandIniFile);
-        if (!ini.Readable()) throw Exception("unreadable");
-        for (int index = piWindowTitleOfParent; index <= piFileToSecure; ++index) {
-          if (reader.OnCommandLine(index)) continue;
-          const std::string value = ini.ReadValue(GetParameterName(index), "");
-          if (!value.empty()) parser.SetDefaultAt(index, value);
-        }
-      } catch (const Exception&) {
-        throw ETaskParametersError(LoadResString(kSUnusableSettingsFile), {CommandIniFile});
-      }
-    }
-
-    NaturalLanguage = reader.Value(piNaturalLanguage);
-    const bool languageMissing = !NaturalLanguage.empty() && !LoadLanguageModule(NaturalLanguage);
-
-    LogFile = reader.Value(piLogFile);
-    if (!LogFile.empty()) {
-      SetLogLineFileName(LogFile, StartDir);
-      LogInfo("Commandline: " + CommandLine);
-    }
-    if (languageMissing) {
-      WriteLogLine(TLogLevel::Warning,
-                   Format(LoadResString(kSLanguageModuleNotAvailable), {NaturalLanguage}));
-    }
-
-    WindowTitleOfParent = reader.Value(piWindowTitleOfParent);
-    if (!WindowTitleOfParent.empty()) ParentWindow = FindWindowByTitle(WindowTitleOfParent);
-
-    DebugForTests = reader.Switch(piDebugForTests);
-    if (DebugForTests) LogInfo("Parameter DebugForTests was specified");
-
-    if (reader.LastIsUnnamed()) {
-      FileToSecure = parser.ValueFromIndex(parser.Count() - 1);
-      LogInfo("FileToSecure " + Quoted(FileToSecure) + " taken from last unnamed cmd parm");
-    } else {
-      FileToSecure = reader.Value(piFileToSecure);
-      if (!FileToSecure.empty()) {
-        LogInfo("FileToSecure " + Quoted(FileToSecure) + " taken from named cmd parm FileToSecure");
-      }
-    }
-    KeepBodyInAttachment = true;
-
-    UnattendedExec = reader.Switch(piUnattendedExec);
-    if (UnattendedExec) LogInfo("Parameter UnattendedExec was specified");
-
-    VersionData = reader.Value(piVersionData);
-    OrgDataFormat = reader.Value(piOrgDataFormat);
-    ResultIniFile = reader.Value(piResultIniFile);
-
-    const std::string idRespondent = reader.Value(piIdRespondent);
-    if (!idRespondent.empty()) {
-      IdRespondent = idRespondent;
-      RespondentIdEditable = false;
-    }
-
-    TargetProcess = reader.Value(piTargetProcess);
-    AddressRecipient = reader.Value(piAddressRecipient);
-    Subject = reader.Value(piSubject);
-    ProfileName = reader.Value(piProfileName);
-    KeyFile = reader.Value(piKeyFile);
-    if (!KeyFile.empty()) {
-      WriteLogLine(TLogLevel::Warning,
-                   "RSA Public Key file Parameter KeyFile = " + Quoted(KeyFile));
-    }
-
-    XportFileToSend = reader.Value(piXportFileToSend);
-    if (!XportFileToSend.empty()) {
-      LogInfo("DstDataFileName Parameter XportFileToSend = " + Quoted(XportFileToSend));
-    }
-
-    ExecConfigOnly = reader.Switch(piExecConfigOnly);
-    QuietStartup = reader.Switch(piQuietStartup);
+    ParseCommandLine(reader);
+    ReadParameterIniFile(reader);
+    TakeValues(reader);
   } catch (const Exception&) {
     // A calling program that named its result file learns of the failure too: take the name
     // from what could be read before the error.
     if (ResultIniFile.empty()) ResultIniFile = reader.Value(piResultIniFile);
     throw;
   }
+}
+
+void TTaskParameters::ParseCommandLine(Reader& reader) {
+  TCommandLineParameters& parser = reader.Parser();
+  try {
+    parser.Parse(CommandLine);
+  } catch (const ECommandLineParameters& error) {
+    throw ETaskParametersError(error.Message());
+  }
+  ParamCount = static_cast<int16_t>(std::min(parser.Count(), 0x7FFF));
+  if (ParamCount == 0) throw ETaskParametersError(LoadResString(kSEmptyCommandLine));
+  for (int position = 1; position < parser.Count() - 1; ++position) {
+    if (!reader.ItemIsNamed(position)) {
+      throw ETaskParametersError(LoadResString(kSUnnamedParameter),
+                                 {parser.ValueFromIndex(position)});
+    }
+  }
+  HelpRequested = reader.OnCommandLine(piQuestionMark) || reader.OnCommandLine(piHelp);
+}
+
+void TTaskParameters::ReadParameterIniFile(Reader& reader) {
+  const std::string iniFile = ParameterIniFileName(reader.Value(piCommandIniFile));
+  if (iniFile.empty()) return;
+  try {
+    CommandIniFile = SysGetLongPathName(iniFile);
+  } catch (const Exception&) {
+    throw ETaskParametersError(LoadResString(kSMissingSettingsFile),
+                               {GetParameterName(piCommandIniFile), iniFile});
+  }
+  try {
+    TSekuvoIniCmd ini(CommandIniFile);
+    if (!ini.Readable()) throw Exception("unreadable");
+    for (int index = piWindowTitleOfParent; index <= piFileToSecure; ++index) {
+      if (reader.OnCommandLine(index)) continue;
+      const std::string value = ini.ReadValue(GetParameterName(index), "");
+      if (!value.empty()) reader.Parser().SetDefaultAt(index, value);
+    }
+  } catch (const Exception&) {
+    throw ETaskParametersError(LoadResString(kSUnusableSettingsFile), {CommandIniFile});
+  }
+}
+
+void TTaskParameters::TakeValues(Reader& reader) {
+  const TCommandLineParameters& parser = reader.Parser();
+  NaturalLanguage = reader.Value(piNaturalLanguage);
+  const bool languageMissing = !NaturalLanguage.empty() && !LoadLanguageModule(NaturalLanguage);
+
+  LogFile = reader.Value(piLogFile);
+  if (!LogFile.empty()) {
+    SetLogLineFileName(LogFile, StartDir);
+    LogInfo("Commandline: " + CommandLine);
+  }
+  if (languageMissing) {
+    WriteLogLine(TLogLevel::Warning,
+                 Format(LoadResString(kSLanguageModuleNotAvailable), {NaturalLanguage}));
+  }
+
+  WindowTitleOfParent = reader.Value(piWindowTitleOfParent);
+  if (!WindowTitleOfParent.empty()) ParentWindow = FindWindowByTitle(WindowTitleOfParent);
+
+  DebugForTests = reader.Switch(piDebugForTests);
+  if (DebugForTests) LogInfo("Parameter DebugForTests was specified");
+
+  if (reader.LastIsUnnamed()) {
+    FileToSecure = parser.ValueFromIndex(parser.Count() - 1);
+    LogInfo("FileToSecure " + Quoted(FileToSecure) + " taken from last unnamed cmd parm");
+  } else {
+    FileToSecure = reader.Value(piFileToSecure);
+    if (!FileToSecure.empty()) {
+      LogInfo("FileToSecure " + Quoted(FileToSecure) + " taken from named cmd parm FileToSecure");
+    }
+  }
+  KeepBodyInAttachment = true;
+
+  UnattendedExec = reader.Switch(piUnattendedExec);
+  if (UnattendedExec) LogInfo("Parameter UnattendedExec was specified");
+
+  VersionData = reader.Value(piVersionData);
+  OrgDataFormat = reader.Value(piOrgDataFormat);
+  ResultIniFile = reader.Value(piResultIniFile);
+
+  const std::string idRespondent = reader.Value(piIdRespondent);
+  if (!idRespondent.empty()) {
+    IdRespondent = idRespondent;
+    RespondentIdEditable = false;
+  }
+
+  TargetProcess = reader.Value(piTargetProcess);
+  AddressRecipient = reader.Value(piAddressRecipient);
+  Subject = reader.Value(piSubject);
+  ProfileName = reader.Value(piProfileName);
+  KeyFile = reader.Value(piKeyFile);
+  if (!KeyFile.empty()) {
+    WriteLogLine(TLogLevel::Warning, "RSA Public Key file Parameter KeyFile = " + Quoted(KeyFile));
+  }
+
+  XportFileToSend = reader.Value(piXportFileToSend);
+  if (!XportFileToSend.empty()) {
+    LogInfo("DstDataFileName Parameter XportFileToSend = " + Quoted(XportFileToSend));
+  }
+
+  ExecConfigOnly = reader.Switch(piExecConfigOnly);
+  QuietStartup = reader.Switch(piQuietStartup);
 }
 
 // ---- Checking ------------------------------------------------------------------------------

@@ -159,6 +159,10 @@ class TTaskParameters {
  private:
   class Reader;
   void ReadRememberedSettings();
+  // The steps of ReadParameters after the remembered settings, in their order.
+  void ParseCommandLine(Reader& reader);
+  void ReadParameterIniFile(Reader& reader);
+  void TakeValues(Reader& reader);
   // The parameter INI file to read: the one named, else the program's own when it exists.
   std::string ParameterIniFileName(const std::string& named) const;
 };
