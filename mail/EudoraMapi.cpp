@@ -126,7 +126,7 @@ class TEudoraSimpleMapiClass final : public TSimpleMapiClass {
     state.program = command.substr(0, separator);
     state.arguments = separator == std::string::npos ? std::string() : command.substr(separator);
     if (!os::FileExists(state.program)) return {};
-    const std::string path = os::ExtractFilePath(state.program) + "eumapi32.dll";
+    std::string path = os::ExtractFilePath(state.program) + "eumapi32.dll";
     if (!os::FileExists(path)) return {};
     state.libraryPath = path;
     return path;

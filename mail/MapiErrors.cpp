@@ -104,7 +104,7 @@ uint32_t SystemCodeFor(uint32_t code) {
 // A resource text with the sending process's name for "%s" and the code for "%8.8X". A text
 // that does not fit its arguments (a faulty language module) is shown as it stands.
 std::string Filled(uint32_t textId, uint32_t code) {
-  const std::string pattern = LoadResString(textId);
+  std::string pattern = LoadResString(textId);
   try {
     if (textId == kSMapiUnknownCode) return Format(pattern, {LoadResString(kSMapiProcess), code});
     return Format(pattern, {LoadResString(kSMapiProcess)});

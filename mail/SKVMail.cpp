@@ -21,7 +21,7 @@ constexpr uint32_t kWaitSliceMilliseconds = 200;
 // A resource text with `argument` for its "%s"; a text that does not fit (a faulty language
 // module) is shown as it stands.
 std::string FormattedText(uint32_t textId, const std::string& argument) {
-  const std::string pattern = LoadResString(textId);
+  std::string pattern = LoadResString(textId);
   try {
     return Format(pattern, {argument});
   } catch (const Exception&) {
@@ -285,7 +285,7 @@ std::string UniqueAttachmentFile(const std::string& name) {
   uint32_t number = 0;
   while (NameTaken(candidate(number))) ++number;
 
-  const std::string path = candidate(number);
+  std::string path = candidate(number);
   const os::FileHandle handle = os::FileCreate(path);
   if (handle == os::kInvalidFileHandle) return {};
   os::FileClose(handle);

@@ -140,7 +140,7 @@ std::vector<uint8_t> TRegistry::ReadBinaryData(const std::string& name) const {
   return std::vector<uint8_t>(value.data.begin(), value.data.end());
 }
 
-void TRegistry::WriteValue(const std::string& name, os::RegistryValue value) {
+void TRegistry::WriteValue(const std::string& name, const os::RegistryValue& value) {
   if (!keyOpen_ || access_ != os::RegistryAccess::kReadWrite ||
       os::RegistrySetValue(rootKey_, currentPath_, name, value) != os::kErrorSuccess) {
     throw ERegistryException("Failed to set data for '" + name + "'");

@@ -87,7 +87,7 @@ class TRegistry : public TObject {
   std::string ResolvePath(const std::string& key) const;
   // The value `name` of the current key; false when there is no key open or no such value.
   bool QueryValue(const std::string& name, os::RegistryValue& value) const;
-  void WriteValue(const std::string& name, os::RegistryValue value);
+  void WriteValue(const std::string& name, const os::RegistryValue& value);
   void ChangeKey(std::string path, os::RegistryAccess access);
 
   HKEY rootKey_ = HKEY_CURRENT_USER;

@@ -126,7 +126,10 @@ void TCustomMemoryStream::SaveToFile(const std::string& fileName) {
 
 // ---- TMemoryStream ------------------------------------------------------------------------
 
-TMemoryStream::~TMemoryStream() { Clear(); }
+TMemoryStream::~TMemoryStream() {
+  SecureZero(Memory(), static_cast<size_t>(capacity_));
+  std::free(Memory());
+}
 
 void TMemoryStream::SetCapacity(int64_t newCapacity) {
   if (newCapacity > 0) newCapacity = (newCapacity + (kMemoryDelta - 1)) & ~(kMemoryDelta - 1);

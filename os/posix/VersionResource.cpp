@@ -23,6 +23,9 @@ namespace {
 using posix::Fail;
 using posix::UniqueFd;
 
+// Size of one data directory entry of the PE optional header (address and size).
+constexpr size_t kDataDirectorySize = 8;
+
 uint16_t Word(std::string_view bytes, size_t offset) {
   return static_cast<uint16_t>(static_cast<uint8_t>(bytes[offset]) |
                                static_cast<uint8_t>(bytes[offset + 1]) << 8);
@@ -105,9 +108,9 @@ class PeResources {
     // PE32 and PE32+ place the data directories differently.
     const uint16_t magic = Word(optional, 0);
     const size_t countOffset = magic == 0x10B ? 92 : magic == 0x20B ? 108 : 0;
-    if (countOffset == 0 || optionalSize < countOffset + 4 + 3 * 8) return false;
+    if (countOffset == 0 || optionalSize < countOffset + 4 + 3 * kDataDirectorySize) return false;
     if (Dword(optional, countOffset) <= 2) return false;
-    resourceRva_ = Dword(optional, countOffset + 4 + 2 * 8);
+    resourceRva_ = Dword(optional, countOffset + 4 + 2 * kDataDirectorySize);
     if (resourceRva_ == 0) return false;
 
     std::string table;

@@ -137,6 +137,7 @@ ULONG FromExitStatus(int status) {
 // so that the caller's own output stays its own.
 ULONG Run(const std::vector<std::string>& args) {
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
 
