@@ -1,6 +1,8 @@
 #include "securedoc/Ba64Filt.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace sekuvo {
 
@@ -8,13 +10,26 @@ namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr char kLineBreak[] = "\r\n";
+// The most a line end adds: a space, CR LF, and the CR LF of an empty line.
+constexpr size_t kMaxLineEnd = 5;
 
-// Writes the 4 characters of the group b0 b1 b2 to `out`.
-void EncodeGroup(uint8_t b0, uint8_t b1, uint8_t b2, char* out) {
-  out[0] = kAlphabet[b0 >> 2];
-  out[1] = kAlphabet[((b0 & 3) << 4) | (b1 >> 4)];
-  out[2] = kAlphabet[((b1 & 15) << 2) | (b2 >> 6)];
-  out[3] = kAlphabet[b2 & 63];
+// The two characters of every 12-bit value, so that a group of three bytes (24 bits) is two
+// look-ups.
+constexpr auto kCharPairs = [] {
+  std::array<std::array<char, 2>, 4096> pairs{};
+  for (size_t value = 0; value < pairs.size(); ++value) {
+    pairs[value] = {kAlphabet[value >> 6], kAlphabet[value & 63]};
+  }
+  return pairs;
+}();
+
+// Writes the 4 characters of each of `groups` groups of 3 bytes to `out`.
+void EncodeGroups(const uint8_t* data, int32_t groups, char* out) {
+  for (; groups > 0; --groups, data += 3, out += 4) {
+    const uint32_t bits = (uint32_t{data[0]} << 16) | (uint32_t{data[1]} << 8) | data[2];
+    std::memcpy(out, kCharPairs[bits >> 12].data(), 2);
+    std::memcpy(out + 2, kCharPairs[bits & 0xFFF].data(), 2);
+  }
 }
 
 }  // namespace
@@ -29,65 +44,91 @@ void TBase64EncodedOutput::SetLineLength(int32_t n) {
 
 int32_t TBase64EncodedOutput::ProcessData(uint8_t* data, int32_t count) {
   const int32_t groups = count / 3;
-  EncodeGroups(data, groups);
-  EmitFullLines();
+  AppendGroups(data, groups);
+  WriteCompleteLines();
   return 3 * groups;
 }
 
 int32_t TBase64EncodedOutput::ProcessTrailer(uint8_t* data, int32_t count) {
   if (count > 0) {
     const int32_t groups = count / 3;
-    EncodeGroups(data, groups);
-    const uint8_t* rest = data + 3 * groups;
-    const int32_t left = count % 3;
-    if (left > 0) {
-      char last[4];
-      EncodeGroup(rest[0], left == 2 ? rest[1] : 0, 0, last);
-      last[3] = '=';
-      if (left == 1) last[2] = '=';
-      pending_.append(last, 4);
-    }
-    EmitFullLines();
+    AppendGroups(data, groups);
+    if (count % 3 > 0) AppendFinalGroup(data + 3 * groups, count % 3);
   }
   EndText();
   return count;
 }
 
-void TBase64EncodedOutput::EncodeGroups(const uint8_t* data, int32_t groups) {
-  const size_t start = pending_.size();
-  pending_.resize(start + 4 * static_cast<size_t>(groups));
-  char* out = pending_.data() + start;
-  for (int32_t i = 0; i < groups; ++i, data += 3, out += 4) {
-    EncodeGroup(data[0], data[1], data[2], out);
+// Room for `chars` more characters and for every line end they can bring, the closing one too.
+// The text grows to the size of a full pass once and is reused from then on.
+void TBase64EncodedOutput::ReserveText(size_t chars) {
+  const size_t lineEnds =
+      (static_cast<size_t>(lineFill_) + chars) / static_cast<size_t>(lineLength_) + 1;
+  const size_t needed = textEnd_ + chars + lineEnds * kMaxLineEnd;
+  if (needed > text_.size()) text_.resize(needed);
+}
+
+// A line holds a multiple of 4 characters, so lines end between groups.
+void TBase64EncodedOutput::AppendGroups(const uint8_t* data, int32_t groups) {
+  ReserveText(4 * static_cast<size_t>(groups));
+  while (groups > 0) {
+    const int32_t n = std::min(groups, std::max(lineLength_ - lineFill_, 4) / 4);
+    EncodeGroups(data, n, text_.data() + textEnd_);
+    textEnd_ += 4 * static_cast<size_t>(n);
+    lineFill_ += 4 * n;
+    data += 3 * n;
+    groups -= n;
+    EndLineIfFull();
   }
 }
 
-void TBase64EncodedOutput::AppendBreak() {
-  if (spaceBeforeBreak_) out_.push_back(' ');
-  out_.append(kLineBreak);
+// The last 1 or 2 bytes: their characters, then "=" for each missing byte.
+void TBase64EncodedOutput::AppendFinalGroup(const uint8_t* rest, int32_t left) {
+  const uint8_t group[3] = {rest[0], left == 2 ? rest[1] : uint8_t{0}, 0};
+  char chars[4];
+  EncodeGroups(group, 1, chars);
+  chars[3] = '=';
+  if (left == 1) chars[2] = '=';
+  ReserveText(4);
+  std::memcpy(text_.data() + textEnd_, chars, 4);
+  textEnd_ += 4;
+  lineFill_ += 4;
+  EndLineIfFull();
 }
 
-// Cuts the complete lines off the front of the pending text and writes them in one piece.
-void TBase64EncodedOutput::EmitFullLines() {
-  const size_t length = static_cast<size_t>(lineLength_);
-  size_t start = 0;
-  out_.clear();
-  for (; pending_.size() - start >= length; start += length) {
-    out_.append(pending_, start, length);
-    AppendBreak();
-    ++lineCount_;
-    if (blankLineEvery_ > 0 && lineCount_ % blankLineEvery_ == 0) out_.append(kLineBreak);
+void TBase64EncodedOutput::EndLineIfFull() {
+  if (lineFill_ < lineLength_) return;
+  AppendLineBreak();
+  if (blankLineEvery_ > 0 && lineCount_ % blankLineEvery_ == 0) {
+    std::memcpy(text_.data() + textEnd_, kLineBreak, 2);
+    textEnd_ += 2;
   }
-  pending_.erase(0, start);
-  if (!out_.empty()) Target().WriteBuffer(out_.data(), static_cast<int32_t>(out_.size()));
 }
 
-void TBase64EncodedOutput::EndText() {
-  out_.assign(pending_);
-  AppendBreak();
+void TBase64EncodedOutput::AppendLineBreak() {
+  if (spaceBeforeBreak_) text_[textEnd_++] = ' ';
+  std::memcpy(text_.data() + textEnd_, kLineBreak, 2);
+  textEnd_ += 2;
   ++lineCount_;
-  pending_.clear();
-  Target().WriteBuffer(out_.data(), static_cast<int32_t>(out_.size()));
+  lineFill_ = 0;
+}
+
+// Writes the complete lines in one piece and keeps the pending text for the next pass.
+void TBase64EncodedOutput::WriteCompleteLines() {
+  const size_t complete = textEnd_ - static_cast<size_t>(lineFill_);
+  if (complete == 0) return;
+  Target().WriteBuffer(text_.data(), static_cast<int32_t>(complete));
+  std::memmove(text_.data(), text_.data() + complete, static_cast<size_t>(lineFill_));
+  textEnd_ = static_cast<size_t>(lineFill_);
+}
+
+// The closing line: the pending text (possibly none) and its line break, never an empty line.
+void TBase64EncodedOutput::EndText() {
+  ReserveText(0);
+  AppendLineBreak();
+  const size_t length = textEnd_;
+  textEnd_ = 0;
+  Target().WriteBuffer(text_.data(), static_cast<int32_t>(length));
 }
 
 }  // namespace sekuvo

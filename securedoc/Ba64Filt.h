@@ -12,8 +12,9 @@
 // One thread at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
+#include <vector>
 
 #include "securedoc/FltrStrm.h"
 
@@ -47,17 +48,24 @@ class TBase64EncodedOutput final : public TOutputBuffer {
   int32_t ProcessTrailer(uint8_t* data, int32_t count) override;
 
  private:
-  void EncodeGroups(const uint8_t* data, int32_t groups);
-  void EmitFullLines();
+  void AppendGroups(const uint8_t* data, int32_t groups);
+  void AppendFinalGroup(const uint8_t* rest, int32_t left);
+  void ReserveText(size_t chars);
+  void EndLineIfFull();
+  void AppendLineBreak();
+  void WriteCompleteLines();
   void EndText();
-  void AppendBreak();
 
   int32_t lineLength_ = kMaxLineLength;
   bool spaceBeforeBreak_ = false;
   int32_t blankLineEvery_ = 0;
   int32_t lineCount_ = 0;
-  std::string pending_;  // encoded characters of the line not yet complete
-  std::string out_;      // the lines of one pass, written to the target at once
+  // The text of the current pass: its complete lines, then the encoded characters of the line
+  // not yet complete (the pending text, lineFill_ characters), which stay when the complete
+  // lines are written and are continued by the next pass.
+  std::vector<char> text_;
+  size_t textEnd_ = 0;
+  int32_t lineFill_ = 0;
 };
 
 }  // namespace sekuvo

@@ -82,6 +82,19 @@ TEST(TBase64EncodedOutputTest, Rfc4648KnownAnswersEndWithCrLf) {
   }
 }
 
+// Groups that together hold every value of both 12-bit halves of a group (the first byte with
+// the high half of the second, the low half of the second with the third), against OpenSSL.
+TEST(TBase64EncodedOutputTest, EveryBitPatternOfAGroupIsEncoded) {
+  std::string data;
+  for (uint32_t v = 0; v < 65536; ++v) {
+    data += {static_cast<char>(v >> 8), static_cast<char>(v), static_cast<char>(v >> 8)};
+  }
+  const std::string reference = ReferenceBase64(data);
+  std::string joined;
+  for (const std::string& line : SplitLines(Encode(data))) joined += line;
+  EXPECT_EQ(joined, reference);
+}
+
 TEST(TBase64EncodedOutputTest, FullLastLineIsFollowedByAnEmptyClosingLine) {
   EXPECT_EQ(Encode(PatternBytes(54)), ReferenceBase64(PatternBytes(54)) + "\r\n\r\n");
   EXPECT_EQ(Encode(PatternBytes(55)),
