@@ -1,12 +1,14 @@
-// The DES primitives are OpenSSL's low-level DES functions, which OpenSSL 3 keeps (deprecated)
-// in libcrypto. They give the checked key set-up and the chaining vector that continues one
-// CBC stream across calls, without a cipher context per pass.
+// The key checks and the single-DES stage use OpenSSL's low-level DES functions, which OpenSSL 3
+// keeps (deprecated) in libcrypto: only they offer the checked key set-up (parity and weak
+// keys), and single DES is not in the default provider of the EVP interface. The Triple-DES
+// stage enciphers with EVP's des-ede3-cbc, which keeps its key schedule across passes.
 #define OPENSSL_SUPPRESS_DEPRECATED
 
 #include "securedoc/DesStrm.h"
 
 #include <openssl/crypto.h>
 #include <openssl/des.h>
+#include <openssl/evp.h>
 
 #include <algorithm>
 #include <cstring>
@@ -57,6 +59,7 @@ void TDESKey::GetKey(std::span<uint8_t, 8> dest) const {
 }
 
 void TDESKey::SetKey(std::span<const uint8_t, 8> key) {
+  ++changes_;
   keyBytes_.assign(key.data(), kSize);
   TDESKeySchedule check;
   Schedule(check);
@@ -70,11 +73,16 @@ void TDESKey::Schedule(TDESKeySchedule& schedule) const {
   if (result != 0) throw EDESCryptoOutput("Invalid DES key");
 }
 
-void TDESTrippleKey::WriteTo(TStream& stream) const {
+TSecureBytes TDESTrippleKey::Bundle() const {
   TSecureBytes bundle(3 * TDESKey::kSize);
   key1_.GetKey(std::span<uint8_t, 8>(bundle.data(), 8));
   key2_.GetKey(std::span<uint8_t, 8>(bundle.data() + 8, 8));
   key3_.GetKey(std::span<uint8_t, 8>(bundle.data() + 16, 8));
+  return bundle;
+}
+
+void TDESTrippleKey::WriteTo(TStream& stream) const {
+  const TSecureBytes bundle = Bundle();
   stream.WriteBuffer(bundle.data(), static_cast<int32_t>(bundle.size()));
 }
 
@@ -147,14 +155,50 @@ int32_t TDESEde3CbcCryptoOutput::ProcessHeader(uint8_t* data, int32_t count) {
   return 8;
 }
 
+int32_t TDESEde3CbcCryptoOutput::ProcessTrailer(uint8_t* data, int32_t count) {
+  const int32_t consumed = TDESCryptoOutput::ProcessTrailer(data, count);
+  context_.reset();
+  return consumed;
+}
+
+void TDESEde3CbcCryptoOutput::ContextFree::operator()(EVP_CIPHER_CTX* context) const noexcept {
+  EVP_CIPHER_CTX_free(context);
+}
+
+bool TDESEde3CbcCryptoOutput::ContextIsCurrent() const {
+  return context_ && keyedChanges_ == keys_.Changes() && keyedEncrypting_ == Encrypting();
+}
+
+// Checks the three keys as every schedule does ("Invalid DES key"), then keys the context.
+void TDESEde3CbcCryptoOutput::KeyContext() {
+  context_.reset();
+  for (const TDESKey* key : {&keys_.Key1(), &keys_.Key2(), &keys_.Key3()}) {
+    TDESKeySchedule check;
+    key->Schedule(check);
+  }
+  const TSecureBytes bundle = keys_.Bundle();
+  std::unique_ptr<EVP_CIPHER_CTX, ContextFree> context(EVP_CIPHER_CTX_new());
+  if (!context ||
+      EVP_CipherInit_ex(context.get(), EVP_des_ede3_cbc(), nullptr, bundle.data(), iv_.data(),
+                        Encrypting() ? 1 : 0) != 1 ||
+      EVP_CIPHER_CTX_set_padding(context.get(), 0) != 1) {
+    throw EDESCryptoOutput("Triple-DES: cipher not available");
+  }
+  context_ = std::move(context);
+  keyedChanges_ = keys_.Changes();
+  keyedEncrypting_ = Encrypting();
+}
+
+// The chain continues from iv_, which holds the IV or the last ciphertext block of the pass
+// before, and iv_ takes the last ciphertext block of this pass.
 void TDESEde3CbcCryptoOutput::CipherBlocks(uint8_t* data, int32_t length) {
-  TDESKeySchedule schedule1, schedule2, schedule3;
-  keys_.Key1().Schedule(schedule1);
-  keys_.Key2().Schedule(schedule2);
-  keys_.Key3().Schedule(schedule3);
-  DES_ede3_cbc_encrypt(data, data, length, AsSchedule(schedule1), AsSchedule(schedule2),
-                       AsSchedule(schedule3), AsBlock(iv_),
-                       Encrypting() ? DES_ENCRYPT : DES_DECRYPT);
+  if (!ContextIsCurrent()) KeyContext();
+  int written = 0;
+  if (EVP_CipherInit_ex(context_.get(), nullptr, nullptr, nullptr, iv_.data(), -1) != 1 ||
+      EVP_CipherUpdate(context_.get(), data, &written, data, length) != 1 || written != length ||
+      EVP_CIPHER_CTX_get_updated_iv(context_.get(), iv_.data(), iv_.size()) != 1) {
+    throw EDESCryptoOutput("Triple-DES: cipher failed");
+  }
 }
 
 }  // namespace sekuvo

@@ -7,16 +7,21 @@
 // an input whose length is a multiple of 8 thus gets a whole extra block ending in 0. The
 // deciphering direction reads exactly that form back. TDESCryptoOutput is the single-DES base.
 //
-// Keys are checked (odd parity in every byte, none of the weak and semi-weak keys) whenever a
-// key schedule is computed: on SetKey and on every data pass; a schedule lives for one pass
-// only. Key bytes and schedules are wiped when they are released. Random bytes come from the
+// Keys are checked (odd parity in every byte, none of the weak and semi-weak keys) on SetKey and
+// whenever a stage keys its cipher. The single-DES stage computes its schedule for every pass;
+// the Triple-DES stage keys one OpenSSL cipher context at its first pass and keeps it until it
+// is finished, keying it again when a key or the direction changes meanwhile. Key bytes,
+// schedules and contexts are wiped when they are released. Random bytes come from the
 // program's random generator, a fresh one for every 8-byte draw.
 //
 // The stages borrow their target and own their keys. One thread at a time.
 #pragma once
 
+#include <openssl/types.h>
+
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "pubkey/SecureBytes.h"
@@ -64,9 +69,13 @@ class TDESKey : public TObject {
   void SetKey(std::span<const uint8_t, 8> key);
   // The checked key schedule ("Invalid DES key" as above).
   void Schedule(TDESKeySchedule& schedule) const;
+  // How often the key has been set, refused keys included: a stage that keeps a keyed cipher
+  // keys it again when this changes.
+  uint64_t Changes() const { return changes_; }
 
  private:
   TSecureBytes keyBytes_;
+  uint64_t changes_ = 0;
 };
 
 // Three DES keys, K1, K2, K3.
@@ -83,6 +92,10 @@ class TDESTrippleKey : public TObject {
 
   // Writes K1, K2, K3 (24 bytes) to the stream; EWriteError when it takes fewer.
   void WriteTo(TStream& stream) const;
+  // K1, K2, K3 (24 bytes) in a buffer that wipes itself.
+  TSecureBytes Bundle() const;
+  // Changes of the three keys together (TDESKey::Changes).
+  uint64_t Changes() const { return key1_.Changes() + key2_.Changes() + key3_.Changes(); }
 
  private:
   TDESKey key1_, key2_, key3_;
@@ -142,11 +155,25 @@ class TDESEde3CbcCryptoOutput : public TDESCryptoOutput {
   // Enciphering with a random IV: draws the IV and writes it before any ciphertext.
   // Deciphering: takes the first 8 bytes as the IV.
   int32_t ProcessHeader(uint8_t* data, int32_t count) override;
+  // The inherited trailer, then the cipher context is released.
+  int32_t ProcessTrailer(uint8_t* data, int32_t count) override;
   void CipherBlocks(uint8_t* data, int32_t length) override;
 
  private:
+  struct ContextFree {
+    void operator()(EVP_CIPHER_CTX* context) const noexcept;
+  };
+
+  bool ContextIsCurrent() const;
+  void KeyContext();
+
   TDESTrippleKey keys_;
   bool randomIV_;
+  // des-ede3-cbc keyed with K1, K2, K3 in the direction of keyedEncrypting_, padding off; made
+  // by the first pass, freed (and thereby wiped) when the stage is finished or destroyed.
+  std::unique_ptr<EVP_CIPHER_CTX, ContextFree> context_;
+  uint64_t keyedChanges_ = 0;
+  bool keyedEncrypting_ = false;
 };
 
 }  // namespace sekuvo

@@ -238,6 +238,58 @@ TEST(TDESEde3CbcCryptoOutputTest, StageDestroyedUnfinishedStillWritesTheFinalBlo
   EXPECT_EQ(testing::OpenCiphertext(keys, ContentOf(target)), "abc");
 }
 
+struct KeyChangeCase {
+  const char* name;
+  std::string newKey2;
+  bool refused;
+};
+
+class KeyChangeTest : public ::testing::TestWithParam<KeyChangeCase> {};
+
+// A key set after the first pass takes effect from the next pass on, and a refused one stops
+// the cipher there, though the stage keeps its keyed cipher between passes.
+TEST_P(KeyChangeTest, KeySetBetweenPassesCountsFromTheNextPass) {
+  const KeyChangeCase& c = GetParam();
+  const std::string plain = PatternBytes(TDESCryptoOutput::kCapacity + 96);
+  const std::string first = plain.substr(0, TDESCryptoOutput::kCapacity);
+  TMemoryStream target;
+  TDESEde3CbcCryptoOutput stage(false, target);
+  stage.SetEncrypt(true);
+  SetKeys(stage.Keys(), kTdeaKeys);
+  ASSERT_EQ(stage.Write(first.data(), static_cast<int32_t>(first.size())),
+            static_cast<int32_t>(first.size()));
+  ASSERT_EQ(target.Size(), static_cast<int64_t>(first.size())) << "no pass ran";
+  if (c.refused) {
+    EXPECT_THROW(stage.Keys().Key2().SetKey(KeySpan(c.newKey2)), EDESCryptoOutput);
+  } else {
+    stage.Keys().Key2().SetKey(KeySpan(c.newKey2));
+  }
+  stage.Write(plain.data() + first.size(), 96);
+  if (c.refused) {
+    try {
+      stage.Flush(true);
+      FAIL() << "no exception";
+    } catch (const EDESCryptoOutput& e) {
+      EXPECT_EQ(e.Message(), "Invalid DES key");
+    }
+    return;
+  }
+  stage.Flush(true);
+  const std::string expectedFirst =
+      testing::EncipherEde3Cbc(kTdeaKeys, std::string(8, '\0'), first);
+  std::string changedKeys = kTdeaKeys;
+  changedKeys.replace(8, 8, c.newKey2);
+  const std::string expectedNext = testing::EncipherEde3Cbc(
+      changedKeys, expectedFirst.substr(expectedFirst.size() - 8), plain.substr(first.size()));
+  EXPECT_EQ(ContentOf(target).substr(0, plain.size()), expectedFirst + expectedNext);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyChangeTest,
+    ::testing::Values(KeyChangeCase{"AnotherKey", FromHex("FEDCBA9876543210"), false},
+                      KeyChangeCase{"WeakKey", FromHex("0101010101010101"), true}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 class DecipherTest : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(DecipherTest, OwnDecipheringDirectionGivesBackTheInput) {
