@@ -1,0 +1,282 @@
+// The drop target: paths dropped from the file manager reach the owner's drag-drop operation in
+// the posted second step, filtered by MaxFiles, DropTypes, Accept and the drop query.
+#include "ui/FileDrop.h"
+
+#include <QTest>
+#include <QWidget>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "os/System.h"
+#include "tests/ui/support/UiTesting.h"
+#include "ui/WindowTexts.h"
+
+namespace sekuvo::testing {
+namespace {
+
+// A window that files are dropped on; it writes down what reaches its drag-drop operation.
+class DropWindow final : public QWidget, public TDropTargetControl {
+ public:
+  DropWindow() { resize(200, 100); }
+
+  void DragDrop(const TFileDropSource& source, int32_t x, int32_t y) override {
+    dropped.push_back(source);
+    points.emplace_back(x, y);
+  }
+  TDropQueryEvent DragOverEvent() override { return dragOver; }
+
+  std::vector<TFileDropSource> dropped;
+  std::vector<QPoint> points;
+  TDropQueryEvent dragOver;
+};
+
+std::vector<std::string> NamesOf(const std::vector<TFileDropSource>& sources) {
+  std::vector<std::string> names;
+  for (const TFileDropSource& source : sources) {
+    names.push_back(std::filesystem::path(source.FileName).filename().string());
+  }
+  return names;
+}
+
+}  // namespace
+
+class FileDropTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    home_ = std::make_unique<UiHome>();
+    paths_.clear();
+    for (const char* name : {"een.xml", "twee.xml", "drie.xml"}) {
+      paths_ << ToQString(home_->WriteFile(std::string("data/") + name, name));
+    }
+    std::filesystem::create_directories(home_->At("data/map"));
+    folder_ = ToQString(home_->At("data/map"));
+  }
+  void cleanup() { home_.reset(); }
+
+  void anOwnerMustBeAWidget() {
+    QObject notAWidget;
+    try {
+      TFileDrop drop(&notAWidget);
+      QFAIL("a drop target was attached to an object that is no widget");
+    } catch (const EFileDrop& error) {
+      QCOMPARE(error.Message(), std::string("Owner isn't created TWinControl"));
+    }
+  }
+
+  void anOwnerTakesOneDropTarget() {
+    DropWindow window;
+    TFileDrop first(&window);
+    try {
+      TFileDrop second(&window);
+      QFAIL("a second drop target was attached");
+    } catch (const EFileDrop& error) {
+      QCOMPARE(error.Message(), std::string("Owner already contains TFileDrop"));
+    }
+  }
+
+  void pathsAreHandedOnAsTheSettingsSay_data() {
+    QTest::addColumn<int>("dropTypes");
+    QTest::addColumn<int>("maxFiles");
+    QTest::addColumn<bool>("withFolder");
+    QTest::addColumn<QStringList>("handedOn");
+    QTest::newRow("three files, at most one: the first")
+        << int(fdtBoth) << 1 << false << QStringList{"een.xml"};
+    QTest::newRow("three files, no limit: all, in order")
+        << int(fdtFiles) << INT32_MAX << false << QStringList{"een.xml", "twee.xml", "drie.xml"};
+    QTest::newRow("no files at all") << int(fdtFiles) << 0 << false << QStringList{};
+    QTest::newRow("a negative limit takes none") << int(fdtFiles) << -1 << false << QStringList{};
+    QTest::newRow("files only: the folder is left out")
+        << int(fdtFiles) << INT32_MAX << true << QStringList{"een.xml", "twee.xml", "drie.xml"};
+    QTest::newRow("folders only") << int(fdtDirectories) << INT32_MAX << true << QStringList{"map"};
+    QTest::newRow("both") << int(fdtBoth) << INT32_MAX << true
+                          << QStringList{"map", "een.xml", "twee.xml", "drie.xml"};
+  }
+
+  void pathsAreHandedOnAsTheSettingsSay() {
+    QFETCH(int, dropTypes);
+    QFETCH(int, maxFiles);
+    QFETCH(bool, withFolder);
+    QFETCH(QStringList, handedOn);
+    DropWindow window;
+    TFileDrop drop(&window);
+    drop.DropTypes = static_cast<TFileDropTypes>(dropTypes);
+    drop.MaxFiles = maxFiles;
+    QStringList dropped = paths_;
+    if (withFolder) dropped.prepend(folder_);
+
+    QVERIFY(DropPaths(window, dropped, QPoint(10, 20)));
+    QVERIFY2(window.dropped.empty(), "paths reach the owner only from the posted message");
+    QVERIFY(!drop.Enabled());
+    Application().ProcessMessages();
+
+    std::vector<std::string> expected;
+    for (const QString& name : handedOn) expected.push_back(FromQString(name));
+    QCOMPARE(NamesOf(window.dropped), expected);
+    QVERIFY(drop.Enabled());
+    for (const QPoint& point : window.points) QCOMPARE(point, QPoint(10, 20));
+  }
+
+  void aDroppedFolderCarriesTheDirectoryBit() {
+    DropWindow window;
+    TFileDrop drop(&window);
+    drop.DropTypes = fdtBoth;
+    QVERIFY(DropPaths(window, {folder_}, QPoint(5, 5)));
+    Application().ProcessMessages();
+    QCOMPARE(window.dropped.size(), size_t{1});
+    QCOMPARE(window.dropped[0].Attr & faDirectory, int(faDirectory));
+    QCOMPARE(window.dropped[0].FileName, FromQString(folder_));
+  }
+
+  void aDroppedFileCarriesItsSizeAndTime() {
+    DropWindow window;
+    TFileDrop drop(&window);
+    const std::string path = home_->WriteFile("data/omzet.xml", "<opgave>12345</opgave>");
+    QVERIFY(DropPaths(window, {ToQString(path)}, QPoint(5, 5)));
+    Application().ProcessMessages();
+    QCOMPARE(window.dropped.size(), size_t{1});
+    const TFileDropSource& source = window.dropped[0];
+    QCOMPARE(source.Size, uint32_t{22});
+    QCOMPARE(source.Attr & faDirectory, 0);
+    os::FileTime creation = 0, lastWrite = 0, local = 0;
+    uint16_t date = 0, time = 0;
+    QVERIFY(os::GetFileTimes(path, creation, lastWrite));
+    QVERIFY(os::FileTimeToLocalFileTime(lastWrite, local));
+    QVERIFY(os::FileTimeToDosDateTime(local, date, time));
+    QCOMPARE(source.Time, uint32_t{date} << 16 | time);
+  }
+
+  void withoutAcceptNothingIsTaken() {
+    DropWindow window;
+    TFileDrop drop(&window);
+    drop.Accept = false;
+    QVERIFY(!DropPaths(window, paths_, QPoint(5, 5)));
+    Application().ProcessMessages();
+    QVERIFY(window.dropped.empty());
+    QVERIFY(drop.Pending().empty());
+    QVERIFY(drop.Enabled());
+  }
+
+  void aFileGoneBeforeTheSecondStepIsSkipped() {
+    DropWindow window;
+    TFileDrop drop(&window);
+    QVERIFY(DropPaths(window, paths_, QPoint(5, 5)));
+    std::filesystem::remove(FromQString(paths_[1]));
+    Application().ProcessMessages();
+    QCOMPARE(NamesOf(window.dropped), (std::vector<std::string>{"een.xml", "drie.xml"}));
+  }
+
+  void aPathTooLongForTheDropIsSkipped() {
+    DropWindow window;
+    TFileDrop drop(&window);
+    const std::string longName = home_->WriteFile("data/" + std::string(250, 'x'), "x");
+    QVERIFY(longName.size() >= 260);
+    QVERIFY(DropPaths(window, {ToQString(longName), paths_[0]}, QPoint(5, 5)));
+    Application().ProcessMessages();
+    QCOMPARE(NamesOf(window.dropped), (std::vector<std::string>{"een.xml"}));
+  }
+
+  void disabledTheOwnerRefusesDrops() {
+    DropWindow window;
+    TFileDrop drop(&window);
+    drop.SetEnabled(false);
+    QVERIFY(!DropPaths(window, paths_, QPoint(5, 5)));
+    drop.SetEnabled(true);
+    QVERIFY(DropPaths(window, {paths_[0]}, QPoint(5, 5)));
+    Application().ProcessMessages();
+    QCOMPARE(window.dropped.size(), size_t{1});
+  }
+
+  void afterADropTheTargetIsEnabledWhateverWasSetMeanwhile() {
+    DropWindow window;
+    TFileDrop drop(&window);
+    QVERIFY(DropPaths(window, {paths_[0]}, QPoint(5, 5)));
+    drop.SetEnabled(false);
+    Application().ProcessMessages();
+    QVERIFY(drop.Enabled());
+    QVERIFY(window.acceptDrops());
+  }
+
+  void theDropQueryDecidesPerPath() {
+    DropWindow window;
+    TFileDrop drop(&window);
+    std::vector<TDragState> states;
+    drop.OnDropQuery = [&](TFileDrop& sender, const TFileDropSource& source, int32_t x, int32_t y,
+                           TDragState state, bool& accept) {
+      QCOMPARE(&sender, &drop);
+      QCOMPARE(QPoint(x, y), QPoint(7, 8));
+      QVERIFY(accept);
+      states.push_back(state);
+      accept = !source.FileName.ends_with("twee.xml");
+    };
+    QVERIFY(DropPaths(window, paths_, QPoint(7, 8)));
+    Application().ProcessMessages();
+    QCOMPARE(NamesOf(window.dropped), (std::vector<std::string>{"een.xml", "drie.xml"}));
+    QCOMPARE(states, (std::vector<TDragState>{dsDragMove, dsDragMove, dsDragMove}));
+  }
+
+  void aFormsDragOverEventBecomesTheDropQuery() {
+    DropWindow window;
+    int asked = 0;
+    window.dragOver = [&](TFileDrop&, const TFileDropSource&, int32_t, int32_t, TDragState,
+                          bool& accept) {
+      ++asked;
+      accept = false;
+    };
+    TFileDrop drop(&window);
+    QVERIFY(DropPaths(window, {paths_[0]}, QPoint(5, 5)));
+    Application().ProcessMessages();
+    QCOMPARE(asked, 1);
+    QVERIFY(window.dropped.empty());
+  }
+
+  void aDropOnAChildThatTakesNoDropsGoesToTheOwner() {
+    DropWindow window;
+    auto* child = new QWidget(&window);
+    child->setGeometry(0, 0, 100, 50);
+    TFileDrop drop(&window);
+    QVERIFY(DropPaths(window, {paths_[0]}, QPoint(30, 30)));
+    Application().ProcessMessages();
+    QCOMPARE(window.dropped.size(), size_t{1});
+    QCOMPARE(window.points[0], QPoint(30, 30));
+  }
+
+  void destroyingTheTargetLeavesLaterWatchersInPlace() {
+    DropWindow window;
+    // A watcher installed after the drop target, which must keep seeing the window's events.
+    struct Watcher : QObject {
+      int drags = 0;
+      bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::DragEnter) ++drags;
+        return false;
+      }
+    } watcher;
+    {
+      TFileDrop drop(&window);
+      window.installEventFilter(&watcher);
+      QVERIFY(DropPaths(window, {paths_[0]}, QPoint(5, 5)));
+      Application().ProcessMessages();
+    }
+    QCOMPARE(watcher.drags, 1);
+    QVERIFY2(!window.acceptDrops(), "the owner takes no more drops from the file manager");
+    window.setAcceptDrops(true);
+    QVERIFY(!DropPaths(window, {paths_[0]}, QPoint(5, 5)));
+    QCOMPARE(watcher.drags, 2);
+    QCOMPARE(window.dropped.size(), size_t{1});
+    // With the old target gone a new one may be attached.
+    TFileDrop again(&window);
+  }
+
+ private:
+  std::unique_ptr<UiHome> home_;
+  QStringList paths_;
+  QString folder_;
+};
+
+}  // namespace sekuvo::testing
+
+SEKUVO_UI_TEST_MAIN(sekuvo::testing::FileDropTest)
+
+#include "FileDrop_test.moc"

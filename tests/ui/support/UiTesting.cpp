@@ -1,0 +1,277 @@
+#include "tests/ui/support/UiTesting.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QUrl>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "mail/MapiVariants.h"
+#include "task/ProcCmdLine.h"
+#include "task/SKVLog.h"
+#include "ui/QtApplication.h"
+#include "ui/WindowTexts.h"
+
+namespace sekuvo::testing {
+namespace {
+
+// How long a modal window may wait for an action before it counts as unexpected: 5 s.
+constexpr int kPollMilliseconds = 10;
+constexpr int kUnexpectedAfterPolls = 500;
+
+constexpr const char* kHandledProperty = "sekuvoTestHandled";
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Undoes the escapes of the recording library (\\, \r, \n).
+std::string Unescaped(const std::string& text) {
+  std::string result;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size()) {
+      const char next = text[++i];
+      result += next == 'r' ? '\r' : next == 'n' ? '\n' : next;
+    } else {
+      result += text[i];
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+int RunUiTests(QObject& tests, int argc, char** argv) {
+  // Qt keeps its runtime files in a folder of the tests' own.
+  const ScratchDir runtime;
+  const ScopedEnv runtimeDir("XDG_RUNTIME_DIR", runtime.Path());
+  SetApplication(std::make_unique<TQtApplication>(argc, argv));
+  const int failures = QTest::qExec(&tests, argc, argv);
+  SetApplication(nullptr);
+  return failures;
+}
+
+// ---- UiHome -------------------------------------------------------------------------------
+
+UiHome::UiHome() {
+  const std::vector<std::pair<std::string, std::string>> variables = {
+      {"HOME", dir_.Path()},
+      {"XDG_CONFIG_HOME", At("config")},
+      {"XDG_STATE_HOME", At("state")},
+      {"XDG_CACHE_HOME", At("cache")},
+      {"TMPDIR", At("tmp")},
+      {"PATH", At("path")},
+      {"SEKUVO_USER_HIVE", At("user.reg")},
+      {"SEKUVO_MACHINE_HIVE", At("machine.reg")},
+      {"SEKUVO_SYSTEM_DIR", At("system")},
+      {"SEKUVO_MAPI_RECORD", At("record.txt")},
+      {"SEKUVO_MAPI_RESULT", "0"},
+  };
+  for (const auto& [name, value] : variables) {
+    environment_.push_back(std::make_unique<ScopedEnv>(name, value));
+  }
+  for (const char* folder : {"config", "state", "cache", "tmp", "path", "system", "bin", "data"}) {
+    dir_.MakeDirs(folder);
+  }
+  RegisterMailPrograms({"Recorder"});
+  detail::ResetVariantCaches();
+  detail::ResetSessionLog();
+}
+
+UiHome::~UiHome() {
+  detail::ResetVariantCaches();
+  detail::ResetSessionLog();
+  // Each variable gets back the value it had before, the last one set first.
+  while (!environment_.empty()) environment_.pop_back();
+}
+
+std::string UiHome::WriteFile(const std::string& relative, const std::string& content) const {
+  const std::filesystem::path path = At(relative);
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+  return path.string();
+}
+
+void UiHome::WriteUserHive(const std::string& blocks) const {
+  WriteFile("user.reg", "REGEDIT4\r\n\r\n" + blocks);
+}
+
+void UiHome::ChooseFileMode() const {
+  WriteUserHive(
+      "[HKEY_CURRENT_USER\\Software\\Zebhuis\\Sekuvo\\1.0\\Preferences]\r\n"
+      "\"Remember\"=dword:00000001\r\n\"DoManual\"=dword:00000001\r\n\r\n");
+}
+
+void UiHome::RegisterMailPrograms(const std::vector<std::string>& names) const {
+  std::string hive = "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Clients\\mail]\r\n\r\n";
+  for (const std::string& name : names) {
+    hive += "[HKEY_LOCAL_MACHINE\\Software\\Clients\\mail\\" + name + "]\r\n\"DLLPath\"=\"" +
+            std::string(SEKUVO_RECORDING_MAPI) + "\"\r\n\r\n";
+  }
+  WriteFile("machine.reg", hive);
+}
+
+std::unique_ptr<TTask> UiHome::StartTask(const std::vector<std::string>& arguments) const {
+  // Each start is a program start of its own: the log and the mail programs are found afresh.
+  detail::ResetVariantCaches();
+  detail::ResetSessionLog();
+  std::vector<std::string> commandLine = {ProgramFile(), "/LogFile:" + LogFile()};
+  commandLine.insert(commandLine.end(), arguments.begin(), arguments.end());
+  return std::make_unique<TTask>(CommandLineFromArguments(commandLine), ProgramFile());
+}
+
+void UiHome::SetMapiResult(int code) {
+  environment_.push_back(std::make_unique<ScopedEnv>("SEKUVO_MAPI_RESULT", std::to_string(code)));
+}
+
+void UiHome::HoldSends() {
+  environment_.push_back(std::make_unique<ScopedEnv>("SEKUVO_MAPI_RELEASE", At("release")));
+}
+
+void UiHome::ReleaseSends() const { WriteFile("release", "go"); }
+
+std::vector<MapiRecord> UiHome::Records() const {
+  std::vector<MapiRecord> records;
+  for (const std::string& line : Lines(ReadFile("record.txt"))) {
+    if (line == "begin") {
+      records.emplace_back();
+    } else if (const size_t equals = line.find('=');
+               equals != std::string::npos && !records.empty()) {
+      records.back()[line.substr(0, equals)] = Unescaped(line.substr(equals + 1));
+    }
+  }
+  return records;
+}
+
+std::vector<std::string> UiHome::LogMessages() const {
+  std::vector<std::string> messages;
+  std::ifstream in(LogFile(), std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  for (const std::string& line : Lines(text)) {
+    const size_t separator = line.find(": ");
+    if (line.starts_with("Session logging by ") || separator == std::string::npos) continue;
+    messages.push_back(line.substr(separator + 2));
+  }
+  return messages;
+}
+
+// ---- ModalScript --------------------------------------------------------------------------
+
+ModalScript::ModalScript() {
+  connect(&poll_, &QTimer::timeout, this, [this] { Poll(); });
+  poll_.start(kPollMilliseconds);
+}
+
+ModalScript::~ModalScript() = default;
+
+void ModalScript::Then(Action action) { actions_.push_back(std::move(action)); }
+
+void ModalScript::ThenBox(QMessageBox::StandardButton button) {
+  Then([this, button](QWidget& modal) {
+    auto* box = qobject_cast<QMessageBox*>(&modal);
+    QVERIFY2(box != nullptr, "a message box was expected");
+    boxes_.push_back({FromQString(box->windowTitle()), FromQString(box->text()), box->icon()});
+    QAbstractButton* press =
+        button == QMessageBox::NoButton ? box->defaultButton() : box->button(button);
+    QVERIFY2(press != nullptr, "the box has no such button");
+    QTest::mouseClick(press, Qt::LeftButton);
+  });
+}
+
+void ModalScript::ThenFileDialog(const std::string& fileName) {
+  Then([fileName](QWidget& modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(&modal);
+    QVERIFY2(dialog != nullptr, "a file dialog was expected");
+    auto* nameField = dialog->findChild<QLineEdit*>("fileNameEdit");
+    QVERIFY2(nameField != nullptr, "the file dialog has no name field");
+    nameField->clear();
+    QTest::keyClicks(nameField, ToQString(fileName));
+    QTest::keyClick(nameField, Qt::Key_Return);
+  });
+}
+
+void ModalScript::Poll() {
+  QWidget* modal = QApplication::activeModalWidget();
+  // After a failed check nothing waits for the windows any more: they are closed.
+  if (QTest::currentTestFailed()) {
+    if (modal != nullptr) modal->close();
+    return;
+  }
+  if (modal == nullptr || !modal->isVisible() || modal->property(kHandledProperty).toBool()) {
+    waiting_ = nullptr;
+    return;
+  }
+  if (actions_.empty()) {
+    if (modal != waiting_) {
+      waiting_ = modal;
+      waitingPolls_ = 0;
+    }
+    if (++waitingPolls_ >= kUnexpectedAfterPolls) {
+      ++unexpected_;
+      modal->setProperty(kHandledProperty, true);
+      if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+    }
+    return;
+  }
+  modal->setProperty(kHandledProperty, true);
+  Action action = std::move(actions_.front());
+  actions_.pop_front();
+  // Run from the window's loop, not from this timer, so that a window the action opens gets its
+  // own answers.
+  QPointer<QWidget> target = modal;
+  QTimer::singleShot(0, this, [target, action = std::move(action)] {
+    if (target) action(*target);
+  });
+}
+
+// ---- Drops --------------------------------------------------------------------------------
+
+bool DropPaths(QWidget& window, const QStringList& paths, QPoint position) {
+  QWidget* target = window.childAt(position);
+  if (target == nullptr) target = &window;
+  while (target != nullptr && !target->isWindow() && !target->acceptDrops()) {
+    target = target->parentWidget();
+  }
+  if (target == nullptr || !target->acceptDrops()) return false;
+  const QPoint local = target->mapFrom(&window, position);
+
+  QMimeData data;
+  QList<QUrl> urls;
+  for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
+  data.setUrls(urls);
+  QDragEnterEvent enter(local, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  if (!enter.isAccepted()) return false;
+  QDragMoveEvent move(local, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &move);
+  QDropEvent drop(QPointF(local), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
+  return drop.isAccepted();
+}
+
+bool WaitUntil(const std::function<bool()>& condition) {
+  const QDeadlineTimer deadline(5000);
+  while (!condition()) {
+    if (deadline.hasExpired()) return false;
+    QTest::qWait(kPollMilliseconds);
+  }
+  return true;
+}
+
+}  // namespace sekuvo::testing

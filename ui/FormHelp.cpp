@@ -1,0 +1,59 @@
+#include "ui/FormHelp.h"
+
+#include <QApplication>
+#include <QHelpEvent>
+#include <QShortcut>
+#include <QWhatsThis>
+
+namespace sekuvo {
+namespace {
+
+constexpr const char* kHelpKeyProperty = "sekuvoHelpKey";
+
+}  // namespace
+
+TFormHelp::TFormHelp(QWidget& form, int formKey, THelpHandler handler)
+    : QObject(&form), form_(form), formKey_(formKey), handler_(std::move(handler)) {
+  form_.setWindowFlag(Qt::WindowContextHelpButtonHint, true);
+  form_.installEventFilter(this);
+  auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), &form_);
+  f1->setContext(Qt::WindowShortcut);
+  connect(f1, &QShortcut::activated, this, [this] { RequestHelp(QApplication::focusWidget()); });
+}
+
+void TFormHelp::SetHelpKey(QWidget& control, int helpKey) {
+  control.setProperty(kHelpKeyProperty, helpKey);
+}
+
+int TFormHelp::HelpKeyOf(const QWidget* control) const {
+  for (const QWidget* widget = control; widget != nullptr && widget != &form_;
+       widget = widget->parentWidget()) {
+    const QVariant key = widget->property(kHelpKeyProperty);
+    if (key.isValid()) return key.toInt();
+  }
+  return formKey_;
+}
+
+void TFormHelp::RequestHelp(const QWidget* control) { handler_(HelpKeyOf(control)); }
+
+bool TFormHelp::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != &form_) return false;
+  switch (event->type()) {
+    case QEvent::QueryWhatsThis:
+      event->accept();
+      return true;
+    case QEvent::WhatsThis: {
+      // The event comes up from the control clicked; its position is the form's by now.
+      const QPoint position = static_cast<QHelpEvent*>(event)->pos();
+      QWidget* control = form_.childAt(position);
+      QWhatsThis::leaveWhatsThisMode();
+      event->accept();
+      RequestHelp(control != nullptr ? control : &form_);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace sekuvo
