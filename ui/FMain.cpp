@@ -102,8 +102,10 @@ void TMainForm::LayOut() {
   imgLogo->setPixmap(
       LogoPicture().scaled(scale.Size(41, 41), Qt::KeepAspectRatio, Qt::SmoothTransformation));
   imgLogo->setFixedSize(scale.Size(41, 41));
-  stcSepLine->setFrameStyle(QFrame::HLine | QFrame::Sunken);
-  stcSepLine->setEnabled(false);
+  // A thin line in the colour of button text; it takes no input.
+  stcSepLine->setFrameStyle(QFrame::HLine | QFrame::Plain);
+  stcSepLine->setForegroundRole(QPalette::ButtonText);
+  stcSepLine->setFocusPolicy(Qt::NoFocus);
   lblZEB->setBuddy(edtTo);
   lblTo->setBuddy(edtTo);
   lblFileIn->setBuddy(edtFileIn);
