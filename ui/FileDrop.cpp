@@ -112,7 +112,7 @@ class TFileDrop::THook final : public QObject {
 
 TFileDrop::TFileDrop(QObject* owner) { SetOwnerControl(owner); }
 
-TFileDrop::~TFileDrop() { SetOwnerControl(nullptr); }
+TFileDrop::~TFileDrop() { Detach(); }
 
 void TFileDrop::SetEnabled(bool value) {
   if (ownerControl_) ownerControl_->setAcceptDrops(value);
@@ -121,9 +121,7 @@ void TFileDrop::SetEnabled(bool value) {
 
 void TFileDrop::SetOwnerControl(QObject* control) {
   if (control == nullptr) {
-    SetEnabled(false);
-    UnhookOwner();
-    ownerControl_ = nullptr;
+    Detach();
     return;
   }
   auto* widget = qobject_cast<QWidget*>(control);
@@ -146,6 +144,12 @@ void TFileDrop::SetOwnerControl(QObject* control) {
   }
   HookOwner();
   SetEnabled(enabled_);
+}
+
+void TFileDrop::Detach() noexcept {
+  SetEnabled(false);
+  UnhookOwner();
+  ownerControl_ = nullptr;
 }
 
 void TFileDrop::HookOwner() {

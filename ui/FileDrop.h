@@ -107,6 +107,7 @@ class TFileDrop final : public TMessageReceiver {
  private:
   class THook;
   friend class THook;
+  void Detach() noexcept;
   void HookOwner();
   void UnhookOwner();
   // The file manager's drop of `paths` at `point`; false when it was refused.

@@ -17,8 +17,10 @@
 #include <QTranslator>
 #include <algorithm>
 #include <climits>
+#include <deque>
 #include <future>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include "rtl/SysUtils.h"
@@ -115,7 +117,8 @@ class TQtApplication::TWakeTarget final : public QObject {
   TQtApplication& application_;
 };
 
-// Boxes asked for by other threads, shown by the user-interface thread as posted messages.
+// Boxes asked for by other threads, shown by the user-interface thread as posted messages, one
+// message for each request in the order they were asked for.
 class TQtApplication::TBoxRequests final : public TMessageReceiver {
  public:
   explicit TBoxRequests(TQtApplication& application) : application_(application) {}
@@ -123,13 +126,23 @@ class TQtApplication::TBoxRequests final : public TMessageReceiver {
   int Ask(const std::string& text, const std::string& caption, uint32_t flags) {
     Request request{text, caption, flags, {}};
     std::future<int> answer = request.answer.get_future();
-    application_.PostMessage(*this, kBoxRequestMessage, reinterpret_cast<uintptr_t>(&request), 0);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      waiting_.push_back(&request);
+    }
+    application_.PostMessage(*this, kBoxRequestMessage, 0, 0);
     return answer.get();
   }
 
-  void HandleMessage(uint32_t message, uintptr_t wParam, intptr_t) override {
+  void HandleMessage(uint32_t message, uintptr_t, intptr_t) override {
     if (message != kBoxRequestMessage) return;
-    auto* request = reinterpret_cast<Request*>(wParam);
+    Request* request = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (waiting_.empty()) return;
+      request = waiting_.front();
+      waiting_.pop_front();
+    }
     try {
       request->answer.set_value(
           application_.ShowMessageBox(request->text, request->caption, request->flags));
@@ -146,6 +159,8 @@ class TQtApplication::TBoxRequests final : public TMessageReceiver {
     std::promise<int> answer;
   };
   TQtApplication& application_;
+  std::mutex mutex_;
+  std::deque<Request*> waiting_;
 };
 
 // Only Qt's own events are handled at the current loop level while this object lives.

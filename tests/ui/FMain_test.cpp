@@ -389,7 +389,6 @@ class MainWindowTest : public QObject {
       Press(dialog.btnCancel);
     });
     Press(form_->btnConfig);
-    QCOMPARE(script.UnusedActions(), size_t{0});
   }
 
   void theProgramRunsTheWindowModallyWithTheTitle() {

@@ -33,6 +33,7 @@ class DropWindow final : public QWidget, public TDropTargetControl {
 
 std::vector<std::string> NamesOf(const std::vector<TFileDropSource>& sources) {
   std::vector<std::string> names;
+  names.reserve(sources.size());
   for (const TFileDropSource& source : sources) {
     names.push_back(std::filesystem::path(source.FileName).filename().string());
   }

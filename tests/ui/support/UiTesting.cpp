@@ -178,7 +178,14 @@ ModalScript::ModalScript() {
   poll_.start(kPollMilliseconds);
 }
 
-ModalScript::~ModalScript() = default;
+ModalScript::~ModalScript() {
+  if (QTest::currentTestFailed()) return;
+  if (!actions_.empty()) {
+    QTest::qFail("a modal window that the test waited for did not open", __FILE__, __LINE__);
+  } else if (unexpected_ > 0) {
+    QTest::qFail("a modal window opened that the test did not expect", __FILE__, __LINE__);
+  }
+}
 
 void ModalScript::Then(Action action) { actions_.push_back(std::move(action)); }
 

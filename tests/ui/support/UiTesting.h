@@ -88,7 +88,8 @@ struct ShownBox {
 
 // Answers for the modal windows that open while a test acts: each new modal window takes the
 // next action, which runs from the window's own event loop. A modal window that finds no action
-// waiting is closed after a while, and the script counts it as unexpected.
+// waiting is closed after a while. The test fails when the script ends with an action left over
+// or after such an unexpected window.
 class ModalScript final : public QObject {
  public:
   using Action = std::function<void(QWidget& modal)>;
@@ -104,8 +105,6 @@ class ModalScript final : public QObject {
   void ThenFileDialog(const std::string& fileName);
 
   const std::vector<ShownBox>& Boxes() const { return boxes_; }
-  size_t UnusedActions() const { return actions_.size(); }
-  int UnexpectedWindows() const { return unexpected_; }
 
  private:
   void Poll();
