@@ -77,18 +77,6 @@ TMessageReceiver::~TMessageReceiver() {
 
 // ---- TApplication -------------------------------------------------------------------------
 
-bool TApplication::ExecuteMainWindow() { return RefuseWindow("main window"); }
-
-bool TApplication::ExecuteConfigDialog(TConfigDialogData&) {
-  return RefuseWindow("configuration dialog");
-}
-
-bool TApplication::RefuseWindow(const std::string& window) {
-  MessageBox("The " + window + " cannot be shown without a display; it counts as cancelled.",
-             Title(), MB_SETFOREGROUND | MB_ICONINFORMATION);
-  return false;
-}
-
 void TApplication::SetTitle(std::string title) {
   title_ = std::move(title);
   TitleChanged();

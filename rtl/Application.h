@@ -165,10 +165,10 @@ class TApplication {
   virtual void BringToFront() {}
   // The program's own windows. An application with windows runs the main window modally until
   // it is closed (true), and the configuration dialog, returning true with `data` updated when
-  // the user confirmed it. One that cannot show windows says so in a message box and counts the
-  // call as cancelled (false).
-  virtual bool ExecuteMainWindow();
-  virtual bool ExecuteConfigDialog(TConfigDialogData& data);
+  // the user confirmed it. One that cannot show windows returns false at once; the caller tells
+  // the user in the program's own words (see CanShowWindows).
+  virtual bool ExecuteMainWindow() { return false; }
+  virtual bool ExecuteConfigDialog(TConfigDialogData& /*data*/) { return false; }
 
   // Drops the waiting messages of `receiver`, and ends Run when it is the main receiver.
   void DiscardMessages(const TMessageReceiver& receiver);
@@ -179,8 +179,6 @@ class TApplication {
  protected:
   // Called after the title changed, for an implementation that shows it.
   virtual void TitleChanged() {}
-  // The box of a window that cannot be shown; false.
-  bool RefuseWindow(const std::string& window);
 
  private:
   struct Message {

@@ -75,7 +75,7 @@ void TTaskPixelForm::QuietSecureAndSend() {
 
 void TTaskPixelForm::ShowMainWindow() {
   showingMainWindow_ = true;
-  Application().ExecuteMainWindow();
+  if (CanShowWindowOrSay(kSNoDisplayMainWindow)) Application().ExecuteMainWindow();
   showingMainWindow_ = false;
   Application().ProcessMessages();
   PostStage(tsClose);

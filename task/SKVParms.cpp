@@ -410,6 +410,13 @@ std::string TTaskParameters::UsageText() {
 
 // ---- The configuration dialog and the remembered settings ----------------------------------
 
+bool CanShowWindowOrSay(uint32_t textId) {
+  if (Application().CanShowWindows()) return true;
+  Application().MessageBox(LoadResString(textId), Application().Title(),
+                           MB_SETFOREGROUND | MB_ICONINFORMATION);
+  return false;
+}
+
 bool TTaskParameters::ExecuteConfigDialog() {
   try {
     TSimpleMapiProviders providers;
@@ -426,6 +433,7 @@ bool TTaskParameters::ExecuteConfigDialog() {
     data.showUI = ShowUI;
     data.useMapi = UseMapi;
     data.addressHandling = AddressHandling;
+    if (!CanShowWindowOrSay(kSNoDisplayConfigDialog)) return false;
     if (!Application().ExecuteConfigDialog(data)) return false;
     if (data.selectedIndex >= 0 && data.selectedIndex < providers.Count()) {
       EMailProvider = providers.Names(data.selectedIndex);

@@ -83,6 +83,10 @@ class TSekuvoIniCmd : public TIniFile {
   std::string section_ = "SekuvoCmd";
 };
 
+// True when the application can show windows; otherwise tells the user in the information box
+// with text `textId` that the window cannot be shown here, which counts as cancelled.
+bool CanShowWindowOrSay(uint32_t textId);
+
 class TTaskParameters {
  public:
   // `commandLine`: the whole command line, the program path first. `programFileName`: the

@@ -133,9 +133,12 @@ TEST(ProgramWithoutDisplay, WindowsThatCannotBeShown) {
     std::string box;
   };
   const std::vector<WindowCase> cases = {
-      {"", "The main window cannot be shown without a display; it counts as cancelled."},
+      {"",
+       "Het hoofdvenster kan zonder beeldscherm niet worden getoond; de opdracht is "
+       "geannuleerd."},
       {"/ExecConfigOnly",
-       "The configuration dialog cannot be shown without a display; it counts as cancelled."},
+       "De configuratiedialoog kan zonder beeldscherm niet worden getoond; de opdracht is "
+       "geannuleerd."},
   };
   for (const WindowCase& window : cases) {
     TaskTestHome home;
