@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace sekuvo {
@@ -23,12 +24,36 @@ constexpr auto kCharPairs = [] {
   return pairs;
 }();
 
-// Writes the 4 characters of each of `groups` groups of 3 bytes to `out`.
+// The two characters of the low 12 bits of `value`.
+void PutPair(char* out, uint64_t value) { std::memcpy(out, kCharPairs[value & 0xFFF].data(), 2); }
+
+// The 8 bytes at `data` as one number, the first byte most significant.
+uint64_t LoadBigEndian(const uint8_t* data) {
+  uint64_t word;
+  std::memcpy(&word, data, sizeof word);
+  if constexpr (std::endian::native == std::endian::little) {
+    word = ((word & 0x00000000FFFFFFFFull) << 32) | ((word & 0xFFFFFFFF00000000ull) >> 32);
+    word = ((word & 0x0000FFFF0000FFFFull) << 16) | ((word & 0xFFFF0000FFFF0000ull) >> 16);
+    word = ((word & 0x00FF00FF00FF00FFull) << 8) | ((word & 0xFF00FF00FF00FF00ull) >> 8);
+  }
+  return word;
+}
+
+// Writes the 4 characters of each of `groups` groups of 3 bytes to `out`. Two groups at a time
+// come from one 8-byte load while at least three groups remain, so that the load stays inside
+// the groups.
 void EncodeGroups(const uint8_t* data, int32_t groups, char* out) {
+  for (; groups > 2; groups -= 2, data += 6, out += 8) {
+    const uint64_t bits = LoadBigEndian(data) >> 16;
+    PutPair(out, bits >> 36);
+    PutPair(out + 2, bits >> 24);
+    PutPair(out + 4, bits >> 12);
+    PutPair(out + 6, bits);
+  }
   for (; groups > 0; --groups, data += 3, out += 4) {
     const uint32_t bits = (uint32_t{data[0]} << 16) | (uint32_t{data[1]} << 8) | data[2];
-    std::memcpy(out, kCharPairs[bits >> 12].data(), 2);
-    std::memcpy(out + 2, kCharPairs[bits & 0xFFF].data(), 2);
+    PutPair(out, bits >> 12);
+    PutPair(out + 2, bits);
   }
 }
 
@@ -40,6 +65,11 @@ TBase64EncodedOutput::~TBase64EncodedOutput() { FinishOnDestroy(); }
 
 void TBase64EncodedOutput::SetLineLength(int32_t n) {
   lineLength_ = std::clamp(n, 4, kMaxLineLength) / 4 * 4;
+}
+
+void TBase64EncodedOutput::SetBlankLineEvery(int32_t n) {
+  blankLineEvery_ = n;
+  nextBlankLine_ = n > 0 ? (lineCount_ / n + 1) * n : 0;  // the next multiple of n
 }
 
 int32_t TBase64EncodedOutput::ProcessData(uint8_t* data, int32_t count) {
@@ -99,9 +129,10 @@ void TBase64EncodedOutput::AppendFinalGroup(const uint8_t* rest, int32_t left) {
 void TBase64EncodedOutput::EndLineIfFull() {
   if (lineFill_ < lineLength_) return;
   AppendLineBreak();
-  if (blankLineEvery_ > 0 && lineCount_ % blankLineEvery_ == 0) {
+  if (lineCount_ == nextBlankLine_) {
     std::memcpy(text_.data() + textEnd_, kLineBreak, 2);
     textEnd_ += 2;
+    nextBlankLine_ += blankLineEvery_;
   }
 }
 

@@ -37,7 +37,7 @@ class TBase64EncodedOutput final : public TOutputBuffer {
   bool SpaceBeforeBreak() const { return spaceBeforeBreak_; }
 
   // n > 0: an empty line follows every n-th full line; 0: never.
-  void SetBlankLineEvery(int32_t n) { blankLineEvery_ = n; }
+  void SetBlankLineEvery(int32_t n);
   int32_t BlankLineEvery() const { return blankLineEvery_; }
 
   // Lines written so far, the closing line included, empty lines not.
@@ -60,6 +60,7 @@ class TBase64EncodedOutput final : public TOutputBuffer {
   bool spaceBeforeBreak_ = false;
   int32_t blankLineEvery_ = 0;
   int32_t lineCount_ = 0;
+  int32_t nextBlankLine_ = 0;  // the line count after which the next empty line is due
   // The text of the current pass: its complete lines, then the encoded characters of the line
   // not yet complete (the pending text, lineFill_ characters), which stay when the complete
   // lines are written and are continued by the next pass.
