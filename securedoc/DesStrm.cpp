@@ -189,16 +189,17 @@ void TDESEde3CbcCryptoOutput::KeyContext() {
   keyedEncrypting_ = Encrypting();
 }
 
-// The chain continues from iv_, which holds the IV or the last ciphertext block of the pass
-// before, and iv_ takes the last ciphertext block of this pass.
+// The context continues the chain from pass to pass, starting from iv_ when it is keyed; iv_
+// follows it as the last ciphertext block of every pass.
 void TDESEde3CbcCryptoOutput::CipherBlocks(uint8_t* data, int32_t length) {
   if (!ContextIsCurrent()) KeyContext();
+  uint8_t* const lastBlock = data + length - iv_.size();
+  if (!Encrypting()) std::copy(lastBlock, lastBlock + iv_.size(), iv_.begin());
   int written = 0;
-  if (EVP_CipherInit_ex(context_.get(), nullptr, nullptr, nullptr, iv_.data(), -1) != 1 ||
-      EVP_CipherUpdate(context_.get(), data, &written, data, length) != 1 || written != length ||
-      EVP_CIPHER_CTX_get_updated_iv(context_.get(), iv_.data(), iv_.size()) != 1) {
+  if (EVP_CipherUpdate(context_.get(), data, &written, data, length) != 1 || written != length) {
     throw EDESCryptoOutput("Triple-DES: cipher failed");
   }
+  if (Encrypting()) std::copy(lastBlock, lastBlock + iv_.size(), iv_.begin());
 }
 
 }  // namespace sekuvo
