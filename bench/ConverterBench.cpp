@@ -3,7 +3,8 @@
 // Throughput: the same 64 MiB go through the whole converter (Triple-DES, SHA-1, both Base64
 // layers, the temporary file) and through OpenSSL's des-ede3-cbc alone; the ratio of the two
 // throughputs is the share of raw Triple-DES speed that the converter keeps (goal: 90 % or
-// more). Each is timed three times and the best run counts.
+// more). The two are timed in turns, so that a change in the machine's load meets both alike,
+// and the best of kRuns runs of each counts.
 //
 // Memory: a fresh process secures a 1 MiB and a 256 MiB file from disk; the peak resident size
 // of each (getrusage) should differ by less than 4 MiB, since the converter streams.
@@ -40,7 +41,7 @@ using sekuvo::TSekudocConvertor;
 
 constexpr size_t kMiB = 1024 * 1024;
 constexpr size_t kThroughputSize = 64 * kMiB;
-constexpr int kRuns = 3;
+constexpr int kRuns = 7;
 
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "sekuvo_bench: %s\n", what.c_str());
@@ -57,16 +58,11 @@ std::vector<uint8_t> RandomData(size_t size) {
   return data;
 }
 
-// The best of kRuns timings of `run`, in seconds.
-double BestSeconds(const std::function<void()>& run) {
-  double best = 1e30;
-  for (int i = 0; i < kRuns; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    best = std::min(best, took.count());
-  }
-  return best;
+double Seconds(const std::function<void()>& run) {
+  const auto start = std::chrono::steady_clock::now();
+  run();
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  return took.count();
 }
 
 void Secure(sekuvo::TStream& input) {
@@ -76,26 +72,24 @@ void Secure(sekuvo::TStream& input) {
   if (!convertor.Convert()) Fail("the conversion failed");
 }
 
-double RawTripleDesSeconds(const std::vector<uint8_t>& data) {
+void RawTripleDes(const std::vector<uint8_t>& data) {
   std::vector<uint8_t> out(64 * 1024);
   const uint8_t key[24] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
   const uint8_t iv[8] = {};
-  return BestSeconds([&] {
-    EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
-    if (context == nullptr ||
-        EVP_EncryptInit_ex(context, EVP_des_ede3_cbc(), nullptr, key, iv) != 1 ||
-        EVP_CIPHER_CTX_set_padding(context, 0) != 1) {
-      Fail("des-ede3-cbc set-up failed");
+  EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
+  if (context == nullptr ||
+      EVP_EncryptInit_ex(context, EVP_des_ede3_cbc(), nullptr, key, iv) != 1 ||
+      EVP_CIPHER_CTX_set_padding(context, 0) != 1) {
+    Fail("des-ede3-cbc set-up failed");
+  }
+  for (size_t at = 0; at < data.size(); at += out.size()) {
+    int length = 0;
+    if (EVP_EncryptUpdate(context, out.data(), &length, data.data() + at,
+                          static_cast<int>(std::min(out.size(), data.size() - at))) != 1) {
+      Fail("des-ede3-cbc failed");
     }
-    for (size_t at = 0; at < data.size(); at += out.size()) {
-      int length = 0;
-      if (EVP_EncryptUpdate(context, out.data(), &length, data.data() + at,
-                            static_cast<int>(std::min(out.size(), data.size() - at))) != 1) {
-        Fail("des-ede3-cbc failed");
-      }
-    }
-    EVP_CIPHER_CTX_free(context);
-  });
+  }
+  EVP_CIPHER_CTX_free(context);
 }
 
 void WriteFile(const std::string& path, size_t size) {
@@ -171,15 +165,19 @@ int main(int argc, char** argv) {
 
     std::printf("\nThroughput on %zu MiB (best of %d runs)\n", kThroughputSize / kMiB, kRuns);
     const std::vector<uint8_t> data = RandomData(kThroughputSize);
-    const double raw = RawTripleDesSeconds(data);
-    std::printf("OpenSSL des-ede3-cbc %8.1f MiB/s\n",
-                static_cast<double>(data.size()) / kMiB / raw);
     sekuvo::TMemoryStream input;
     input.WriteBuffer(data.data(), static_cast<int32_t>(data.size()));
-    const double converter = BestSeconds([&] {
-      input.SetPosition(0);
-      Secure(input);
-    });
+    double raw = 1e30;
+    double converter = 1e30;
+    for (int i = 0; i < kRuns; ++i) {
+      raw = std::min(raw, Seconds([&] { RawTripleDes(data); }));
+      converter = std::min(converter, Seconds([&] {
+                             input.SetPosition(0);
+                             Secure(input);
+                           }));
+    }
+    std::printf("OpenSSL des-ede3-cbc %8.1f MiB/s\n",
+                static_cast<double>(data.size()) / kMiB / raw);
     std::printf("converter            %8.1f MiB/s\n",
                 static_cast<double>(data.size()) / kMiB / converter);
     std::printf("ratio                %8.1f %% of raw Triple-DES (goal: 90 %% or more)\n",
