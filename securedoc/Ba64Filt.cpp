@@ -83,7 +83,7 @@ int32_t TBase64EncodedOutput::ProcessTrailer(uint8_t* data, int32_t count) {
   if (count > 0) {
     const int32_t groups = count / 3;
     AppendGroups(data, groups);
-    if (count % 3 > 0) AppendFinalGroup(data + 3 * groups, count % 3);
+    if (count % 3 > 0) AppendFinalGroup(data + 3 * static_cast<ptrdiff_t>(groups), count % 3);
   }
   EndText();
   return count;
@@ -106,7 +106,7 @@ void TBase64EncodedOutput::AppendGroups(const uint8_t* data, int32_t groups) {
     EncodeGroups(data, n, text_.data() + textEnd_);
     textEnd_ += 4 * static_cast<size_t>(n);
     lineFill_ += 4 * n;
-    data += 3 * n;
+    data += 3 * static_cast<ptrdiff_t>(n);
     groups -= n;
     EndLineIfFull();
   }
