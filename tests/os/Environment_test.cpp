@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "os/Files.h"
-#include "tests/os/support/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 
 namespace sekuvo::os {
 namespace {
@@ -13,9 +13,9 @@ struct ExpandCase {
 
 class ExpandEnvironmentStringsTest : public ::testing::TestWithParam<ExpandCase> {
  protected:
-  test::ScopedEnvironment program_{"SEKUVO_TEST_PROGRAM", "/opt/mail"};
-  test::ScopedEnvironment empty_{"SEKUVO_TEST_EMPTY", ""};
-  test::ScopedEnvironment unknown_{"SEKUVO_TEST_UNKNOWN", "", true};
+  testing::ScopedEnv program_{"SEKUVO_TEST_PROGRAM", "/opt/mail"};
+  testing::ScopedEnv empty_{"SEKUVO_TEST_EMPTY", ""};
+  testing::ScopedEnv unknown_{"SEKUVO_TEST_UNKNOWN", "", true};
 };
 
 TEST_P(ExpandEnvironmentStringsTest, ExpandsKnownNamesOnly) {
@@ -38,8 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ExpandCase{"%sekuvo_test_program%", "%sekuvo_test_program%"}));
 
 TEST(GetEnvironmentVariableTest, EmptyWhenUnset) {
-  test::ScopedEnvironment set("SEKUVO_TEST_VALUE", "value");
-  test::ScopedEnvironment unset("SEKUVO_TEST_UNKNOWN", "", true);
+  testing::ScopedEnv set("SEKUVO_TEST_VALUE", "value");
+  testing::ScopedEnv unset("SEKUVO_TEST_UNKNOWN", "", true);
   EXPECT_EQ(GetEnvironmentVariable("SEKUVO_TEST_VALUE"), "value");
   EXPECT_EQ(GetEnvironmentVariable("SEKUVO_TEST_UNKNOWN"), "");
 }

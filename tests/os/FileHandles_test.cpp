@@ -2,7 +2,7 @@
 
 #include "os/Errors.h"
 #include "os/Files.h"
-#include "tests/os/support/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 
 namespace sekuvo::os {
 namespace {
@@ -29,7 +29,7 @@ struct ShareCase {
 class ShareModeTest : public ::testing::TestWithParam<ShareCase> {};
 
 TEST_P(ShareModeTest, SecondHandleIsAllowedOrRefused) {
-  test::ScratchDir scratch;
+  testing::ScratchDir scratch;
   const std::string file = scratch.WriteFile("questionnaire.txt", "data");
   ScopedHandle first(FileOpen(file, FileAccess::kRead, GetParam().first));
   ASSERT_TRUE(first.valid());
@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ShareCase{FileShare::kCompat, FileShare::kDenyWrite, true}));
 
 TEST(ShareModeLifetimeTest, LockEndsWithTheHandle) {
-  test::ScratchDir scratch;
+  testing::ScratchDir scratch;
   const std::string file = scratch.WriteFile("questionnaire.txt", "data");
   {
     ScopedHandle first(FileOpen(file, FileAccess::kRead, FileShare::kExclusive));
@@ -65,14 +65,14 @@ TEST(ShareModeLifetimeTest, LockEndsWithTheHandle) {
 }
 
 TEST(FileOpenTest, FailuresHaveTheWindowsCodes) {
-  test::ScratchDir scratch;
+  testing::ScratchDir scratch;
   const struct {
     std::string path;
     uint32_t code;
   } cases[] = {
-      {scratch.Join("missing.txt"), kErrorFileNotFound},
-      {scratch.Join("missing/file.txt"), kErrorPathNotFound},
-      {scratch.path(), kErrorAccessDenied},
+      {scratch.At("missing.txt"), kErrorFileNotFound},
+      {scratch.At("missing/file.txt"), kErrorPathNotFound},
+      {scratch.Path(), kErrorAccessDenied},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FileOpen(c.path, FileAccess::kRead, FileShare::kDenyNone), kInvalidFileHandle);
@@ -81,8 +81,8 @@ TEST(FileOpenTest, FailuresHaveTheWindowsCodes) {
 }
 
 TEST(FileHandleTest, WritesReadsSeeksAndTruncates) {
-  test::ScratchDir scratch;
-  const std::string file = scratch.Join("data.bin");
+  testing::ScratchDir scratch;
+  const std::string file = scratch.At("data.bin");
   {
     ScopedHandle created(FileCreate(file));
     ASSERT_TRUE(created.valid());
@@ -99,21 +99,21 @@ TEST(FileHandleTest, WritesReadsSeeksAndTruncates) {
     EXPECT_EQ(FileSeek(created.get(), 0, 3), -1);
     EXPECT_EQ(GetLastError(), kErrorInvalidParameter);
   }
-  EXPECT_EQ(test::ReadFileContents(file), "hello");
+  EXPECT_EQ(testing::ReadFileContents(file), "hello");
   // Creating again truncates.
   ScopedHandle recreated(FileCreate(file));
   ASSERT_TRUE(recreated.valid());
-  EXPECT_EQ(test::ReadFileContents(file), "");
+  EXPECT_EQ(testing::ReadFileContents(file), "");
 }
 
 TEST(FileHandleTest, ReadOnlyHandleRefusesWrites) {
-  test::ScratchDir scratch;
+  testing::ScratchDir scratch;
   const std::string file = scratch.WriteFile("data.bin", "abc");
   ScopedHandle reader(FileOpen(file, FileAccess::kRead, FileShare::kDenyNone));
   ASSERT_TRUE(reader.valid());
   EXPECT_EQ(FileWrite(reader.get(), "x", 1), -1);
   EXPECT_EQ(GetLastError(), kErrorInvalidHandle);
-  EXPECT_EQ(test::ReadFileContents(file), "abc");
+  EXPECT_EQ(testing::ReadFileContents(file), "abc");
 }
 
 TEST(FileHandleTest, FullDeviceReportsDiskFull) {

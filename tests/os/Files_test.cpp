@@ -8,7 +8,7 @@
 #include <set>
 
 #include "os/Errors.h"
-#include "tests/os/support/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 
 namespace sekuvo::os {
 namespace {
@@ -18,7 +18,7 @@ class FilesTest : public ::testing::Test {
   // The names in the scratch directory, to see that no temporary sibling is left behind.
   std::set<std::string> Entries() const {
     std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(scratch_.path())) {
+    for (const auto& entry : std::filesystem::directory_iterator(scratch_.Path())) {
       names.insert(entry.path().filename().string());
     }
     return names;
@@ -29,7 +29,7 @@ class FilesTest : public ::testing::Test {
     return stat(path.c_str(), &info) == 0 ? info.st_mode & 0777 : 0;
   }
 
-  test::ScratchDir scratch_;
+  testing::ScratchDir scratch_;
 };
 
 TEST_F(FilesTest, CopyReplacesTheTargetWhole) {
@@ -37,14 +37,14 @@ TEST_F(FilesTest, CopyReplacesTheTargetWhole) {
   const std::string target = scratch_.WriteFile("NAARZEB.TXT", "old");
   ASSERT_EQ(chmod(source.c_str(), 0640), 0);
   ASSERT_TRUE(CopyFile(source, target, false));
-  EXPECT_EQ(test::ReadFileContents(target), "new contents");
+  EXPECT_EQ(testing::ReadFileContents(target), "new contents");
   EXPECT_EQ(Mode(target), 0640u);
   EXPECT_EQ(Entries(), (std::set<std::string>{"source.txt", "NAARZEB.TXT"}));
 }
 
 TEST_F(FilesTest, FailedCopyLeavesTheTargetAsItWas) {
   const std::string target = scratch_.WriteFile("NAARZEB.TXT", "old");
-  std::filesystem::create_directory(scratch_.Join("a directory"));
+  std::filesystem::create_directory(scratch_.At("a directory"));
   const struct {
     std::string source;
     std::string target;
@@ -52,51 +52,50 @@ TEST_F(FilesTest, FailedCopyLeavesTheTargetAsItWas) {
     uint32_t code;
   } cases[] = {
       // The source has vanished.
-      {scratch_.Join("vanished.txt"), target, false, kErrorFileNotFound},
-      {scratch_.Join("vanished.txt"), target, true, kErrorFileNotFound},
-      {scratch_.Join("a directory"), target, false, kErrorAccessDenied},
+      {scratch_.At("vanished.txt"), target, false, kErrorFileNotFound},
+      {scratch_.At("vanished.txt"), target, true, kErrorFileNotFound},
+      {scratch_.At("a directory"), target, false, kErrorAccessDenied},
       {scratch_.WriteFile("source.txt", "new"), target, true, kErrorFileExists},
-      {scratch_.Join("source.txt"), scratch_.Join("missing/NAARZEB.TXT"), false,
-       kErrorPathNotFound},
+      {scratch_.At("source.txt"), scratch_.At("missing/NAARZEB.TXT"), false, kErrorPathNotFound},
       // The copy is made, but cannot be renamed over a directory.
-      {scratch_.Join("source.txt"), scratch_.Join("a directory"), false, kErrorAccessDenied},
+      {scratch_.At("source.txt"), scratch_.At("a directory"), false, kErrorAccessDenied},
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(CopyFile(c.source, c.target, c.failIfExists)) << c.source << " " << c.target;
     EXPECT_EQ(GetLastError(), c.code) << c.source << " " << c.target;
-    EXPECT_EQ(test::ReadFileContents(target), "old");
+    EXPECT_EQ(testing::ReadFileContents(target), "old");
     EXPECT_EQ(Entries(), (std::set<std::string>{"NAARZEB.TXT", "a directory", "source.txt"}));
   }
 }
 
 TEST_F(FilesTest, CopyToANewTarget) {
   const std::string source = scratch_.WriteFile("source.txt", std::string(200000, 'x'));
-  ASSERT_TRUE(CopyFile(source, scratch_.Join("copy.txt"), true));
-  EXPECT_EQ(test::ReadFileContents(scratch_.Join("copy.txt")), std::string(200000, 'x'));
+  ASSERT_TRUE(CopyFile(source, scratch_.At("copy.txt"), true));
+  EXPECT_EQ(testing::ReadFileContents(scratch_.At("copy.txt")), std::string(200000, 'x'));
 }
 
 TEST_F(FilesTest, WriteAtomicallyKeepsTheModeOfTheOldFile) {
   const std::string file = scratch_.WriteFile("user.reg", "REGEDIT4\r\n");
   ASSERT_EQ(chmod(file.c_str(), 0640), 0);
   ASSERT_TRUE(WriteFileAtomically(file, "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software]\r\n"));
-  EXPECT_EQ(test::ReadFileContents(file), "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software]\r\n");
+  EXPECT_EQ(testing::ReadFileContents(file), "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software]\r\n");
   EXPECT_EQ(Mode(file), 0640u);
   EXPECT_EQ(Entries(), std::set<std::string>{"user.reg"});
 }
 
 TEST_F(FilesTest, WriteAtomicallyCreatesAPrivateFile) {
-  const std::string file = scratch_.Join("new.reg");
+  const std::string file = scratch_.At("new.reg");
   ASSERT_TRUE(WriteFileAtomically(file, ""));
   EXPECT_TRUE(FileExists(file));
   EXPECT_EQ(Mode(file), 0600u);
 }
 
 TEST_F(FilesTest, FailedAtomicWriteLeavesNothingBehind) {
-  std::filesystem::create_directory(scratch_.Join("taken"));
-  EXPECT_FALSE(WriteFileAtomically(scratch_.Join("taken"), "data"));
-  EXPECT_TRUE(DirectoryExists(scratch_.Join("taken")));
+  std::filesystem::create_directory(scratch_.At("taken"));
+  EXPECT_FALSE(WriteFileAtomically(scratch_.At("taken"), "data"));
+  EXPECT_TRUE(DirectoryExists(scratch_.At("taken")));
   EXPECT_EQ(Entries(), std::set<std::string>{"taken"});
-  EXPECT_FALSE(WriteFileAtomically(scratch_.Join("missing/user.reg"), "data"));
+  EXPECT_FALSE(WriteFileAtomically(scratch_.At("missing/user.reg"), "data"));
   EXPECT_EQ(GetLastError(), kErrorPathNotFound);
 }
 
@@ -104,15 +103,15 @@ TEST_F(FilesTest, ReadWholeFile) {
   std::string data = "unchanged";
   ASSERT_TRUE(ReadWholeFile(scratch_.WriteFile("a.bin", std::string("a\0b\r\n", 5)), data));
   EXPECT_EQ(data, std::string("a\0b\r\n", 5));
-  EXPECT_FALSE(ReadWholeFile(scratch_.Join("missing"), data));
+  EXPECT_FALSE(ReadWholeFile(scratch_.At("missing"), data));
   EXPECT_EQ(GetLastError(), kErrorFileNotFound);
-  EXPECT_FALSE(ReadWholeFile(scratch_.path(), data));
+  EXPECT_FALSE(ReadWholeFile(scratch_.Path(), data));
   EXPECT_EQ(GetLastError(), kErrorAccessDenied);
   EXPECT_EQ(data, std::string("a\0b\r\n", 5));
 }
 
 TEST_F(FilesTest, DirectoriesAndDeletion) {
-  const std::string dir = scratch_.Join("dir");
+  const std::string dir = scratch_.At("dir");
   ASSERT_TRUE(CreateDirectory(dir));
   EXPECT_EQ(Mode(dir), 0700u);
   EXPECT_TRUE(DirectoryExists(dir));
@@ -135,11 +134,11 @@ TEST_F(FilesTest, MoveReplacesTheTarget) {
   const std::string from = scratch_.WriteFile("from.txt", "new");
   const std::string to = scratch_.WriteFile("to.txt", "old");
   ASSERT_TRUE(MoveFileReplacing(from, to));
-  EXPECT_EQ(test::ReadFileContents(to), "new");
+  EXPECT_EQ(testing::ReadFileContents(to), "new");
   EXPECT_FALSE(FileExists(from));
   EXPECT_FALSE(MoveFileReplacing(from, to));
   EXPECT_EQ(GetLastError(), kErrorFileNotFound);
-  EXPECT_FALSE(MoveFileReplacing(to, scratch_.Join("missing/to.txt")));
+  EXPECT_FALSE(MoveFileReplacing(to, scratch_.At("missing/to.txt")));
   EXPECT_EQ(GetLastError(), kErrorPathNotFound);
 }
 
@@ -157,9 +156,9 @@ TEST_F(FilesTest, SizeAndTimes) {
   // The birth time where the file system keeps one; it cannot be set back.
   EXPECT_GE(creation, lastWrite);
 
-  EXPECT_FALSE(GetFileSize(scratch_.Join("missing"), size));
+  EXPECT_FALSE(GetFileSize(scratch_.At("missing"), size));
   EXPECT_EQ(GetLastError(), kErrorFileNotFound);
-  EXPECT_FALSE(GetFileTimes(scratch_.Join("missing/x"), creation, lastWrite));
+  EXPECT_FALSE(GetFileTimes(scratch_.At("missing/x"), creation, lastWrite));
   EXPECT_EQ(GetLastError(), kErrorPathNotFound);
 }
 

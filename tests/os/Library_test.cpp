@@ -2,7 +2,7 @@
 
 #include "os/Errors.h"
 #include "os/System.h"
-#include "tests/os/support/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 
 namespace sekuvo::os {
 namespace {
@@ -22,13 +22,13 @@ TEST(LoadLibraryTest, LoadsALibraryAndFindsItsProcedure) {
 }
 
 TEST(LoadLibraryTest, FailuresHaveTheWindowsCodes) {
-  test::ScratchDir scratch;
+  testing::ScratchDir scratch;
   struct Case {
     std::string path;
     uint32_t code;
   };
   const Case cases[] = {
-      {scratch.Join("missing.so"), kErrorModNotFound},
+      {scratch.At("missing.so"), kErrorModNotFound},
       {"libsekuvo-no-such-library.so.1", kErrorModNotFound},
       {"", kErrorModNotFound},
       {scratch.WriteFile("MAPI32.DLL", "plain text, not a library"), kErrorBadExeFormat},

@@ -2,7 +2,7 @@
 
 #include "os/Errors.h"
 #include "os/Files.h"
-#include "tests/os/support/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 
 namespace sekuvo::os {
 namespace {
@@ -28,9 +28,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"/no/such/dir/../file.txt", "/no/such/file.txt"}));
 
 TEST(FullPathNameRelativeTest, IsTakenAgainstTheCurrentDirectory) {
-  test::ScratchDir scratch;
+  testing::ScratchDir scratch;
   const std::string saved = GetCurrentDirectory();
-  ASSERT_TRUE(SetCurrentDirectory(scratch.path()));
+  ASSERT_TRUE(SetCurrentDirectory(scratch.Path()));
   const std::string here = GetCurrentDirectory();
   EXPECT_EQ(FullPathName("x/../y.txt"), here + "/y.txt");
   EXPECT_EQ(FullPathName("."), here);
@@ -80,34 +80,34 @@ TEST(IsDriveRootTest, OnlyTheRootDirectory) {
 }
 
 TEST(FindDirectoryEntryTest, ReturnsTheNameAsStored) {
-  test::ScratchDir scratch;
+  testing::ScratchDir scratch;
   scratch.WriteFile("Report.TXT", "x");
   std::string stored;
-  ASSERT_TRUE(FindDirectoryEntry(scratch.path(), "Report.TXT", stored));
+  ASSERT_TRUE(FindDirectoryEntry(scratch.Path(), "Report.TXT", stored));
   EXPECT_EQ(stored, "Report.TXT");
 }
 
 TEST(FindDirectoryEntryTest, MissingEntryOrDirectoryHasTheWindowsCode) {
-  test::ScratchDir scratch;
+  testing::ScratchDir scratch;
   std::string stored = "unchanged";
   // Names are case-sensitive here: another case is another entry.
   scratch.WriteFile("Report.TXT", "x");
-  EXPECT_FALSE(FindDirectoryEntry(scratch.path(), "report.txt", stored));
+  EXPECT_FALSE(FindDirectoryEntry(scratch.Path(), "report.txt", stored));
   EXPECT_EQ(GetLastError(), kErrorFileNotFound);
-  EXPECT_FALSE(FindDirectoryEntry(scratch.Join("missing"), "a.txt", stored));
+  EXPECT_FALSE(FindDirectoryEntry(scratch.At("missing"), "a.txt", stored));
   EXPECT_EQ(GetLastError(), kErrorPathNotFound);
-  EXPECT_FALSE(FindDirectoryEntry(scratch.path(), "a/b", stored));
+  EXPECT_FALSE(FindDirectoryEntry(scratch.Path(), "a/b", stored));
   EXPECT_EQ(GetLastError(), kErrorInvalidName);
   EXPECT_EQ(stored, "unchanged");
 }
 
 TEST(GetShortPathNameTest, IsTheExistingPathItself) {
-  test::ScratchDir scratch;
+  testing::ScratchDir scratch;
   const std::string file = scratch.WriteFile("A long file name.txt", "");
   std::string shortPath;
   ASSERT_TRUE(GetShortPathName(file, shortPath));
   EXPECT_EQ(shortPath, file);
-  EXPECT_FALSE(GetShortPathName(scratch.Join("missing.txt"), shortPath));
+  EXPECT_FALSE(GetShortPathName(scratch.At("missing.txt"), shortPath));
   EXPECT_EQ(GetLastError(), kErrorFileNotFound);
 }
 

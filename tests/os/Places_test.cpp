@@ -6,7 +6,7 @@
 
 #include "os/Errors.h"
 #include "os/Files.h"
-#include "tests/os/support/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 
 namespace sekuvo::os {
 namespace {
@@ -21,41 +21,41 @@ TEST(ProgramFileNameTest, IsTheRealPathOfTheExecutable) {
 class PlacesTest : public ::testing::Test {
  protected:
   std::string MakeDir(const std::string& name) {
-    std::string dir = scratch_.Join(name);
+    std::string dir = scratch_.At(name);
     std::filesystem::create_directories(dir);
     return dir;
   }
 
-  test::ScratchDir scratch_;
-  test::ScopedEnvironment home_{"HOME", scratch_.Join("home")};
-  test::ScopedEnvironment state_{"XDG_STATE_HOME", scratch_.Join("state")};
-  test::ScopedEnvironment system_{"SEKUVO_SYSTEM_DIR", scratch_.Join("system")};
+  testing::ScratchDir scratch_;
+  testing::ScopedEnv home_{"HOME", scratch_.At("home")};
+  testing::ScopedEnv state_{"XDG_STATE_HOME", scratch_.At("state")};
+  testing::ScopedEnv system_{"SEKUVO_SYSTEM_DIR", scratch_.At("system")};
 };
 
 TEST_F(PlacesTest, WindowsDirectoryFollowsTheStateHomeAndIsCreated) {
-  EXPECT_EQ(WindowsDirectory(), scratch_.Join("state/sekuvo"));
-  EXPECT_TRUE(DirectoryExists(scratch_.Join("state/sekuvo")));
+  EXPECT_EQ(WindowsDirectory(), scratch_.At("state/sekuvo"));
+  EXPECT_TRUE(DirectoryExists(scratch_.At("state/sekuvo")));
 }
 
 TEST_F(PlacesTest, WindowsDirectoryFallsBackToHome) {
   // A relative state home does not count.
   for (const bool unset : {true, false}) {
-    test::ScopedEnvironment state("XDG_STATE_HOME", "relative/state", unset);
-    EXPECT_EQ(WindowsDirectory(), scratch_.Join("home/.local/state/sekuvo"));
+    testing::ScopedEnv state("XDG_STATE_HOME", "relative/state", unset);
+    EXPECT_EQ(WindowsDirectory(), scratch_.At("home/.local/state/sekuvo"));
   }
   struct stat info {};
-  ASSERT_EQ(stat(scratch_.Join("home/.local/state/sekuvo").c_str(), &info), 0);
+  ASSERT_EQ(stat(scratch_.At("home/.local/state/sekuvo").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
 TEST_F(PlacesTest, SystemDirectoryFromTheEnvironmentOrBesideTheProgram) {
-  EXPECT_EQ(SystemDirectory(), scratch_.Join("system"));
-  test::ScopedEnvironment unset("SEKUVO_SYSTEM_DIR", "", true);
+  EXPECT_EQ(SystemDirectory(), scratch_.At("system"));
+  testing::ScopedEnv unset("SEKUVO_SYSTEM_DIR", "", true);
   EXPECT_EQ(SystemDirectory(), FullPathName(ProgramDirectory() + "../lib/sekuvo"));
 }
 
 TEST_F(PlacesTest, SetCurrentDirectoryReportsAMissingDirectory) {
-  EXPECT_FALSE(SetCurrentDirectory(scratch_.Join("missing")));
+  EXPECT_FALSE(SetCurrentDirectory(scratch_.At("missing")));
   EXPECT_EQ(GetLastError(), kErrorFileNotFound);
 }
 
@@ -63,10 +63,10 @@ TEST_F(PlacesTest, SearchPathTakesTheFirstPlaceInOrder) {
   const std::string saved = GetCurrentDirectory();
   const std::string current = MakeDir("current");
   ASSERT_TRUE(SetCurrentDirectory(current));
-  test::ScopedEnvironment path("PATH", scratch_.Join("path1") + ":" + scratch_.Join("path2"));
+  testing::ScopedEnv path("PATH", scratch_.At("path1") + ":" + scratch_.At("path2"));
   const std::string places[] = {MakeDir("system"), MakeDir("state/sekuvo"), current,
                                 MakeDir("path1"), MakeDir("path2")};
-  for (const std::string& dir : places) test::ScratchDir::WriteIn(dir, "probe.lib", dir);
+  for (const std::string& dir : places) testing::WriteFileContents(dir + "/probe.lib", dir);
   // A directory of that name is not a file and is passed over.
   MakeDir("system/sub/probe.lib");
 
@@ -86,7 +86,7 @@ TEST_F(PlacesTest, SearchPathTakesTheFirstPlaceInOrder) {
 
 TEST_F(PlacesTest, SearchPathLooksInTheProgramDirectoryFirst) {
   const std::string programName = ExtractFileName(ProgramFileName());
-  test::ScratchDir::WriteIn(MakeDir("system"), programName, "decoy");
+  testing::WriteFileContents(MakeDir("system") + "/" + programName, "decoy");
   std::string found;
   ASSERT_TRUE(SearchPath(programName, found));
   EXPECT_EQ(found, ProgramFileName());
@@ -97,7 +97,7 @@ TEST_F(PlacesTest, SearchPathChecksAnAbsoluteNameAsItIs) {
   std::string found;
   ASSERT_TRUE(SearchPath(file, found));
   EXPECT_EQ(found, file);
-  EXPECT_FALSE(SearchPath(scratch_.Join("missing.lib"), found));
+  EXPECT_FALSE(SearchPath(scratch_.At("missing.lib"), found));
   EXPECT_EQ(GetLastError(), kErrorFileNotFound);
 }
 

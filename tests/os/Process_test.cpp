@@ -4,7 +4,7 @@
 
 #include "os/Errors.h"
 #include "os/Files.h"
-#include "tests/os/support/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 
 namespace sekuvo::os {
 namespace {
@@ -19,16 +19,16 @@ TEST(ChildProcessTest, ReportsTheExitCode) {
 }
 
 TEST(ChildProcessTest, MissingProgramOrDirectoryIsNotStarted) {
-  test::ScratchDir scratch;
+  testing::ScratchDir scratch;
   const struct {
     std::string program;
     std::string workingDirectory;
     uint32_t code;
   } cases[] = {
       {"sekuvo-no-such-program", "", kErrorFileNotFound},
-      {scratch.Join("no-such-program"), "", kErrorFileNotFound},
+      {scratch.At("no-such-program"), "", kErrorFileNotFound},
       {scratch.WriteFile("not-executable", "#!/bin/sh\n"), "", kErrorAccessDenied},
-      {"sh", scratch.Join("missing"), kErrorDirectory},
+      {"sh", scratch.At("missing"), kErrorDirectory},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ChildProcess::Start(c.program, {}, c.workingDirectory), nullptr) << c.program;
@@ -37,16 +37,16 @@ TEST(ChildProcessTest, MissingProgramOrDirectoryIsNotStarted) {
 }
 
 TEST(ChildProcessTest, ArgumentsReachTheProgramUnchangedInItsDirectory) {
-  test::ScratchDir scratch;
+  testing::ScratchDir scratch;
   // Blanks, quotes and shell characters are plain text: there is no shell in between.
   const std::string tricky = "a b;$(touch injected)'\"*";
   auto child = ChildProcess::Start(
-      "/bin/sh", {"-c", "printf '%s|%s' \"$1\" \"$PWD\" > out.txt", "sh", tricky}, scratch.path());
+      "/bin/sh", {"-c", "printf '%s|%s' \"$1\" \"$PWD\" > out.txt", "sh", tricky}, scratch.Path());
   ASSERT_NE(child, nullptr);
   ASSERT_TRUE(child->Wait(kInfiniteWait));
   EXPECT_EQ(child->ExitCode(), 0u);
-  EXPECT_EQ(test::ReadFileContents(scratch.Join("out.txt")), tricky + "|" + scratch.path());
-  EXPECT_FALSE(FileExists(scratch.Join("injected")));
+  EXPECT_EQ(testing::ReadFileContents(scratch.At("out.txt")), tricky + "|" + scratch.Path());
+  EXPECT_FALSE(FileExists(scratch.At("injected")));
 }
 
 TEST(ChildProcessTest, WaitTimesOutAndKillEndsTheProgram) {

@@ -6,7 +6,7 @@
 
 #include "os/Errors.h"
 #include "os/Files.h"
-#include "tests/os/support/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 
 namespace sekuvo::os {
 namespace {
@@ -14,10 +14,10 @@ namespace {
 // Each test gets a TMPDIR of its own, so the real temporary directory is never touched.
 class TempPathTest : public ::testing::Test {
  protected:
-  std::string PrivateDir() const { return scratch_.Join("sekuvo-" + std::to_string(geteuid())); }
+  std::string PrivateDir() const { return scratch_.At("sekuvo-" + std::to_string(geteuid())); }
 
-  test::ScratchDir scratch_;
-  test::ScopedEnvironment tmpdir_{"TMPDIR", scratch_.path()};
+  testing::ScratchDir scratch_;
+  testing::ScopedEnv tmpdir_{"TMPDIR", scratch_.Path()};
 };
 
 TEST_F(TempPathTest, CreatesAPrivateDirectory) {
@@ -35,7 +35,7 @@ TEST_F(TempPathTest, CreatesAPrivateDirectory) {
 }
 
 TEST_F(TempPathTest, RefusesASymbolicLink) {
-  const std::string elsewhere = scratch_.Join("elsewhere");
+  const std::string elsewhere = scratch_.At("elsewhere");
   ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
   ASSERT_EQ(symlink(elsewhere.c_str(), PrivateDir().c_str()), 0);
   std::string dir;
@@ -59,16 +59,16 @@ TEST_F(TempPathTest, RefusesAFile) {
 }
 
 TEST(GetTempFileNameTest, CreatesUniqueEmptyPrivateFiles) {
-  test::ScratchDir scratch;
+  testing::ScratchDir scratch;
   std::set<std::string> names;
   for (int i = 0; i < 20; ++i) {
     std::string path;
-    ASSERT_TRUE(GetTempFileName(scratch.path(), "SKVdata", path));
+    ASSERT_TRUE(GetTempFileName(scratch.Path(), "SKVdata", path));
     EXPECT_TRUE(names.insert(path).second) << path;
     const std::string name = ExtractFileName(path);
     EXPECT_EQ(name.substr(0, 3), "SKV");
     EXPECT_EQ(ExtractFileExt(name), ".tmp");
-    EXPECT_EQ(ExtractFilePath(path), scratch.path() + "/");
+    EXPECT_EQ(ExtractFilePath(path), scratch.Path() + "/");
     struct stat info {};
     ASSERT_EQ(lstat(path.c_str(), &info), 0);
     EXPECT_TRUE(S_ISREG(info.st_mode));
@@ -78,12 +78,12 @@ TEST(GetTempFileNameTest, CreatesUniqueEmptyPrivateFiles) {
 }
 
 TEST(GetTempFileNameTest, ShortPrefixAndMissingDirectory) {
-  test::ScratchDir scratch;
+  testing::ScratchDir scratch;
   std::string path;
-  ASSERT_TRUE(GetTempFileName(scratch.path() + "/", "A", path));
+  ASSERT_TRUE(GetTempFileName(scratch.Path() + "/", "A", path));
   EXPECT_EQ(ExtractFileName(path).front(), 'A');
-  EXPECT_EQ(ExtractFilePath(path), scratch.path() + "/");
-  EXPECT_FALSE(GetTempFileName(scratch.Join("missing"), "SKV", path));
+  EXPECT_EQ(ExtractFilePath(path), scratch.Path() + "/");
+  EXPECT_FALSE(GetTempFileName(scratch.At("missing"), "SKV", path));
   EXPECT_EQ(GetLastError(), kErrorPathNotFound);
 }
 

@@ -3,7 +3,7 @@
 
 #include "os/Errors.h"
 #include "os/System.h"
-#include "tests/os/support/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 
 namespace sekuvo::os {
 namespace {
@@ -121,7 +121,7 @@ TEST(FileTimeToLocalFileTimeTest, AddsTheOffsetInForceAtThatTime) {
   ASSERT_TRUE(SystemTimeToFileTime(Broken(2024, 7, 15, 12), summer));
   {
     // Amsterdam: UTC+1 in winter, UTC+2 in summer.
-    test::ScopedEnvironment zone("TZ", "Europe/Amsterdam");
+    testing::ScopedEnv zone("TZ", "Europe/Amsterdam");
     tzset();
     EXPECT_TRUE(FileTimeToLocalFileTime(winter, localWinter));
     EXPECT_TRUE(FileTimeToLocalFileTime(summer, localSummer));

@@ -8,19 +8,19 @@
 #include "os/Files.h"
 #include "os/Process.h"
 #include "os/System.h"
-#include "tests/os/support/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 
 namespace sekuvo::os {
 namespace {
 
 TEST(WindowsTest, NoDisplayHasNoWindows) {
-  test::ScopedEnvironment display("DISPLAY", "", true);
+  testing::ScopedEnv display("DISPLAY", "", true);
   EXPECT_TRUE(EnumTopLevelWindows().empty());
   EXPECT_EQ(FindTopLevelWindow("", ""), kNoWindow);
 }
 
 TEST(WindowsTest, UnreachableDisplayHasNoWindows) {
-  test::ScopedEnvironment display("DISPLAY", ":64999");
+  testing::ScopedEnv display("DISPLAY", ":64999");
   EXPECT_TRUE(EnumTopLevelWindows().empty());
 }
 
@@ -34,7 +34,7 @@ class VirtualDisplayTest : public ::testing::Test {
     }
     for (int number = 140; number < 180 && !server_; ++number) TryServer(xvfb, number);
     if (!server_) GTEST_SKIP() << "no free display number for Xvfb";
-    display_ = std::make_unique<test::ScopedEnvironment>("DISPLAY", displayName_);
+    display_ = std::make_unique<testing::ScopedEnv>("DISPLAY", displayName_);
     window_ = ChildProcess::Start(
         xmessage, {"-name", "sekuvoProbe", "-title", "Sekuvo Probe Window", "probe"});
     ASSERT_NE(window_, nullptr);
@@ -67,7 +67,7 @@ class VirtualDisplayTest : public ::testing::Test {
     if (!server) return;
     for (int attempt = 0; attempt < 200; ++attempt) {
       if (server->Wait(50)) return;  // the display was taken after all
-      const std::string owner = test::ReadFileContents(lock);
+      const std::string owner = testing::ReadFileContents(lock);
       if (FileExists("/tmp/.X11-unix/X" + std::to_string(number)) &&
           std::stoul(owner.empty() ? "0" : owner) == server->Id()) {
         server_ = std::move(server);
@@ -80,7 +80,7 @@ class VirtualDisplayTest : public ::testing::Test {
 
   std::unique_ptr<ChildProcess> server_;
   std::string displayName_;
-  std::unique_ptr<test::ScopedEnvironment> display_;
+  std::unique_ptr<testing::ScopedEnv> display_;
   std::unique_ptr<ChildProcess> window_;
 };
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "os/Resources.h"
-#include "tests/platform/support/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 
 namespace sekuvo {
 namespace {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/platform/support/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 
 namespace sekuvo {
 namespace {

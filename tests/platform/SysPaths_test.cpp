@@ -5,7 +5,7 @@
 #include <string>
 
 #include "rtl/Exception.h"
-#include "tests/platform/support/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 
 namespace sekuvo {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform/support/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 
 namespace sekuvo {
 namespace {

@@ -7,7 +7,7 @@
 #include "os/Errors.h"
 #include "os/Files.h"
 #include "rtl/Classes.h"
-#include "tests/platform/support/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 
 namespace sekuvo {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "rtl/Exception.h"
-#include "tests/platform/support/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 
 namespace sekuvo {
 namespace {

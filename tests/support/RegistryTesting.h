@@ -6,7 +6,7 @@
 #include <string>
 
 #include "os/Registry.h"
-#include "tests/platform/support/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 
 namespace sekuvo::os {
 

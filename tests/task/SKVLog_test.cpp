@@ -15,7 +15,7 @@
 
 #include "os/Errors.h"
 #include "os/Files.h"
-#include "tests/platform/support/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 
 namespace sekuvo {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform/support/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 
 namespace sekuvo::testing {
 

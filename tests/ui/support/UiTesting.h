@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "task/SKVTask.h"
-#include "tests/platform/support/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 
 class QWidget;
 
