@@ -2,29 +2,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "mail/MapiVariants.h"
 #include "task/SKVLog.h"
 
 namespace sekuvo::testing {
-namespace {
-
-// Undoes the escapes of the recording library (\\, \r, \n).
-std::string Unescaped(const std::string& text) {
-  std::string result;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 1 < text.size()) {
-      const char next = text[++i];
-      result += next == 'r' ? '\r' : next == 'n' ? '\n' : next;
-    } else {
-      result += text[i];
-    }
-  }
-  return result;
-}
-
-}  // namespace
 
 MailTestEnvironment::MailTestEnvironment()
     : systemDir_("SEKUVO_SYSTEM_DIR", hives_.Dir().At("system")),
@@ -78,18 +60,7 @@ std::string MailTestEnvironment::PlaceFixture(const std::string& fixture,
 }
 
 std::vector<MapiRecord> MailTestEnvironment::Records() const {
-  std::vector<MapiRecord> records;
-  std::istringstream in(Dir().ReadFile("mapi-record.txt"));
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line == "begin") {
-      records.emplace_back();
-    } else if (const size_t equals = line.find('=');
-               equals != std::string::npos && !records.empty()) {
-      records.back()[line.substr(0, equals)] = Unescaped(line.substr(equals + 1));
-    }
-  }
-  return records;
+  return ParseMapiRecords(Dir().ReadFile("mapi-record.txt"));
 }
 
 std::string MailTestEnvironment::LogText() const {

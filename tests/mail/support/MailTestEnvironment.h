@@ -5,17 +5,13 @@
 // placed anywhere in it; what it records is read back as records of field name and value.
 #pragma once
 
-#include <map>
 #include <string>
 #include <vector>
 
+#include "tests/support/MapiRecords.h"
 #include "tests/support/RegistryTesting.h"
 
 namespace sekuvo::testing {
-
-// One call recorded by the recording library: field name to value ("subject", "recip0.address",
-// "file0.position", ...). A null text reads "(null)".
-using MapiRecord = std::map<std::string, std::string>;
 
 class MailTestEnvironment {
  public:

@@ -41,20 +41,6 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// Undoes the escapes of the recording library (\\, \r, \n).
-std::string Unescaped(const std::string& text) {
-  std::string result;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 1 < text.size()) {
-      const char next = text[++i];
-      result += next == 'r' ? '\r' : next == 'n' ? '\n' : next;
-    } else {
-      result += text[i];
-    }
-  }
-  return result;
-}
-
 }  // namespace
 
 int RunUiTests(QObject& tests, int argc, char** argv) {
@@ -146,18 +132,7 @@ void UiHome::HoldSends() {
 
 void UiHome::ReleaseSends() const { WriteFile("release", "go"); }
 
-std::vector<MapiRecord> UiHome::Records() const {
-  std::vector<MapiRecord> records;
-  for (const std::string& line : Lines(ReadFile("record.txt"))) {
-    if (line == "begin") {
-      records.emplace_back();
-    } else if (const size_t equals = line.find('=');
-               equals != std::string::npos && !records.empty()) {
-      records.back()[line.substr(0, equals)] = Unescaped(line.substr(equals + 1));
-    }
-  }
-  return records;
-}
+std::vector<MapiRecord> UiHome::Records() const { return ParseMapiRecords(ReadFile("record.txt")); }
 
 std::vector<std::string> UiHome::LogMessages() const {
   std::vector<std::string> messages;

@@ -13,12 +13,12 @@
 #include <QTimer>
 #include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "task/SKVTask.h"
+#include "tests/support/MapiRecords.h"
 #include "tests/support/ScratchDir.h"
 
 class QWidget;
@@ -33,9 +33,6 @@ int RunUiTests(QObject& tests, int argc, char** argv);
     TestClass tests;                                       \
     return sekuvo::testing::RunUiTests(tests, argc, argv); \
   }
-
-// One MAPISendMail call as the recording library wrote it down: field name to value.
-using MapiRecord = std::map<std::string, std::string>;
 
 // A home for one test: HOME, the XDG folders, TMPDIR, both hives and an empty system directory
 // lie in a scratch folder, the program file is <home>/bin/sekuvo, and the recording Simple MAPI
