@@ -14,6 +14,8 @@ struct CodeCase {
   std::string text;
 };
 
+void PrintTo(const CodeCase& c, std::ostream* out) { *out << c.code << " " << c.name; }
+
 // The names and sentences of every code of the result table, with the system's texts where
 // a code stands for a system condition (disk full 39, out of memory 14, access denied 5) and
 // the unknown forms where the system has no text (7, 33 and 34 as names).

@@ -19,6 +19,10 @@ struct VersionNameCase {
   int32_t minor;
 };
 
+void PrintTo(const VersionNameCase& c, std::ostream* out) {
+  *out << ::testing::PrintToString(c.name);
+}
+
 class VersionNames : public ::testing::TestWithParam<VersionNameCase> {};
 
 TEST_P(VersionNames, Parse) {
@@ -46,6 +50,8 @@ struct SubkeyCase {
   int32_t major;
   int32_t minor;
 };
+
+void PrintTo(const SubkeyCase& c, std::ostream* out) { *out << c.label; }
 
 class VersionSubkeys : public ::testing::TestWithParam<SubkeyCase> {
  protected:

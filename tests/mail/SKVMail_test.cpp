@@ -325,7 +325,10 @@ struct AttachmentNameCase {
   std::string file;
 };
 
-void PrintTo(const AttachmentNameCase& row, std::ostream* out) { *out << "\"" << row.name << "\""; }
+void PrintTo(const AttachmentNameCase& row, std::ostream* out) {
+  *out << "\"" << row.name << "\"";
+  if (!row.blocked.empty()) *out << " with \"" << row.blocked << "\" taken";
+}
 
 class AttachmentName : public ::testing::TestWithParam<AttachmentNameCase> {
  protected:

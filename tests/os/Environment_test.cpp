@@ -11,6 +11,10 @@ struct ExpandCase {
   const char* expected;
 };
 
+void PrintTo(const ExpandCase& c, std::ostream* out) {
+  *out << ::testing::PrintToString(c.text) << " -> " << ::testing::PrintToString(c.expected);
+}
+
 class ExpandEnvironmentStringsTest : public ::testing::TestWithParam<ExpandCase> {
  protected:
   testing::ScopedEnv program_{"SEKUVO_TEST_PROGRAM", "/opt/mail"};

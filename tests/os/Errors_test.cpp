@@ -14,6 +14,10 @@ struct ErrnoCase {
   uint32_t code;
 };
 
+void PrintTo(const ErrnoCase& c, std::ostream* out) {
+  *out << "errno " << c.errnoValue << " -> code " << c.code;
+}
+
 class ErrorFromErrnoTest : public ::testing::TestWithParam<ErrnoCase> {};
 
 TEST_P(ErrorFromErrnoTest, MapsToTheWindowsCode) {
@@ -41,6 +45,10 @@ struct TextCase {
   uint32_t code;
   int errnoValue;  // 0: the code has no text
 };
+
+void PrintTo(const TextCase& c, std::ostream* out) {
+  *out << "code " << c.code << " -> errno " << c.errnoValue;
+}
 
 class SystemErrorTextTest : public ::testing::TestWithParam<TextCase> {};
 

@@ -26,6 +26,17 @@ struct ShareCase {
   bool secondOpens;
 };
 
+const char* ShareName(FileShare share) {
+  static constexpr const char* kNames[] = {"compat", "exclusive", "deny write", "deny read",
+                                           "deny none"};
+  return kNames[static_cast<int>(share)];
+}
+
+void PrintTo(const ShareCase& c, std::ostream* out) {
+  *out << ShareName(c.first) << " then " << ShareName(c.second)
+       << (c.secondOpens ? ": opens" : ": refused");
+}
+
 class ShareModeTest : public ::testing::TestWithParam<ShareCase> {};
 
 TEST_P(ShareModeTest, SecondHandleIsAllowedOrRefused) {

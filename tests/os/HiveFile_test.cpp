@@ -52,6 +52,8 @@ struct ReadCase {
   RegistryValue expected;
 };
 
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.what; }
+
 class HiveFileRead : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(HiveFileRead, ReadsTheValueLine) {
@@ -199,6 +201,8 @@ struct RoundTripCase {
   RegistryValue value;
   std::string line;  // how the value is written, up to the first line break
 };
+
+void PrintTo(const RoundTripCase& c, std::ostream* out) { *out << c.what; }
 
 class HiveFileRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 

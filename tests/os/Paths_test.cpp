@@ -12,6 +12,10 @@ struct PathCase {
   const char* expected;
 };
 
+void PrintTo(const PathCase& c, std::ostream* out) {
+  *out << ::testing::PrintToString(c.input) << " -> " << ::testing::PrintToString(c.expected);
+}
+
 class FullPathNameTest : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(FullPathNameTest, ResolvesLexically) {
@@ -45,6 +49,10 @@ struct NamePartsCase {
   const char* ext;
   const char* withKey;  // ChangeFileExt(path, ".key")
 };
+
+void PrintTo(const NamePartsCase& c, std::ostream* out) {
+  *out << ::testing::PrintToString(c.path);
+}
 
 class NamePartsTest : public ::testing::TestWithParam<NamePartsCase> {};
 

@@ -232,6 +232,8 @@ struct CrashCase {
   bool ignoreSignal;
 };
 
+void PrintTo(const CrashCase& c, std::ostream* out) { *out << c.what; }
+
 class RegistryCrashTest : public RegistryTest, public ::testing::WithParamInterface<CrashCase> {};
 
 TEST_P(RegistryCrashTest, InterruptedWriteLeavesTheOldHiveWhole) {

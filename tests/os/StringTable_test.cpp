@@ -16,6 +16,8 @@ struct GoodCase {
   std::string text;
 };
 
+void PrintTo(const GoodCase& c, std::ostream* out) { *out << c.name; }
+
 class StringTableGood : public testing::TestWithParam<GoodCase> {};
 
 TEST_P(StringTableGood, ParsesTheText) {
@@ -70,6 +72,8 @@ struct FaultCase {
   std::string source;
   std::string error;
 };
+
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 
 class StringTableFault : public testing::TestWithParam<FaultCase> {};
 

@@ -29,6 +29,8 @@ struct FileTimeCase {
   uint16_t dayOfWeek;
 };
 
+void PrintTo(const FileTimeCase& c, std::ostream* out) { *out << "FILETIME " << c.fileTime; }
+
 // Known values: the FILETIME epoch, the Unix epoch (11644473600 s after it, as Windows
 // documents for converting time_t), a leap day and the last FILETIME Windows converts.
 class FileTimeKnownValueTest : public ::testing::TestWithParam<FileTimeCase> {};
@@ -87,6 +89,11 @@ struct DosCase {
   bool valid;
   uint16_t date, dosTime;
 };
+
+void PrintTo(const DosCase& c, std::ostream* out) {
+  *out << c.time.year << "-" << c.time.month << "-" << c.time.day << " " << c.time.hour << ":"
+       << c.time.minute << ":" << c.time.second << "." << c.time.milliseconds;
+}
 
 class DosDateTimeTest : public ::testing::TestWithParam<DosCase> {};
 

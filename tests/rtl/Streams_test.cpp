@@ -173,6 +173,8 @@ struct OpenErrorCase {
   uint32_t lastError;
 };
 
+void PrintTo(const OpenErrorCase& c, std::ostream* out) { *out << c.name; }
+
 class FileStreamErrorTest : public FileStreamTest,
                             public ::testing::WithParamInterface<OpenErrorCase> {};
 

@@ -30,6 +30,8 @@ struct ParseCase {
   std::vector<std::string> items;
 };
 
+void PrintTo(const ParseCase& c, std::ostream* out) { *out << c.name; }
+
 class ParseTest : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseTest, Items) {
@@ -49,6 +51,8 @@ struct ParseErrorCase {
   TCommandLineError kind;
   std::string message;
 };
+
+void PrintTo(const ParseErrorCase& c, std::ostream* out) { *out << c.name; }
 
 class ParseErrorTest : public ::testing::TestWithParam<ParseErrorCase> {};
 
