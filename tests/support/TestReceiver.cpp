@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "os/Unicode.h"
+
 namespace sekuvo::test {
 namespace {
 
@@ -243,22 +245,17 @@ std::string Decipher(const std::string& documentKey, const std::string& cipherTe
   return plain;
 }
 
-void AppendUtf8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+// A character reference's code point as UTF-8, by way of its UTF-16 units.
+std::string CodePointText(uint32_t c) {
+  std::u16string units;
+  if (c < 0x10000) {
+    units += static_cast<char16_t>(c);
   } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+    c -= 0x10000;
+    units += static_cast<char16_t>(0xD800 + (c >> 10));
+    units += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
   }
+  return os::Utf16ToUtf8(units);
 }
 
 }  // namespace
@@ -281,8 +278,8 @@ std::string TReceivedDocument::Text(std::string_view name) const {
   for (size_t i = 0; i < value.size(); ++i) {
     const size_t end = value.find(';', i);
     if (value.compare(i, 3, "&#x") == 0 && end != std::string::npos) {
-      AppendUtf8(text,
-                 static_cast<uint32_t>(std::stoul(value.substr(i + 3, end - i - 3), nullptr, 16)));
+      text += CodePointText(
+          static_cast<uint32_t>(std::stoul(value.substr(i + 3, end - i - 3), nullptr, 16)));
       i = end;
     } else {
       text += value[i];
