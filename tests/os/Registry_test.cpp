@@ -19,7 +19,7 @@ namespace {
 
 using Names = std::vector<std::string>;
 using testing::ScopedEnv;
-using testing::TempHives;
+using testing::TestHome;
 
 constexpr RegistryHive kUser = RegistryHive::kCurrentUser;
 constexpr RegistryHive kMachine = RegistryHive::kLocalMachine;
@@ -39,7 +39,7 @@ int RunInChild(Body body) {
 
 class RegistryTest : public ::testing::Test {
  protected:
-  TempHives hives_;
+  TestHome hives_;
 };
 
 TEST(RegistryHivePathTest, FollowsTheEnvironment) {

@@ -38,7 +38,7 @@ class TRegisteredSettingsTest : public ::testing::Test {
     return value;
   }
 
-  testing::TempHives hives_;
+  testing::TestHome hives_;
 };
 
 os::RegistryValue Sz(const std::string& text) { return {os::kRegSz, text + '\0'}; }

@@ -23,7 +23,7 @@ Names NamesOf(const TStringList& list) {
 
 class TRegistryTest : public ::testing::Test {
  protected:
-  testing::TempHives hives_;
+  testing::TestHome hives_;
   TRegistry registry_;
 };
 

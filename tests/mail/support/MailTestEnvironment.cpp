@@ -9,10 +9,7 @@
 namespace sekuvo::testing {
 
 MailTestEnvironment::MailTestEnvironment()
-    : systemDir_("SEKUVO_SYSTEM_DIR", hives_.Dir().At("system")),
-      stateHome_("XDG_STATE_HOME", hives_.Dir().At("state")),
-      tempBase_("TMPDIR", hives_.Dir().At("tmp")),
-      searchPath_("PATH", hives_.Dir().At("bin")),
+    : searchPath_("PATH", hives_.Dir().At("bin")),
       recordFile_("SEKUVO_MAPI_RECORD", hives_.Dir().At("mapi-record.txt")),
       mapiResult_("SEKUVO_MAPI_RESULT", "0") {
   for (const char* folder : {"system", "state/sekuvo", "tmp", "bin"}) Dir().MakeDirs(folder);

@@ -46,10 +46,7 @@ class MailTestEnvironment {
   std::string LogText() const;
 
  private:
-  TempHives hives_;
-  ScopedEnv systemDir_;
-  ScopedEnv stateHome_;
-  ScopedEnv tempBase_;
+  TestHome hives_;
   ScopedEnv searchPath_;
   ScopedEnv recordFile_;
   ScopedEnv mapiResult_;

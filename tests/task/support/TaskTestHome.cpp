@@ -32,11 +32,7 @@ bool WindowedApplication::ExecuteConfigDialog(TConfigDialogData& data) {
   return true;
 }
 
-TaskTestHome::TaskTestHome()
-    : stateHome_("XDG_STATE_HOME", hives_.Dir().At("state")),
-      tempBase_("TMPDIR", hives_.Dir().At("tmp")),
-      systemDir_("SEKUVO_SYSTEM_DIR", hives_.Dir().At("system")),
-      currentDir_(hives_.Dir().Path()) {
+TaskTestHome::TaskTestHome() : currentDir_(hives_.Dir().Path()) {
   for (const char* folder : {"bin", "state", "tmp", "system", "data"}) Dir().MakeDirs(folder);
   detail::ResetSessionLog();
   TRegisteredSettings::ResetVersion("");

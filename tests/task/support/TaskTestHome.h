@@ -61,10 +61,7 @@ class TaskTestHome {
   std::string CommandLine(const std::string& arguments) const;
 
  private:
-  TempHives hives_;
-  ScopedEnv stateHome_;
-  ScopedEnv tempBase_;
-  ScopedEnv systemDir_;
+  TestHome hives_;
   ScopedCurrentDir currentDir_;
   WindowedApplication* application_;  // owned by the current-application registry
 };

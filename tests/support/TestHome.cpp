@@ -1,0 +1,34 @@
+#include "tests/support/TestHome.h"
+
+namespace sekuvo::testing {
+
+std::vector<std::pair<std::string, std::string>> TestHomeVariables(const std::string& root) {
+  return {
+      {"HOME", root},
+      {"XDG_CONFIG_HOME", root + "/config"},
+      {"XDG_STATE_HOME", root + "/state"},
+      {"XDG_CACHE_HOME", root + "/cache"},
+      {"TMPDIR", root + "/tmp"},
+      {"SEKUVO_USER_HIVE", root + "/user/user.reg"},
+      {"SEKUVO_MACHINE_HIVE", root + "/machine.reg"},
+      {"SEKUVO_SYSTEM_DIR", root + "/system"},
+  };
+}
+
+TestHome::TestHome() {
+  for (const auto& [name, value] : TestHomeVariables(dir_.Path())) {
+    environment_.push_back(std::make_unique<ScopedEnv>(name, value));
+  }
+  for (const char* folder : {"tmp", "system"}) dir_.MakeDirs(folder);
+}
+
+void TestHome::WriteUserHive(const std::string& text) const {
+  dir_.MakeDirs("user");
+  dir_.WriteFile("user/user.reg", text);
+}
+
+void TestHome::WriteMachineHive(const std::string& text) const {
+  dir_.WriteFile("machine.reg", text);
+}
+
+}  // namespace sekuvo::testing
