@@ -57,15 +57,7 @@ int RunUiTests(QObject& tests, int argc, char** argv) {
 
 UiHome::UiHome() {
   const std::vector<std::pair<std::string, std::string>> variables = {
-      {"HOME", dir_.Path()},
-      {"XDG_CONFIG_HOME", At("config")},
-      {"XDG_STATE_HOME", At("state")},
-      {"XDG_CACHE_HOME", At("cache")},
-      {"TMPDIR", At("tmp")},
       {"PATH", At("path")},
-      {"SEKUVO_USER_HIVE", At("user.reg")},
-      {"SEKUVO_MACHINE_HIVE", At("machine.reg")},
-      {"SEKUVO_SYSTEM_DIR", At("system")},
       {"SEKUVO_MAPI_RECORD", At("record.txt")},
       {"SEKUVO_MAPI_RESULT", "0"},
   };
@@ -73,7 +65,7 @@ UiHome::UiHome() {
     environment_.push_back(std::make_unique<ScopedEnv>(name, value));
   }
   for (const char* folder : {"config", "state", "cache", "tmp", "path", "system", "bin", "data"}) {
-    dir_.MakeDirs(folder);
+    home_.Dir().MakeDirs(folder);
   }
   RegisterMailPrograms({"Recorder"});
   detail::ResetVariantCaches();
@@ -95,7 +87,7 @@ std::string UiHome::WriteFile(const std::string& relative, const std::string& co
 }
 
 void UiHome::WriteUserHive(const std::string& blocks) const {
-  WriteFile("user.reg", "REGEDIT4\r\n\r\n" + blocks);
+  home_.WriteUserHive("REGEDIT4\r\n\r\n" + blocks);
 }
 
 void UiHome::ChooseFileMode() const {
@@ -110,7 +102,7 @@ void UiHome::RegisterMailPrograms(const std::vector<std::string>& names) const {
     hive += "[HKEY_LOCAL_MACHINE\\Software\\Clients\\mail\\" + name + "]\r\n\"DLLPath\"=\"" +
             std::string(SEKUVO_RECORDING_MAPI) + "\"\r\n\r\n";
   }
-  WriteFile("machine.reg", hive);
+  home_.WriteMachineHive(hive);
 }
 
 std::unique_ptr<TTask> UiHome::StartTask(const std::vector<std::string>& arguments) const {

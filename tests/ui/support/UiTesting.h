@@ -19,7 +19,7 @@
 
 #include "task/SKVTask.h"
 #include "tests/support/MapiRecords.h"
-#include "tests/support/ScratchDir.h"
+#include "tests/support/TestHome.h"
 
 class QWidget;
 
@@ -34,9 +34,9 @@ int RunUiTests(QObject& tests, int argc, char** argv);
     return sekuvo::testing::RunUiTests(tests, argc, argv); \
   }
 
-// A home for one test: HOME, the XDG folders, TMPDIR, both hives and an empty system directory
-// lie in a scratch folder, the program file is <home>/bin/sekuvo, and the recording Simple MAPI
-// library is the registered mail program "Recorder". The session log starts afresh.
+// A home for one test: a TestHome whose search path is <home>/path, the program file is
+// <home>/bin/sekuvo, and the recording Simple MAPI library is the registered mail program
+// "Recorder". The session log starts afresh.
 class UiHome {
  public:
   UiHome();
@@ -44,11 +44,11 @@ class UiHome {
   UiHome(const UiHome&) = delete;
   UiHome& operator=(const UiHome&) = delete;
 
-  std::string At(const std::string& relative) const { return dir_.At(relative); }
+  std::string At(const std::string& relative) const { return home_.Dir().At(relative); }
   // Creates the folders of `relative` and writes `content`; returns the full path.
   std::string WriteFile(const std::string& relative, const std::string& content) const;
-  std::string ReadFile(const std::string& relative) const { return dir_.ReadFile(relative); }
-  std::string UserHiveText() const { return ReadFile("user.reg"); }
+  std::string ReadFile(const std::string& relative) const { return home_.Dir().ReadFile(relative); }
+  std::string UserHiveText() const { return home_.UserHiveText(); }
   // The remembered settings: "REGEDIT4" followed by `blocks`.
   void WriteUserHive(const std::string& blocks) const;
   // Remembered settings that choose saving as a file.
@@ -72,7 +72,7 @@ class UiHome {
   std::vector<std::string> LogMessages() const;
 
  private:
-  ScratchDir dir_;
+  TestHome home_;
   std::vector<std::unique_ptr<ScopedEnv>> environment_;
 };
 
