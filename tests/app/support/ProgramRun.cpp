@@ -31,18 +31,10 @@ std::vector<char*> CStrings(std::vector<std::string>& texts) {
 std::string ProgramPath() { return std::string(SEKUVO_BUILD_DIR) + "/bin/sekuvo"; }
 
 ProgramHome::ProgramHome() {
-  for (const char* folder : {"home", "tmp", "state", "config", "system"}) dir_.MakeDirs(folder);
-  environment_ = {
-      {"PATH", "/usr/bin:/bin"},
-      {"HOME", At("home")},
-      {"TMPDIR", At("tmp")},
-      {"XDG_STATE_HOME", At("state")},
-      {"XDG_CONFIG_HOME", At("config")},
-      {"SEKUVO_USER_HIVE", At("user.reg")},
-      {"SEKUVO_MACHINE_HIVE", At("machine.reg")},
-      {"SEKUVO_SYSTEM_DIR", At("system")},
-      {"SEKUVO_HEADLESS", "1"},
-  };
+  for (const char* folder : {"tmp", "state", "config", "system"}) dir_.MakeDirs(folder);
+  for (const auto& [name, value] : TestHomeVariables(dir_.Path())) environment_[name] = value;
+  environment_["PATH"] = "/usr/bin:/bin";
+  environment_["SEKUVO_HEADLESS"] = "1";
   // A sanitizer build's program reports the way the test run asks for.
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
     if (const char* value = std::getenv(name)) environment_[name] = value;
@@ -70,7 +62,7 @@ std::vector<std::string> ProgramHome::List(const std::string& relative) const {
 }
 
 void ProgramHome::WriteUserHive(const std::string& blocks) const {
-  WriteFile("user.reg", "REGEDIT4\r\n\r\n" + blocks);
+  WriteFile("user/user.reg", "REGEDIT4\r\n\r\n" + blocks);
 }
 
 void ProgramHome::WriteMachineHive(const std::string& blocks) const {

@@ -1,8 +1,8 @@
 // Runs the built program as a calling program would, in a home of its own.
 //
-// A ProgramHome is a scratch folder with the user's home, both registry hives, the state and
-// temporary directories and an empty system directory, so that a run never sees the machine's
-// own settings or mail programs. Run starts build/bin/sekuvo (or a copy of it) headless with
+// A ProgramHome is a scratch folder laid out as a TestHome (the user's home, both registry hives,
+// the XDG, temporary and system directories), so that a run never sees the machine's own
+// settings or mail programs. Run starts build/bin/sekuvo (or a copy of it) headless with
 // only these variables (and the sanitizers' options) in its environment, waits for it and returns
 // its exit code, standard output and standard error.
 #pragma once
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/ScratchDir.h"
+#include "tests/support/TestHome.h"
 
 namespace sekuvo::testing {
 
@@ -47,7 +47,7 @@ class ProgramHome {
   // The hives: "REGEDIT4" followed by `blocks`.
   void WriteUserHive(const std::string& blocks) const;
   void WriteMachineHive(const std::string& blocks) const;
-  std::string UserHiveText() const { return ReadFile("user.reg"); }
+  std::string UserHiveText() const { return ReadFile("user/user.reg"); }
   // Remembered settings that choose saving as a file over a mail program.
   void ChooseFileMode() const;
 
