@@ -2,7 +2,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -37,17 +36,7 @@ class QuietMailMode : public ::testing::Test {
   }
 
   // The fields of each MAPISendMail call the recording library saw.
-  std::vector<std::map<std::string, std::string>> Records() {
-    std::vector<std::map<std::string, std::string>> records;
-    for (const std::string& line : Lines(home_.ReadFile("record.txt"))) {
-      if (line == "begin") {
-        records.emplace_back();
-      } else if (const size_t equals = line.find('='); equals != std::string::npos) {
-        records.back()[line.substr(0, equals)] = line.substr(equals + 1);
-      }
-    }
-    return records;
-  }
+  std::vector<MapiRecord> Records() { return ParseMapiRecords(home_.ReadFile("record.txt")); }
 
   std::string StatusText() { return home_.ReadFile("data/status.ini"); }
   std::vector<std::string> Log() { return LogMessages(home_.ReadFile("data/sekuvo.log")); }

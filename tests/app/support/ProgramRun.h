@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/LogLines.h"
+#include "tests/support/MapiRecords.h"
 #include "tests/support/TestHome.h"
 
 namespace sekuvo::testing {
@@ -67,10 +69,5 @@ std::string ProgramPath();
 // The preferences key of the user hive, for hive blocks.
 inline constexpr const char* kPreferencesKey =
     "HKEY_CURRENT_USER\\Software\\Zebhuis\\Sekuvo\\1.0\\Preferences";
-
-// The lines of a text split at CR LF (or LF); a last empty line is dropped.
-std::vector<std::string> Lines(const std::string& text);
-// The log lines' messages: what follows "<time> <banner>: ".
-std::vector<std::string> LogMessages(const std::string& logText);
 
 }  // namespace sekuvo::testing

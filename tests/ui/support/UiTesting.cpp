@@ -13,11 +13,11 @@
 #include <QUrl>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "mail/MapiVariants.h"
 #include "task/ProcCmdLine.h"
 #include "task/SKVLog.h"
+#include "tests/support/LogLines.h"
 #include "ui/QtApplication.h"
 #include "ui/WindowTexts.h"
 
@@ -29,17 +29,6 @@ constexpr int kPollMilliseconds = 10;
 constexpr int kUnexpectedAfterPolls = 500;
 
 constexpr const char* kHandledProperty = "sekuvoTestHandled";
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
 
 }  // namespace
 
@@ -127,15 +116,7 @@ void UiHome::ReleaseSends() const { WriteFile("release", "go"); }
 std::vector<MapiRecord> UiHome::Records() const { return ParseMapiRecords(ReadFile("record.txt")); }
 
 std::vector<std::string> UiHome::LogMessages() const {
-  std::vector<std::string> messages;
-  std::ifstream in(LogFile(), std::ios::binary);
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  for (const std::string& line : Lines(text)) {
-    const size_t separator = line.find(": ");
-    if (line.starts_with("Session logging by ") || separator == std::string::npos) continue;
-    messages.push_back(line.substr(separator + 2));
-  }
-  return messages;
+  return testing::LogMessages(ReadFileContents(LogFile()));
 }
 
 // ---- ModalScript --------------------------------------------------------------------------
