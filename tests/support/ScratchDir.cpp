@@ -33,6 +33,11 @@ std::string ScratchDir::WriteFile(const std::string& relative, const std::string
   return At(relative);
 }
 
+std::string ScratchDir::PlaceFile(const std::string& relative, const std::string& content) const {
+  std::filesystem::create_directories(std::filesystem::path(At(relative)).parent_path());
+  return WriteFile(relative, content);
+}
+
 std::string ScratchDir::ReadFile(const std::string& relative) const {
   return ReadFileContents(At(relative));
 }

@@ -27,6 +27,8 @@ class ScratchDir {
   void MakeDirs(const std::string& relative) const;
   // Writes `content` to `relative` (whose folder must exist) and returns its full path.
   std::string WriteFile(const std::string& relative, const std::string& content) const;
+  // Creates the folders of `relative`, writes `content` to it and returns its full path.
+  std::string PlaceFile(const std::string& relative, const std::string& content) const;
   std::string ReadFile(const std::string& relative) const;
 
  private:

@@ -42,9 +42,7 @@ ProgramHome::ProgramHome() {
 }
 
 std::string ProgramHome::WriteFile(const std::string& relative, const std::string& content) const {
-  std::filesystem::create_directories(std::filesystem::path(At(relative)).parent_path());
-  dir_.WriteFile(relative, content);
-  return At(relative);
+  return dir_.PlaceFile(relative, content);
 }
 
 bool ProgramHome::Exists(const std::string& relative) const {

@@ -1,7 +1,6 @@
 #include "tests/mail/support/MailTestEnvironment.h"
 
 #include <filesystem>
-#include <fstream>
 
 #include "mail/MapiVariants.h"
 #include "task/SKVLog.h"
@@ -36,10 +35,7 @@ void MailTestEnvironment::WriteUserHive(const std::string& blocks) const {
 
 std::string MailTestEnvironment::PlaceFile(const std::string& relative,
                                            const std::string& content) const {
-  const std::filesystem::path path = At(relative);
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-  return path.string();
+  return Dir().PlaceFile(relative, content);
 }
 
 std::string MailTestEnvironment::PlaceRecordingLibrary(const std::string& relative) const {
@@ -61,8 +57,7 @@ std::vector<MapiRecord> MailTestEnvironment::Records() const {
 }
 
 std::string MailTestEnvironment::LogText() const {
-  std::ifstream in(logFile_, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return ReadFileContents(logFile_);
 }
 
 }  // namespace sekuvo::testing

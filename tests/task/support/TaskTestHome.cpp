@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 
 #include "platform/SKVReg.h"
@@ -49,9 +48,7 @@ TaskTestHome::~TaskTestHome() {
 }
 
 std::string TaskTestHome::WriteFile(const std::string& relative, const std::string& content) const {
-  std::filesystem::create_directories(std::filesystem::path(At(relative)).parent_path());
-  Dir().WriteFile(relative, content);
-  return At(relative);
+  return Dir().PlaceFile(relative, content);
 }
 
 void TaskTestHome::WritePreferences(const std::string& valueLines) const {

@@ -11,8 +11,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QUrl>
-#include <filesystem>
-#include <fstream>
 
 #include "mail/MapiVariants.h"
 #include "task/ProcCmdLine.h"
@@ -69,10 +67,7 @@ UiHome::~UiHome() {
 }
 
 std::string UiHome::WriteFile(const std::string& relative, const std::string& content) const {
-  const std::filesystem::path path = At(relative);
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-  return path.string();
+  return home_.Dir().PlaceFile(relative, content);
 }
 
 void UiHome::WriteUserHive(const std::string& blocks) const {
