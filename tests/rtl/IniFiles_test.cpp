@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/rtl/support/StringListTexts.h"
 #include "tests/support/ScratchDir.h"
 
 namespace sekuvo {
@@ -15,11 +16,7 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-Texts TextsOf(const TStringList& list) {
-  Texts texts;
-  for (int i = 0; i < list.Count(); ++i) texts.push_back(list.Strings(i));
-  return texts;
-}
+using testing::TextsOf;
 
 // A result status file as a calling program may leave it: its own sections, comments, a line
 // before the first section and lines that are no key.

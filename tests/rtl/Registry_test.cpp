@@ -6,20 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/rtl/support/StringListTexts.h"
 #include "tests/support/RegistryTesting.h"
 
 namespace sekuvo {
 namespace {
 
 using Names = std::vector<std::string>;
+using testing::TextsOf;
 
 constexpr const char* kVersionKey = "Software\\Zebhuis\\Sekuvo\\1.0";
-
-Names NamesOf(const TStringList& list) {
-  Names names;
-  for (int i = 0; i < list.Count(); ++i) names.push_back(list.Strings(i));
-  return names;
-}
 
 class TRegistryTest : public ::testing::Test {
  protected:
@@ -59,7 +55,7 @@ TEST_F(TRegistryTest, PathsAreRelativeToTheCurrentKeyUnlessTheyStartWithABacksla
 
   TStringList names;
   registry_.GetKeyNames(names);
-  EXPECT_EQ(NamesOf(names), Names{"Sekuvo"});
+  EXPECT_EQ(TextsOf(names), Names{"Sekuvo"});
 }
 
 TEST_F(TRegistryTest, ValuesOfEveryTypeRoundTrip) {
@@ -91,7 +87,7 @@ TEST_F(TRegistryTest, ValuesOfEveryTypeRoundTrip) {
   TStringList names;
   names.Add("left over");
   reader.GetValueNames(names);
-  EXPECT_EQ(NamesOf(names), (Names{"Text", "Expand", "Number", "Flag", "Blob", ""}));
+  EXPECT_EQ(TextsOf(names), (Names{"Text", "Expand", "Number", "Flag", "Blob", ""}));
 
   registry_.WriteBool("Flag", false);
   EXPECT_FALSE(reader.ReadBool("Flag"));
@@ -186,7 +182,7 @@ TEST_F(TRegistryTest, MachineHiveOpensOnlyForReading) {
   EXPECT_EQ(registry_.ReadString(""), "beta");
   TStringList names;
   registry_.GetKeyNames(names);
-  EXPECT_EQ(NamesOf(names), (Names{"Zeta", "Beta"}));
+  EXPECT_EQ(TextsOf(names), (Names{"Zeta", "Beta"}));
   EXPECT_THROW(registry_.WriteString("", "zeta"), ERegistryException);
   ASSERT_TRUE(registry_.OpenKeyReadOnly("Beta\\shell\\open\\command"));
   EXPECT_EQ(registry_.ReadString(""), "%X%");

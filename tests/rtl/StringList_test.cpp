@@ -4,17 +4,14 @@
 #include <vector>
 
 #include "rtl/Classes.h"
+#include "tests/rtl/support/StringListTexts.h"
 
 namespace sekuvo {
 namespace {
 
 using Texts = std::vector<std::string>;
 
-Texts TextsOf(const TStringList& list) {
-  Texts texts;
-  for (int i = 0; i < list.Count(); ++i) texts.push_back(list.Strings(i));
-  return texts;
-}
+using testing::TextsOf;
 
 void AddAll(TStringList& list, const Texts& texts) {
   for (const std::string& text : texts) list.Add(text);

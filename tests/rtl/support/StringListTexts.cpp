@@ -1,0 +1,11 @@
+#include "tests/rtl/support/StringListTexts.h"
+
+namespace sekuvo::testing {
+
+std::vector<std::string> TextsOf(const TStringList& list) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < list.Count(); ++i) texts.push_back(list.Strings(i));
+  return texts;
+}
+
+}  // namespace sekuvo::testing
