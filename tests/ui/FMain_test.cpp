@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <QWhatsThis>
 #include <algorithm>
 #include <filesystem>
 
@@ -435,13 +434,7 @@ class MainWindowTest : public QObject {
     if (!QTest::qWaitForWindowActive(form_.get())) return "the window is not active";
     ModalScript script;
     script.ThenBox();
-    if (whatsThis) {
-      QWhatsThis::enterWhatsThisMode();
-      QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(2, 2));
-    } else {
-      widget->setFocus();
-      QTest::keyClick(widget, Qt::Key_F1);
-    }
+    AskForHelp(*widget, whatsThis);
     if (script.Boxes().size() != 1) return "no help shown";
     if (script.Boxes()[0].icon != QMessageBox::Information) return "not an information box";
     return ToQString(script.Boxes()[0].text);

@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <QWhatsThis>
 #include <filesystem>
 
 #include "os/Files.h"
@@ -299,13 +298,7 @@ class ConfigDialogTest : public QObject {
       QVERIFY(QTest::qWaitForWindowActive(&dialog));
       auto* widget = dialog.findChild<QWidget*>(control);
       QVERIFY(widget != nullptr);
-      if (whatsThis) {
-        QWhatsThis::enterWhatsThisMode();
-        QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(2, 2));
-      } else {
-        widget->setFocus();
-        QTest::keyClick(widget, Qt::Key_F1);
-      }
+      AskForHelp(*widget, whatsThis);
       Press(dialog.btnCancel);
     });
     script.ThenBox();

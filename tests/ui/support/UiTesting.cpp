@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QUrl>
+#include <QWhatsThis>
 
 #include "mail/MapiVariants.h"
 #include "task/ProcCmdLine.h"
@@ -213,6 +214,16 @@ bool DropPaths(QWidget& window, const QStringList& paths, QPoint position) {
   QDropEvent drop(QPointF(local), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(target, &drop);
   return drop.isAccepted();
+}
+
+void AskForHelp(QWidget& widget, bool whatsThis) {
+  if (whatsThis) {
+    QWhatsThis::enterWhatsThisMode();
+    QTest::mouseClick(&widget, Qt::LeftButton, {}, QPoint(2, 2));
+  } else {
+    widget.setFocus();
+    QTest::keyClick(&widget, Qt::Key_F1);
+  }
 }
 
 bool WaitUntil(const std::function<bool()>& condition) {

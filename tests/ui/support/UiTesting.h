@@ -119,6 +119,10 @@ class ModalScript final : public QObject {
 // False when no widget there takes drops.
 bool DropPaths(QWidget& window, const QStringList& paths, QPoint position);
 
+// Asks for the help of `widget` as a person would: F1 with the widget focused, or (with
+// `whatsThis`) the title bar's help button and a click on the widget.
+void AskForHelp(QWidget& widget, bool whatsThis);
+
 // Waits, handling events, until `condition` holds or about five seconds have passed.
 bool WaitUntil(const std::function<bool()>& condition);
 
