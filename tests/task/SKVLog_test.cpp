@@ -15,7 +15,7 @@
 
 #include "os/Errors.h"
 #include "os/Files.h"
-#include "tests/support/ScratchDir.h"
+#include "tests/support/TestHome.h"
 
 namespace sekuvo {
 namespace {
@@ -25,6 +25,7 @@ using ::testing::MatchesRegex;
 using testing::ScopedCurrentDir;
 using testing::ScopedEnv;
 using testing::ScratchDir;
+using testing::TestHome;
 
 // The lines of a log file; every line must end in CR LF and hold no other line break.
 std::vector<std::string> LogLines(const std::string& content) {
@@ -97,9 +98,8 @@ class SessionLogTest : public ::testing::Test {
     return LogLines(content);
   }
 
-  ScratchDir dir_;
-  ScopedEnv home_{"HOME", dir_.At("home")};
-  ScopedEnv state_{"XDG_STATE_HOME", dir_.At("state")};
+  TestHome home_;
+  const ScratchDir& dir_ = home_.Dir();
   std::string banner_;
 };
 
