@@ -9,6 +9,7 @@
 #include "pubkey/RSAPerst.h"
 #include "rtl/Exception.h"
 #include "support/PubkeyTestSupport.h"
+#include "tests/support/MemoryStreams.h"
 
 namespace sekuvo {
 namespace {
@@ -21,7 +22,7 @@ using test::RawPrivateOperation;
 const std::string kRsaError = "RSAEncr: error: function: ";
 
 // The demonstration key pair: its public half in a TRSAPublicKey, the private half in OpenSSL.
-class DemoKey : public testing::Test {
+class DemoKey : public ::testing::Test {
  protected:
   DemoKey() : privateKey_(LoadDemoOfficePrivateKey()) {
     key_.SetKey(KeyNumbers(privateKey_.get()));
@@ -91,7 +92,7 @@ TEST_F(DemoKey, DataLongerThanTheBlockAllowsIsRefused) {
 
 TEST_F(DemoKey, AStreamThatTakesFewerBytesIsAnError) {
   const std::vector<uint8_t> data(24, 1);
-  test::TLimitedStream output(100);
+  testing::TRefusingStream output(100);
   EXPECT_EQ(ErrorOf([&] { key_.Encrypt(data.data(), 24, output); }),
             "Encrypt: cannot write output");
 }
@@ -107,7 +108,7 @@ TEST_F(DemoKey, DecryptTakesTheDataOutOfAType1Block) {
   const std::vector<uint8_t> value = Sign(block);
   TMemoryStream output;
   key_.Decrypt(value.data(), static_cast<int32_t>(value.size()), output);
-  EXPECT_EQ(test::TextOf(output), "data");
+  EXPECT_EQ(testing::ContentOf(output), "data");
 }
 
 // Blocks that fail the type-1 check, each raised to the private exponent first.

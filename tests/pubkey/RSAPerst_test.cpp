@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "support/PubkeyTestSupport.h"
+#include "tests/support/MemoryStreams.h"
 
 namespace sekuvo {
 namespace {
 
 using test::ErrorOf;
-using test::StreamOf;
-using test::TextOf;
+using testing::ContentOf;
+using testing::StreamOf;
 
 std::string UpperHex(const BIGNUM* number) {
   char* hex = BN_bn2hex(number);
@@ -110,7 +111,7 @@ TEST(KeyXml, TheBitCountMayNotBeAWordOfAnotherKind) {
 }
 
 // The demonstration key in a TRSAPublicKey, with a fixed generation time.
-class DemoKeyXml : public testing::Test {
+class DemoKeyXml : public ::testing::Test {
  protected:
   DemoKeyXml() : privateKey_(test::LoadDemoOfficePrivateKey()) {
     key_.SetKey(test::KeyNumbers(privateKey_.get()));
@@ -119,7 +120,7 @@ class DemoKeyXml : public testing::Test {
   std::string Saved() {
     TMemoryStream stream;
     key_.SaveToStream(stream);
-    return TextOf(stream);
+    return ContentOf(stream);
   }
   test::TPkeyPtr privateKey_;
   TRSAPublicKey key_;
@@ -187,7 +188,7 @@ TEST(KeyXml, SavingAKeyWithoutATimeWritesTheCurrentTimeAtEvenSeconds) {
   TMemoryStream stream;
   key.SaveToStream(stream);
   ASSERT_TRUE(key.GeneratedSet());
-  const std::string text = TextOf(stream);
+  const std::string text = ContentOf(stream);
   const std::string time = FormatGeneratedTime(key.Generated());
   EXPECT_NE(text.find("<utcGenerated>" + time + "</utcGenerated>"), std::string::npos);
   EXPECT_EQ((time.back() - '0') % 2, 0);
@@ -212,7 +213,7 @@ TEST(XmlBigNum, WithoutLineBreaksTheBlockIsOneLine) {
   xml.SetLineBreaks(false);
   TMemoryStream stream;
   xml.SaveToStream(stream);
-  EXPECT_EQ(TextOf(stream),
+  EXPECT_EQ(ContentOf(stream),
             "<publicExponent><bitcount>17</bitcount><sign>+</sign><hexvalue>010001</hexvalue>"
             "</publicExponent>");
 }
@@ -234,7 +235,7 @@ TEST(XmlBigNum, ANegativeSignIsKeptAndWritten) {
   xml.SetLineBreaks(false);
   TMemoryStream out;
   xml.SaveToStream(out);
-  EXPECT_EQ(TextOf(out),
+  EXPECT_EQ(ContentOf(out),
             "<modulus><bitcount>4</bitcount><sign>-</sign><hexvalue>0F</hexvalue></modulus>");
 }
 

@@ -6,6 +6,7 @@
 
 #include "os/Resources.h"
 #include "support/PubkeyTestSupport.h"
+#include "tests/support/MemoryStreams.h"
 
 namespace sekuvo {
 namespace {
@@ -17,7 +18,7 @@ TEST(OwnResource, CopiesTheResourceBytesToAStream) {
   ASSERT_EQ(resource.Size(), expected->size());
   TMemoryStream stream;
   resource.SaveToStream(stream);
-  EXPECT_EQ(test::TextOf(stream), *expected);
+  EXPECT_EQ(testing::ContentOf(stream), *expected);
 }
 
 TEST(OwnResource, TypesCompareWithoutCase) {
@@ -33,7 +34,7 @@ TEST(OwnResource, AMissingResourceIsAnError) {
 
 TEST(OwnResource, AStreamThatTakesFewerBytesIsAnError) {
   const TWin32CustomResource resource("#101", "PUBKEY");
-  test::TLimitedStream stream(10);
+  testing::TRefusingStream stream(10);
   EXPECT_EQ(test::ErrorOf([&] { resource.SaveToStream(stream); }), "Some data not written");
 }
 

@@ -6,11 +6,12 @@
 #include <string>
 
 #include "support/PubkeyTestSupport.h"
+#include "tests/support/MemoryStreams.h"
 
 namespace sekuvo {
 namespace {
 
-using test::StreamOf;
+using testing::StreamOf;
 
 // The tree as one line: name=value for a text element, name(children...) otherwise.
 std::string Shape(const TSimpleXMLNode& node) {
@@ -30,7 +31,7 @@ struct ParseCase {
 
 void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.input; }
 
-class XmlReaderAccepts : public testing::TestWithParam<ParseCase> {};
+class XmlReaderAccepts : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(XmlReaderAccepts, BuildsTheTree) {
   auto stream = StreamOf(GetParam().input);
@@ -40,16 +41,17 @@ TEST_P(XmlReaderAccepts, BuildsTheTree) {
 
 INSTANTIATE_TEST_SUITE_P(
     Documents, XmlReaderAccepts,
-    testing::Values(ParseCase{"<a>x</a>", "a=x"}, ParseCase{"<a> 1 2 </a>", "a=12"},
-                    ParseCase{"<a>\r\n\t1\n2</a>", "a=12"},
-                    ParseCase{"<a><b>x</b> <!-- note --> <c>y</c></a>", "a(b=x,c=y)"},
-                    ParseCase{"<a><b><c>1</c></b><d>2</d></a>", "a(b(c=1),d=2)"},
-                    ParseCase{"<?xml version=\"1.0\"?> <!-- c --><k>v</k>", "k=v"},
-                    ParseCase{"<?xml version=\"1.0\"?>\n<!-- c -->\n<k>v</k>", "k=v"},
-                    ParseCase{"<a>x <!-- in text --> y</a>", "a=xy"},
-                    ParseCase{"<a b=\"c\">v</a b=\"c\">", "ab=\"c\"=v"},
-                    ParseCase{"<a>&#x3C;</a>", "a=&#x3C;"},
-                    ParseCase{"<a>x</a>trailing garbage <", "a=x"}, ParseCase{"<a>x</a >", "a=x"}));
+    ::testing::Values(ParseCase{"<a>x</a>", "a=x"}, ParseCase{"<a> 1 2 </a>", "a=12"},
+                      ParseCase{"<a>\r\n\t1\n2</a>", "a=12"},
+                      ParseCase{"<a><b>x</b> <!-- note --> <c>y</c></a>", "a(b=x,c=y)"},
+                      ParseCase{"<a><b><c>1</c></b><d>2</d></a>", "a(b(c=1),d=2)"},
+                      ParseCase{"<?xml version=\"1.0\"?> <!-- c --><k>v</k>", "k=v"},
+                      ParseCase{"<?xml version=\"1.0\"?>\n<!-- c -->\n<k>v</k>", "k=v"},
+                      ParseCase{"<a>x <!-- in text --> y</a>", "a=xy"},
+                      ParseCase{"<a b=\"c\">v</a b=\"c\">", "ab=\"c\"=v"},
+                      ParseCase{"<a>&#x3C;</a>", "a=&#x3C;"},
+                      ParseCase{"<a>x</a>trailing garbage <", "a=x"},
+                      ParseCase{"<a>x</a >", "a=x"}));
 
 struct ErrorCase {
   const char* input;
@@ -58,7 +60,7 @@ struct ErrorCase {
 
 void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.input; }
 
-class XmlReaderRefuses : public testing::TestWithParam<ErrorCase> {};
+class XmlReaderRefuses : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(XmlReaderRefuses, WithNodeNamePositionAndReason) {
   auto stream = StreamOf(GetParam().input);
@@ -72,7 +74,7 @@ TEST_P(XmlReaderRefuses, WithNodeNamePositionAndReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Documents, XmlReaderRefuses,
-    testing::Values(
+    ::testing::Values(
         ErrorCase{"<a></a>",
                   "SimpleXMLParser: a: 5: TSimpleXMLNode.ParseFromStream: expected StartTag or "
                   "Value"},
@@ -184,7 +186,7 @@ struct EscapeCase {
 
 void PrintTo(const EscapeCase& c, std::ostream* os) { *os << c.value; }
 
-class XmlEscapedElement : public testing::TestWithParam<EscapeCase> {};
+class XmlEscapedElement : public ::testing::TestWithParam<EscapeCase> {};
 
 TEST_P(XmlEscapedElement, WritesCharacterReferences) {
   EXPECT_EQ(XMLEscapedElement("n", GetParam().value), GetParam().element);
@@ -192,16 +194,16 @@ TEST_P(XmlEscapedElement, WritesCharacterReferences) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, XmlEscapedElement,
-    testing::Values(EscapeCase{"x<y", "<n>x&#x3C;y</n>"}, EscapeCase{"a&b", "<n>a&#x26;b</n>"},
-                    EscapeCase{"1>0", "<n>1&#x3E;0</n>"}, EscapeCase{"\x01", "<n>&#x1;</n>"},
-                    EscapeCase{"\x0B\x0C\x1F", "<n>&#xB;&#xC;&#x1F;</n>"},
-                    EscapeCase{"\t\r\n", "<n>\t\r\n</n>"}, EscapeCase{" !}~", "<n> !}&#x7E;</n>"},
-                    EscapeCase{"\x7F", "<n>&#x7F;</n>"},
-                    EscapeCase{"caf\xC3\xA9", "<n>caf&#xE9;</n>"},       // é in UTF-8
-                    EscapeCase{"\xE2\x82\xAC", "<n>&#x20AC;</n>"},       // euro sign
-                    EscapeCase{"\xF0\x9F\x98\x80", "<n>&#x1F600;</n>"},  // beyond U+FFFF
-                    EscapeCase{"caf\xE9", "<n>caf&#xE9;</n>"},           // not UTF-8: Latin-1
-                    EscapeCase{"", "<n></n>"}));
+    ::testing::Values(EscapeCase{"x<y", "<n>x&#x3C;y</n>"}, EscapeCase{"a&b", "<n>a&#x26;b</n>"},
+                      EscapeCase{"1>0", "<n>1&#x3E;0</n>"}, EscapeCase{"\x01", "<n>&#x1;</n>"},
+                      EscapeCase{"\x0B\x0C\x1F", "<n>&#xB;&#xC;&#x1F;</n>"},
+                      EscapeCase{"\t\r\n", "<n>\t\r\n</n>"}, EscapeCase{" !}~", "<n> !}&#x7E;</n>"},
+                      EscapeCase{"\x7F", "<n>&#x7F;</n>"},
+                      EscapeCase{"caf\xC3\xA9", "<n>caf&#xE9;</n>"},       // é in UTF-8
+                      EscapeCase{"\xE2\x82\xAC", "<n>&#x20AC;</n>"},       // euro sign
+                      EscapeCase{"\xF0\x9F\x98\x80", "<n>&#x1F600;</n>"},  // beyond U+FFFF
+                      EscapeCase{"caf\xE9", "<n>caf&#xE9;</n>"},           // not UTF-8: Latin-1
+                      EscapeCase{"", "<n></n>"}));
 
 TEST(XmlEscapedElement, AnEmptyValueWritesAnElementTheReaderRefuses) {
   auto stream = StreamOf(XMLEscapedElement("n", ""));

@@ -115,6 +115,8 @@ struct LayoutCase {
   size_t bytes;
 };
 
+void PrintTo(const LayoutCase& row, std::ostream* out) { *out << row.name; }
+
 class LineLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
 
 // Checks every line: full lines of the line length, an empty line after every n-th full line,

@@ -16,6 +16,7 @@
 #include "support/DocumentParts.h"
 #include "support/Ede3Reference.h"
 #include "support/TestStreams.h"
+#include "tests/support/TestHome.h"
 #include "tests/support/TestReceiver.h"
 
 namespace sekuvo {
@@ -26,9 +27,10 @@ using testing::DecodeBase64;
 using testing::Fill;
 using testing::PatternBytes;
 using testing::SplitCrLf;
+using testing::TemporaryFiles;
+using testing::TestHome;
 using testing::TFailingSource;
 using testing::TRefusingStream;
-using testing::TScopedTestHome;
 
 const std::string kBoundary(skv::kBoundaryMarker);
 
@@ -172,7 +174,7 @@ class DocCoderTest : public ::testing::Test {
     return ContentOf(target);
   }
 
-  TScopedTestHome home_;
+  TestHome home_;
   TRSAPublicResourceKey key_;
 };
 
@@ -340,7 +342,7 @@ class ConverterTest : public ::testing::Test {
     return converter;
   }
 
-  TScopedTestHome home_;
+  TestHome home_;
   TMemoryStream input_, output_;
 };
 
@@ -443,7 +445,7 @@ TEST_F(ConverterTest, TemporaryFileGoesWithTheConverter) {
     converter->Convert();
   }
   EXPECT_FALSE(os::FileExists(name));
-  EXPECT_TRUE(home_.TemporaryFiles().empty());
+  EXPECT_TRUE(TemporaryFiles().empty());
 }
 
 struct OutputFailureCase {
@@ -451,6 +453,8 @@ struct OutputFailureCase {
   int64_t limit;
   const char* message;
 };
+
+void PrintTo(const OutputFailureCase& row, std::ostream* out) { *out << row.name; }
 
 class ConverterOutputTest : public ConverterTest,
                             public ::testing::WithParamInterface<OutputFailureCase> {};

@@ -127,6 +127,8 @@ struct KnownAnswer {
   std::string cipher;  // the expected first bytes of its output
 };
 
+void PrintTo(const KnownAnswer& row, std::ostream* out) { *out << row.name; }
+
 // Plaintext "Now is the time for all " and "The qufck brown fox jump". The CBC row feeds the first
 // block already XORed with the example's IV 1234567890ABCDEF, since the stage chains from zero.
 const KnownAnswer kKnownAnswers[] = {
@@ -244,6 +246,8 @@ struct KeyChangeCase {
   bool refused;
 };
 
+void PrintTo(const KeyChangeCase& row, std::ostream* out) { *out << row.name; }
+
 class KeyChangeTest : public ::testing::TestWithParam<KeyChangeCase> {};
 
 // A key set after the first pass takes effect from the next pass on, and a refused one stops
@@ -346,6 +350,8 @@ struct ShortTargetCase {
   int64_t limit;
   bool tripleDes;
 };
+
+void PrintTo(const ShortTargetCase& row, std::ostream* out) { *out << row.name; }
 
 class ShortTargetTest : public ::testing::TestWithParam<ShortTargetCase> {};
 

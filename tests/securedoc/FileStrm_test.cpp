@@ -9,12 +9,14 @@
 
 #include "os/Files.h"
 #include "support/TestStreams.h"
+#include "tests/support/TestHome.h"
 
 namespace sekuvo {
 namespace {
 
 using testing::PatternBytes;
-using testing::TScopedTestHome;
+using testing::TemporaryFiles;
+using testing::TestHome;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -43,8 +45,8 @@ class TCountingStream : public Base {
 
 class FileStreamTest : public ::testing::Test {
  protected:
-  std::string PathOf(const std::string& name) const { return home_.Path() + "/" + name; }
-  TScopedTestHome home_;
+  std::string PathOf(const std::string& name) const { return home_.Dir().At(name); }
+  TestHome home_;
 };
 
 TEST(FileModeTest, AccessAndShareMapToTheClassLibraryModes) {
@@ -82,7 +84,7 @@ TEST_F(FileStreamTest, TemporaryFileIsNamedByPrefixAndRemovedWithTheStream) {
     EXPECT_EQ(std::filesystem::path(name).extension(), ".tmp");
   }
   EXPECT_FALSE(os::FileExists(name));
-  EXPECT_TRUE(home_.TemporaryFiles().empty());
+  EXPECT_TRUE(TemporaryFiles().empty());
 }
 
 TEST_F(FileStreamTest, BufferedBytesAreWrittenOnDestruction) {

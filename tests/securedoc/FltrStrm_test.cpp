@@ -175,6 +175,10 @@ struct CopyCase {
   size_t expected;
 };
 
+void PrintTo(const CopyCase& row, std::ostream* out) {
+  *out << "count " << row.count << " of " << row.sourceSize << " bytes";
+}
+
 class CopyFromCountTest : public ::testing::TestWithParam<CopyCase> {};
 
 TEST_P(CopyFromCountTest, CopiesExactlyTheCountAndLeavesTheSourceAfterIt) {
@@ -212,6 +216,8 @@ struct FailureCase {
   std::string failInStep;
   int64_t goodSourceBytes;
 };
+
+void PrintTo(const FailureCase& row, std::ostream* out) { *out << row.name; }
 
 class CopyFromFailureTest : public ::testing::TestWithParam<FailureCase> {};
 

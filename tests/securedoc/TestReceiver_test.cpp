@@ -11,6 +11,7 @@
 
 #include "securedoc/Convertr.h"
 #include "support/TestStreams.h"
+#include "tests/support/TestHome.h"
 
 namespace sekuvo {
 namespace {
@@ -47,7 +48,7 @@ class SecuredByTheConverter : public ::testing::Test {
     return "no error";
   }
 
-  testing::TScopedTestHome home_;
+  testing::TestHome home_;
   std::string transActId_;
 };
 

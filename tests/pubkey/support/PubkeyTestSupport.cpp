@@ -3,7 +3,6 @@
 #include <openssl/core_names.h>
 #include <openssl/rsa.h>
 
-#include <algorithm>
 #include <stdexcept>
 
 #include "rtl/Exception.h"
@@ -53,22 +52,6 @@ std::string ErrorOf(const std::function<void()>& action) {
     return error.Message();
   }
   return "no error";
-}
-
-std::unique_ptr<TMemoryStream> StreamOf(std::string_view text) {
-  auto stream = std::make_unique<TMemoryStream>();
-  stream->Write(text.data(), static_cast<int32_t>(text.size()));
-  stream->SetPosition(0);
-  return stream;
-}
-
-std::string TextOf(TMemoryStream& stream) {
-  return std::string(static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
-}
-
-int32_t TLimitedStream::Write(const void* buffer, int32_t count) {
-  const int64_t room = std::max<int64_t>(0, limit_ - Size());
-  return TMemoryStream::Write(buffer, static_cast<int32_t>(std::min<int64_t>(count, room)));
 }
 
 }  // namespace sekuvo::test
