@@ -4,24 +4,14 @@
 #include "os/Errors.h"
 #include "os/System.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/SystemTimes.h"
 
 namespace sekuvo::os {
 namespace {
 
 constexpr FileTime kTicksPerSecond = 10000000;
 
-SystemTime Broken(uint16_t year, uint16_t month, uint16_t day, uint16_t hour = 0,
-                  uint16_t minute = 0, uint16_t second = 0, uint16_t milliseconds = 0) {
-  SystemTime time;
-  time.year = year;
-  time.month = month;
-  time.day = day;
-  time.hour = hour;
-  time.minute = minute;
-  time.second = second;
-  time.milliseconds = milliseconds;
-  return time;
-}
+using testing::MakeSystemTime;
 
 struct FileTimeCase {
   FileTime fileTime;
@@ -55,13 +45,14 @@ TEST_P(FileTimeKnownValueTest, ConvertsBothWays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FileTimeKnownValueTest,
-    ::testing::Values(FileTimeCase{0, Broken(1601, 1, 1), 1},
-                      FileTimeCase{116444736000000000, Broken(1970, 1, 1), 4},
+    ::testing::Values(FileTimeCase{0, MakeSystemTime(1601, 1, 1), 1},
+                      FileTimeCase{116444736000000000, MakeSystemTime(1970, 1, 1), 4},
                       FileTimeCase{116444736000000000 + 951782400 * kTicksPerSecond + 1234567,
-                                   Broken(2000, 2, 29, 0, 0, 0, 123), 2},
+                                   MakeSystemTime(2000, 2, 29, 0, 0, 0, 123), 2},
                       FileTimeCase{116444736000000000 + 4102444799 * kTicksPerSecond,
-                                   Broken(2099, 12, 31, 23, 59, 59), 4},
-                      FileTimeCase{0x7FFFFFFFFFFFFFFF, Broken(30828, 9, 14, 2, 48, 5, 477), 4}));
+                                   MakeSystemTime(2099, 12, 31, 23, 59, 59), 4},
+                      FileTimeCase{0x7FFFFFFFFFFFFFFF, MakeSystemTime(30828, 9, 14, 2, 48, 5, 477),
+                                   4}));
 
 TEST(FileTimeToSystemTimeTest, RefusesTimesBeyondTheSignedRange) {
   SystemTime broken;
@@ -70,12 +61,13 @@ TEST(FileTimeToSystemTimeTest, RefusesTimesBeyondTheSignedRange) {
 }
 
 TEST(SystemTimeToFileTimeTest, RefusesImpossibleDates) {
-  const SystemTime invalid[] = {Broken(1600, 12, 31), Broken(2023, 2, 29), Broken(2024, 13, 1),
-                                Broken(2024, 4, 31), Broken(2024, 1, 0), Broken(2024, 1, 1, 24),
-                                Broken(2024, 1, 1, 0, 60), Broken(2024, 1, 1, 0, 0, 60),
-                                Broken(2024, 1, 1, 0, 0, 0, 1000),
-                                // One millisecond past the last convertible FILETIME.
-                                Broken(30828, 9, 14, 2, 48, 5, 478)};
+  const SystemTime invalid[] = {
+      MakeSystemTime(1600, 12, 31), MakeSystemTime(2023, 2, 29), MakeSystemTime(2024, 13, 1),
+      MakeSystemTime(2024, 4, 31), MakeSystemTime(2024, 1, 0), MakeSystemTime(2024, 1, 1, 24),
+      MakeSystemTime(2024, 1, 1, 0, 60), MakeSystemTime(2024, 1, 1, 0, 0, 60),
+      MakeSystemTime(2024, 1, 1, 0, 0, 0, 1000),
+      // One millisecond past the last convertible FILETIME.
+      MakeSystemTime(30828, 9, 14, 2, 48, 5, 478)};
   for (const SystemTime& time : invalid) {
     FileTime result = 0;
     EXPECT_FALSE(SystemTimeToFileTime(time, result))
@@ -114,18 +106,18 @@ TEST_P(DosDateTimeTest, PacksTwoSecondWordsInsideTheFatRange) {
 // Words: date = (year - 1980) << 9 | month << 5 | day, time = hour << 11 | minute << 5 | s / 2.
 INSTANTIATE_TEST_SUITE_P(
     Table, DosDateTimeTest,
-    ::testing::Values(DosCase{Broken(1980, 1, 1), true, 0x0021, 0x0000},
-                      DosCase{Broken(1979, 12, 31, 23, 59, 59), false, 0, 0},
-                      DosCase{Broken(2107, 12, 31, 23, 59, 58), true, 0xFF9F, 0xBF7D},
+    ::testing::Values(DosCase{MakeSystemTime(1980, 1, 1), true, 0x0021, 0x0000},
+                      DosCase{MakeSystemTime(1979, 12, 31, 23, 59, 59), false, 0, 0},
+                      DosCase{MakeSystemTime(2107, 12, 31, 23, 59, 58), true, 0xFF9F, 0xBF7D},
                       // An odd second falls to the even one below.
-                      DosCase{Broken(2107, 12, 31, 23, 59, 59, 999), true, 0xFF9F, 0xBF7D},
-                      DosCase{Broken(2108, 1, 1), false, 0, 0},
-                      DosCase{Broken(2024, 2, 29, 13, 45, 31), true, 0x585D, 0x6DAF}));
+                      DosCase{MakeSystemTime(2107, 12, 31, 23, 59, 59, 999), true, 0xFF9F, 0xBF7D},
+                      DosCase{MakeSystemTime(2108, 1, 1), false, 0, 0},
+                      DosCase{MakeSystemTime(2024, 2, 29, 13, 45, 31), true, 0x585D, 0x6DAF}));
 
 TEST(FileTimeToLocalFileTimeTest, AddsTheOffsetInForceAtThatTime) {
   FileTime winter = 0, summer = 0, localWinter = 0, localSummer = 0;
-  ASSERT_TRUE(SystemTimeToFileTime(Broken(2024, 1, 15, 12), winter));
-  ASSERT_TRUE(SystemTimeToFileTime(Broken(2024, 7, 15, 12), summer));
+  ASSERT_TRUE(SystemTimeToFileTime(MakeSystemTime(2024, 1, 15, 12), winter));
+  ASSERT_TRUE(SystemTimeToFileTime(MakeSystemTime(2024, 7, 15, 12), summer));
   {
     // Amsterdam: UTC+1 in winter, UTC+2 in summer.
     testing::ScopedEnv zone("TZ", "Europe/Amsterdam");

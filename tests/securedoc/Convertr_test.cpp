@@ -16,6 +16,7 @@
 #include "support/DocumentParts.h"
 #include "support/Ede3Reference.h"
 #include "support/TestStreams.h"
+#include "tests/support/SystemTimes.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/TestReceiver.h"
 
@@ -36,13 +37,7 @@ const std::string kBoundary(skv::kBoundaryMarker);
 
 os::FileTime FileTimeOf(uint16_t year, uint16_t month, uint16_t day, uint16_t hour, uint16_t minute,
                         uint16_t second) {
-  os::SystemTime time;
-  time.year = year;
-  time.month = month;
-  time.day = day;
-  time.hour = hour;
-  time.minute = minute;
-  time.second = second;
+  const os::SystemTime time = testing::MakeSystemTime(year, month, day, hour, minute, second);
   os::FileTime result = 0;
   EXPECT_TRUE(os::SystemTimeToFileTime(time, result));
   return result;

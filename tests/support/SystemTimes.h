@@ -1,0 +1,24 @@
+// A broken-down time from its parts, for tests that need fixed dates and times.
+#pragma once
+
+#include <cstdint>
+
+#include "os/System.h"
+
+namespace sekuvo::testing {
+
+inline os::SystemTime MakeSystemTime(uint16_t year, uint16_t month, uint16_t day, uint16_t hour = 0,
+                                     uint16_t minute = 0, uint16_t second = 0,
+                                     uint16_t milliseconds = 0) {
+  os::SystemTime time;
+  time.year = year;
+  time.month = month;
+  time.day = day;
+  time.hour = hour;
+  time.minute = minute;
+  time.second = second;
+  time.milliseconds = milliseconds;
+  return time;
+}
+
+}  // namespace sekuvo::testing
