@@ -1,6 +1,7 @@
 #include "task/ProcCmdLine.h"
 
 #include "os/Files.h"
+#include "rtl/SysUtils.h"
 #include "task/ComdLine.h"
 
 namespace sekuvo {
@@ -54,7 +55,8 @@ std::string CommandLineFromArguments(const std::vector<std::string>& arguments) 
     if (i > 0) commandLine += ' ';
     const std::string& argument = arguments[i];
     if (i == 0) {
-      commandLine += InQuotes(argument);
+      // The parser could not read a double quote inside the path; nothing uses item 0's value.
+      commandLine += InQuotes(StringReplaceAll(argument, "\"", ""));
     } else if (argument.find('"') == std::string::npos) {
       commandLine += IsNamedParameter(argument) ? NamedParameter(argument) : InQuotes(argument);
     } else {

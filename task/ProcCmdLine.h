@@ -3,7 +3,7 @@
 // A POSIX program receives its arguments one by one; the parser takes one command-line text as
 // on Windows, where a bare text beginning with "/" or "-" is a parameter name and double quotes
 // group a text with blanks. The arguments are therefore joined by blanks with these rules:
-// - the program path is always put in double quotes;
+// - the program path is always put in double quotes (without any double quote of its own);
 // - an argument that holds a double quote is Windows quoting and reaches the parser as written,
 //   so that the parser's own rules apply to it: '"/LogFile:x"' (quotes around the whole pair) is
 //   a parameter without a name, '/Subject:"Mijn opgave"' is the named pair, '"Subject":abc' is

@@ -49,6 +49,9 @@ TEST(CommandLineFromArguments, JoinsTheArgumentsForTheParser) {
         "\"" + std::string(kProgram) + "\"" + (join.joined.empty() ? "" : " " + join.joined);
     EXPECT_EQ(CommandLineFromArguments(arguments), expected);
   }
+  // A double quote in the program's path could not be read back; the path is only item 0.
+  EXPECT_EQ(CommandLineFromArguments({"/home/a\"b/sekuvo", "/Quiet"}),
+            "\"/home/ab/sekuvo\" /Quiet");
 }
 
 // Each case: the arguments after the program path, and what the program's parser reads from
