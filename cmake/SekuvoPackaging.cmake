@@ -26,7 +26,9 @@ endfunction()
 
 set(SEKUVO_PACKAGE_FILES ${CMAKE_BINARY_DIR}/package-files)
 file(MAKE_DIRECTORY ${SEKUVO_PACKAGE_FILES})
-sekuvo_gzipped(${CMAKE_SOURCE_DIR}/doc/sekuvo.1 ${SEKUVO_PACKAGE_FILES}/sekuvo.1.gz)
+# The manual page names the version it describes.
+configure_file(${CMAKE_SOURCE_DIR}/doc/sekuvo.1.in ${SEKUVO_PACKAGE_FILES}/sekuvo.1 @ONLY)
+sekuvo_gzipped(${SEKUVO_PACKAGE_FILES}/sekuvo.1 ${SEKUVO_PACKAGE_FILES}/sekuvo.1.gz)
 sekuvo_gzipped(${CMAKE_SOURCE_DIR}/cmake/debian/changelog ${SEKUVO_PACKAGE_FILES}/changelog.gz)
 add_custom_target(sekuvo_package_files ALL
   DEPENDS ${SEKUVO_PACKAGE_FILES}/sekuvo.1.gz ${SEKUVO_PACKAGE_FILES}/changelog.gz)
