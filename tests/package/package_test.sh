@@ -67,6 +67,30 @@ if command -v man >/dev/null; then
     fail "the manual page cannot be shown"
 fi
 
+echo "-- The desktop's view of the package"
+# As the desktop's package triggers do after an install: the file types and the entries' cache.
+desktop-file-validate "$scratch/root/usr/share/applications/sekuvo.desktop" ||
+  fail "the desktop entry is not valid"
+update-mime-database "$scratch/root/usr/share/mime" >/dev/null 2>&1
+update-desktop-database "$scratch/root/usr/share/applications"
+cp "$source/resources/sample/opgave.xml" "$scratch/opgave.xml"
+printf '<?xml version="1.0"?>\n<rss version="2.0"/>\n' >"$scratch/other.xml"
+desktop() {
+  env XDG_DATA_DIRS="$scratch/root/usr/share:/usr/share" XDG_DATA_HOME="$scratch/no-data-home" \
+    XDG_CONFIG_HOME="$scratch/no-config-home" PATH="$scratch/root/usr/bin:$PATH" "$@"
+}
+type_of() { desktop gio info -a standard::content-type "$1" | sed -n 's/.*content-type: //p'; }
+[ "$(type_of "$scratch/opgave.xml")" = application/x-zebdal-vragenlijst+xml ] ||
+  fail "a questionnaire reads as $(type_of "$scratch/opgave.xml")"
+[ "$(type_of "$scratch/other.xml")" = application/xml ] ||
+  fail "another XML file reads as $(type_of "$scratch/other.xml")"
+handlers() { desktop gio mime "$1" 2>&1 || true; }
+[[ "$(handlers application/x-zebdal-vragenlijst+xml)" == *sekuvo.desktop* ]] ||
+  fail "Sekuvo is not offered for questionnaires"
+for type in application/xml text/xml text/plain; do
+  [[ "$(handlers "$type")" != *sekuvo.desktop* ]] || fail "Sekuvo claims $type"
+done
+
 echo "-- lintian"
 status=0
 report=$(lintian --fail-on error "$package" 2>&1) || status=$?
