@@ -9,7 +9,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLibraryInfo>
-#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
@@ -23,6 +22,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/MultLang.h"
 #include "rtl/SysUtils.h"
 #include "task/FTask.h"
 #include "ui/EventGuard.h"
@@ -192,10 +192,20 @@ TQtApplication::TQtApplication(int& argc, char** argv)
   QApplication::setOrganizationName("Zebhuis");
   QGuiApplication::setDesktopFileName("sekuvo");
   QApplication::setWindowIcon(ProgramIcon());
-  auto* qtTexts = new QTranslator(qtApplication_.get());
-  if (qtTexts->load(QLocale::system(), "qtbase", "_",
-                    QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    QApplication::installTranslator(qtTexts);
+  FollowProgramLanguage();
+}
+
+void TQtApplication::FollowProgramLanguage() {
+  const std::string code = LoadedLanguageCode();
+  const QString language =
+      code.empty() ? QStringLiteral("nl") : ToQString(code.substr(0, 2)).toLower();
+  if (language == qtTextsLanguage_) return;
+  qtTextsLanguage_ = language;
+  qtTexts_.reset();
+  auto texts = std::make_unique<QTranslator>();
+  if (texts->load("qtbase_" + language, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QApplication::installTranslator(texts.get());
+    qtTexts_ = std::move(texts);
   }
 }
 
@@ -302,6 +312,7 @@ bool TQtApplication::SetClipboardText(const std::string& text) {
 
 bool TQtApplication::ExecuteMainWindow() {
   if (Task == nullptr) return false;
+  FollowProgramLanguage();
   TMainForm form(*Task);
   SetTitleWindow(&form);
   form.ShowModal();
@@ -310,6 +321,7 @@ bool TQtApplication::ExecuteMainWindow() {
 }
 
 bool TQtApplication::ExecuteConfigDialog(TConfigDialogData& data) {
+  FollowProgramLanguage();
   TSelectProductDialog dialog(ActiveWindow());
   dialog.FillProviders(data.mailPrograms);
   dialog.SelectedIndex = data.selectedIndex;
@@ -337,6 +349,7 @@ int TQtApplication::MessageBox(const std::string& text, const std::string& capti
 
 int TQtApplication::ShowMessageBox(const std::string& text, const std::string& caption,
                                    uint32_t flags) {
+  FollowProgramLanguage();
   QMessageBox box(IconOf(flags), ToQString(caption), ToQtLines(text), QMessageBox::NoButton,
                   ActiveWindow());
   box.setTextFormat(Qt::PlainText);
@@ -387,6 +400,7 @@ std::string RefusalOf(const QFileInfo& chosen, uint32_t options, bool save, bool
 }  // namespace
 
 bool TQtApplication::RunFileDialog(TFileDialog& dialog, bool save) {
+  FollowProgramLanguage();
   QStringList nameFilters;
   for (const TFileFilter& filter : ParseFileFilter(dialog.filter)) {
     nameFilters << QtNameFilter(filter);

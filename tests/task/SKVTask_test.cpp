@@ -106,8 +106,9 @@ TEST_F(TaskSteps, TheSaveDialogChoosesTheTarget) {
   EXPECT_EQ(shown.filter, "Beveiligde ZEB-vragenlijsten (*.txt)|*.txt|Alle bestanden (*.*)|*.*");
   EXPECT_EQ(shown.filterIndex, 1);
   EXPECT_EQ(shown.defaultExt, "txt");
-  EXPECT_EQ(shown.fileName, home_.At("bin/NAARZEB.TXT"));
-  EXPECT_EQ(shown.initialDir, home_.At("bin/"));
+  // The default target, and the dialog's first folder, is the directory the run started in.
+  EXPECT_EQ(shown.fileName, home_.At("NAARZEB.TXT"));
+  EXPECT_EQ(shown.initialDir, home_.At(""));
   EXPECT_EQ(shown.options, OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST |
                                OFN_CREATEPROMPT | OFN_SHAREAWARE | OFN_NOREADONLYRETURN |
                                OFN_NODEREFERENCELINKS);
