@@ -130,7 +130,7 @@ TEST_F(TaskSteps, TheSaveDialogChoosesTheTarget) {
 
 // A second attempt after a cancelled save secures the questionnaire again, into a holder of its
 // own: the saved file holds the one new message.
-TEST_F(TaskSteps, ASecondAttemptMakesANewMessage) {
+TEST_F(TaskSteps, AfterACancelledSaveTheStillValidMessageIsSavedAsItWas) {
   auto task = FileModeTask();
   home_.App().AnswerSaveDialog(std::nullopt);
   EXPECT_FALSE(task->SecureAndSend());
@@ -144,12 +144,39 @@ TEST_F(TaskSteps, ASecondAttemptMakesANewMessage) {
   home_.App().AnswerSaveDialog(home_.At("data/tweede.txt"));
   EXPECT_TRUE(task->SecureAndSend());
 
-  EXPECT_NE(task->Parameters().MessageNumber, first);
+  EXPECT_EQ(task->Parameters().MessageNumber, first);
   const auto document =
       sekuvo::test::OpenSecuredText(Saved("data/tweede.txt"), nullptr, kQuestionnaire);
-  EXPECT_EQ(document.Text("TransActID"), "{" + task->Parameters().MessageNumber + "}");
+  EXPECT_EQ(document.Text("TransActID"), "{" + first + "}");
   EXPECT_TRUE(SecuredTempFiles().empty());
 }
+
+// What the message depends on changed between the cancelled save and the next attempt.
+class ChangeAfterCancelledSave : public TaskSteps,
+                                 public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ChangeAfterCancelledSave, MakesANewMessage) {
+  auto task = FileModeTask();
+  home_.App().AnswerSaveDialog(std::nullopt);
+  EXPECT_FALSE(task->SecureAndSend());
+  const std::string first = task->Parameters().MessageNumber;
+  const std::string change = GetParam();
+  std::string expected = kQuestionnaire;
+  if (change == "contents") {
+    expected = kQuestionnaire + "<extra/>";
+    home_.WriteFile("data/opgave.xml", expected);
+  } else {
+    task->Parameters().IdRespondent = "ANDER-1";
+  }
+  home_.App().AnswerSaveDialog(home_.At("data/tweede.txt"));
+  EXPECT_TRUE(task->SecureAndSend());
+  EXPECT_NE(task->Parameters().MessageNumber, first);
+  const auto document = sekuvo::test::OpenSecuredText(Saved("data/tweede.txt"), nullptr, expected);
+  EXPECT_EQ(document.Text("TransActID"), "{" + task->Parameters().MessageNumber + "}");
+}
+
+INSTANTIATE_TEST_SUITE_P(QuestionnaireOrParameters, ChangeAfterCancelledSave,
+                         ::testing::Values("contents", "respondent"));
 
 TEST_F(TaskSteps, AFailedSecuringLeavesNoHolder) {
   const std::string key = home_.WriteFile("data/kapot.key", "<RSAKeyValue>");
