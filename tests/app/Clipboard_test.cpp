@@ -82,22 +82,32 @@ class ClipboardAfterTheEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!Installed("Xvfb") || !Installed("xclip")) GTEST_SKIP() << "Xvfb and xclip are needed";
-    int display[2];
-    ASSERT_EQ(pipe(display), 0);
-    server_ = fork();
-    if (server_ == 0) {
-      close(display[0]);
-      const std::string fd = std::to_string(display[1]);
-      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-            "640x480x24", static_cast<char*>(nullptr));
-      _exit(127);
+    // A display number of its own: free of lock files, tried until one starts.
+    for (int number = 100 + getpid() % 400; number < 600 && display_.empty(); ++number) {
+      const std::string name = ":" + std::to_string(number);
+      if (std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock")) continue;
+      server_ = fork();
+      if (server_ == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDERR_FILENO);
+        execl("/usr/bin/Xvfb", "Xvfb", name.c_str(), "-nolisten", "tcp", "-screen", "0",
+              "640x480x24", static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+      for (int wait = 0; wait < 250 && !std::filesystem::exists(socket); ++wait) {
+        if (waitpid(server_, nullptr, WNOHANG) == server_) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      if (std::filesystem::exists(socket) && waitpid(server_, nullptr, WNOHANG) == 0) {
+        display_ = name;
+      } else {
+        kill(server_, SIGTERM);
+        waitpid(server_, nullptr, 0);
+        server_ = -1;
+      }
     }
-    close(display[1]);
-    char number[32] = {};
-    const ssize_t n = read(display[0], number, sizeof number - 1);
-    close(display[0]);
-    ASSERT_GT(n, 0) << "Xvfb did not start";
-    display_ = ":" + std::string(number, static_cast<size_t>(n - 1));
+    ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
   }
 
   void TearDown() override {
