@@ -85,6 +85,12 @@ TEST_F(ProgramEntry, HelpShowsTheUsageAndEnds) {
   EXPECT_THAT(Status(), HasSubstr("Canceled=1\r\n"));
 }
 
+TEST_F(ProgramEntry, TheClipboardIsKeptOnceTheRunHasEnded) {
+  home_.App().AnswerConfigDialog(std::nullopt);
+  Run("/ExecConfigOnly");
+  EXPECT_EQ(home_.App().ClipboardKeepRequests(), 1);
+}
+
 TEST_F(ProgramEntry, AParameterErrorEndsTheRunWithOneErrorBox) {
   EXPECT_EQ(Run("/Onbekend"), 1);
   const auto boxes = Boxes();
