@@ -8,10 +8,15 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,10 +83,105 @@ bool Gone(int pid) {
   return state == "Z" || state == "X";
 }
 
+xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
+  std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+      xcb_intern_atom_reply(
+          connection,
+          xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr),
+      &std::free);
+  return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+// A clipboard manager as the desktop's is one, after the freedesktop.org clipboard manager
+// specification: it owns CLIPBOARD_MANAGER and, asked to SAVE_TARGETS, reads the clipboard's
+// UTF8_STRING and answers. It keeps what it saved; serving it on is not its job here.
+class FakeClipboardManager {
+ public:
+  explicit FakeClipboardManager(const std::string& display)
+      : connection_(xcb_connect(display.c_str(), nullptr)) {
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    window_ = xcb_generate_id(connection_);
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, 0, nullptr);
+    manager_ = Atom(connection_, "CLIPBOARD_MANAGER");
+    xcb_set_selection_owner(connection_, window_, manager_, XCB_CURRENT_TIME);
+    xcb_flush(connection_);
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~FakeClipboardManager() {
+    stop_ = true;
+    thread_.join();
+    xcb_disconnect(connection_);
+  }
+
+  std::string Saved() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return saved_;
+  }
+
+ private:
+  void Run() {
+    const xcb_atom_t clipboard = Atom(connection_, "CLIPBOARD");
+    const xcb_atom_t utf8 = Atom(connection_, "UTF8_STRING");
+    const xcb_atom_t property = Atom(connection_, "MANAGER_SAVED");
+    xcb_selection_request_event_t request{};
+    bool saving = false;
+    while (!stop_) {
+      std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> event(
+          xcb_poll_for_event(connection_), &std::free);
+      if (!event) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        continue;
+      }
+      const uint8_t type = event->response_type & 0x7F;
+      if (type == XCB_SELECTION_REQUEST && !saving) {
+        request = *reinterpret_cast<xcb_selection_request_event_t*>(event.get());
+        saving = true;
+        xcb_convert_selection(connection_, window_, clipboard, utf8, property, request.time);
+        xcb_flush(connection_);
+      } else if (type == XCB_SELECTION_NOTIFY && saving) {
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+            xcb_get_property_reply(
+                connection_,
+                xcb_get_property(connection_, 1, window_, property, XCB_ATOM_ANY, 0, 1024),
+                nullptr),
+            &std::free);
+        if (reply) {
+          std::lock_guard<std::mutex> lock(mutex_);
+          saved_.assign(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                        static_cast<size_t>(xcb_get_property_value_length(reply.get())));
+        }
+        xcb_selection_notify_event_t notify{};
+        notify.response_type = XCB_SELECTION_NOTIFY;
+        notify.time = request.time;
+        notify.requestor = request.requestor;
+        notify.selection = request.selection;
+        notify.target = request.target;
+        notify.property = request.property;
+        xcb_send_event(connection_, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&notify));
+        xcb_flush(connection_);
+        saving = false;
+      }
+    }
+  }
+
+  xcb_connection_t* connection_;
+  xcb_window_t window_ = XCB_WINDOW_NONE;
+  xcb_atom_t manager_ = XCB_ATOM_NONE;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::string saved_;
+  std::thread thread_;
+};
+
 class ClipboardAfterTheEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!Installed("Xvfb") || !Installed("xclip")) GTEST_SKIP() << "Xvfb and xclip are needed";
+    if (!std::filesystem::exists(std::string(SEKUVO_BUILD_DIR) + "/lib/sekuvo/sekuvo-clipboard")) {
+      GTEST_SKIP() << "built without the windows";
+    }
     // A display number of its own: free of lock files, tried until one starts.
     for (int number = 100 + getpid() % 400; number < 600 && display_.empty(); ++number) {
       const std::string name = ":" + std::to_string(number);
@@ -118,33 +218,39 @@ class ClipboardAfterTheEnd : public ::testing::Test {
     }
   }
 
+  // A quiet run that hands the questionnaire to the recording mail program and puts the address
+  // on the clipboard; the session log.
+  std::string SendWithTheAddressOnTheClipboard() {
+    home_.WriteMachineHive(
+        "[HKEY_LOCAL_MACHINE\\Software\\Clients\\mail]\r\n\r\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Clients\\mail\\Recorder]\r\n\"DLLPath\"=\"" +
+        std::string(SEKUVO_RECORDING_MAPI) + "\"\r\n\r\n");
+    home_.WriteUserHive(
+        "[" + std::string(kPreferencesKey) +
+        "]\r\n\"Remember\"=dword:00000001\r\n\"AddressHandling\"=dword:00000001\r\n");
+    home_.SetEnvironment("SEKUVO_MAPI_RECORD", home_.At("record.txt"));
+    home_.SetEnvironment("SEKUVO_HEADLESS", "0");
+    home_.SetEnvironment("DISPLAY", display_);
+    const std::string questionnaire =
+        home_.WriteFile("data/opgave.xml", "<opgave><omzet>987</omzet></opgave>\r\n");
+    const std::string log = home_.At("data/sekuvo.log");
+
+    const ProgramResult result =
+        home_.Run({"/QuietStartup", "/UnattendedExec", "/AddressRecipient:" + kAddress,
+                   "/LogFile:" + log, questionnaire});
+    EXPECT_EQ(result.exitCode, 0) << result.standardError;
+    return home_.ReadFile("data/sekuvo.log");
+  }
+
   pid_t server_ = -1;
   std::string display_;
   ProgramHome home_;
 };
 
 TEST_F(ClipboardAfterTheEnd, KeepsTheAddressUntilSomethingElseTakesTheClipboard) {
-  home_.WriteMachineHive(
-      "[HKEY_LOCAL_MACHINE\\Software\\Clients\\mail]\r\n\r\n"
-      "[HKEY_LOCAL_MACHINE\\Software\\Clients\\mail\\Recorder]\r\n\"DLLPath\"=\"" +
-      std::string(SEKUVO_RECORDING_MAPI) + "\"\r\n\r\n");
-  home_.WriteUserHive("[" + std::string(kPreferencesKey) +
-                      "]\r\n\"Remember\"=dword:00000001\r\n\"AddressHandling\"=dword:00000001\r\n");
-  home_.SetEnvironment("SEKUVO_MAPI_RECORD", home_.At("record.txt"));
-  home_.SetEnvironment("SEKUVO_HEADLESS", "0");
-  home_.SetEnvironment("DISPLAY", display_);
-  const std::string questionnaire =
-      home_.WriteFile("data/opgave.xml", "<opgave><omzet>987</omzet></opgave>\r\n");
-  const std::string log = home_.At("data/sekuvo.log");
-
-  const ProgramResult result =
-      home_.Run({"/QuietStartup", "/UnattendedExec", "/AddressRecipient:" + kAddress,
-                 "/LogFile:" + log, questionnaire});
-  ASSERT_EQ(result.exitCode, 0) << result.standardError;
-
+  const std::string text = SendWithTheAddressOnTheClipboard();
   EXPECT_EQ(RunWithDisplay(display_, {"/usr/bin/xclip", "-selection", "clipboard", "-o"}),
             kAddress);
-  const std::string text = home_.ReadFile("data/sekuvo.log");
   const std::string kept = "Clipboard text kept by process ";
   const size_t at = text.find(kept);
   ASSERT_NE(at, std::string::npos) << text;
@@ -159,6 +265,14 @@ TEST_F(ClipboardAfterTheEnd, KeepsTheAddressUntilSomethingElseTakesTheClipboard)
   }
   EXPECT_TRUE(Gone(keeper));
   EXPECT_EQ(RunWithDisplay(display_, {"/usr/bin/xclip", "-selection", "clipboard", "-o"}), "ander");
+}
+
+TEST_F(ClipboardAfterTheEnd, HandsTheAddressToTheClipboardManager) {
+  FakeClipboardManager manager(display_);
+  const std::string log = SendWithTheAddressOnTheClipboard();
+  EXPECT_THAT(log, ::testing::HasSubstr("Clipboard text handed to the clipboard manager"));
+  EXPECT_THAT(log, ::testing::Not(::testing::HasSubstr("Clipboard text kept by process")));
+  EXPECT_EQ(manager.Saved(), kAddress);
 }
 
 }  // namespace
