@@ -247,16 +247,20 @@ int main() {
   std::string text{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
   if (text.empty() || text.size() > kMaxText) return 1;
   xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-  if (connection == nullptr || xcb_connection_has_error(connection)) return 1;
+  const auto leave = [connection](int code) {
+    xcb_disconnect(connection);
+    return code;
+  };
+  if (xcb_connection_has_error(connection)) return leave(1);
   Keeper keeper(connection, std::move(text));
-  if (!keeper.Open() || !keeper.TakeClipboard()) return 1;
+  if (!keeper.Open() || !keeper.TakeClipboard()) return leave(1);
   if (keeper.ManagerRuns() && keeper.HandToManager()) {
     std::puts("manager");
-    return 0;
+    return leave(0);
   }
   std::fflush(stdout);
   const pid_t server = fork();
-  if (server < 0) return 1;
+  if (server < 0) return leave(1);
   if (server > 0) {
     // The connection now belongs to the serving process: leave without closing it.
     std::printf("%d\n", static_cast<int>(server));
@@ -265,6 +269,5 @@ int main() {
   }
   Detach();
   keeper.Serve();
-  xcb_disconnect(connection);
-  return 0;
+  return leave(0);
 }
