@@ -33,13 +33,20 @@ struct TSourceInfo {
   bool operator==(const TSourceInfo&) const = default;
 };
 
-TSourceInfo ReadSourceInfo(const std::string& fileName) {
+// The size and times of a file; nothing when it cannot be looked at (the system's error stays).
+std::optional<TSourceInfo> FindSourceInfo(const std::string& fileName) {
   TSourceInfo info;
   if (!os::GetFileSize(fileName, info.size) ||
       !os::GetFileTimes(fileName, info.created, info.changed)) {
-    RaiseLastOSError();
+    return std::nullopt;
   }
   return info;
+}
+
+TSourceInfo ReadSourceInfo(const std::string& fileName) {
+  const std::optional<TSourceInfo> info = FindSourceInfo(fileName);
+  if (!info) RaiseLastOSError();
+  return *info;
 }
 
 // Runs one conversion on a thread of its own. The owner waits for it before it goes.
@@ -247,14 +254,11 @@ std::string TTask::SecuredMessageSource() const {
     source += '\0';
   };
   const auto addFile = [&](const std::string& fileName) {
-    uint64_t size = 0;
-    os::FileTime created = 0;
-    os::FileTime changed = 0;
-    if (!os::GetFileSize(fileName, size) || !os::GetFileTimes(fileName, created, changed)) {
-      return false;
-    }
+    const std::optional<TSourceInfo> info = FindSourceInfo(fileName);
+    if (!info) return false;
     add(fileName);
-    add(std::to_string(size) + ":" + std::to_string(created) + ":" + std::to_string(changed));
+    add(std::to_string(info->size) + ":" + std::to_string(info->created) + ":" +
+        std::to_string(info->changed));
     return true;
   };
   if (!addFile(p.FileToSecure)) return {};
