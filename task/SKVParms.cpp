@@ -435,7 +435,6 @@ bool CanShowWindowOrSay(uint32_t textId) {
 bool TTaskParameters::ExecuteConfigDialog() {
   try {
     TSimpleMapiProviders providers;
-    if (providers.Count() == 0) return false;
     TConfigDialogData data;
     for (int index = 0; index < providers.Count(); ++index) {
       data.mailPrograms.push_back(providers.Names(index));
@@ -446,7 +445,8 @@ bool TTaskParameters::ExecuteConfigDialog() {
     data.respondentIdEditable = RespondentIdEditable;
     data.rememberSettings = true;
     data.showUI = ShowUI;
-    data.useMapi = UseMapi;
+    // Without any mail program the file can still be saved and mailed by hand.
+    data.useMapi = UseMapi && providers.Count() > 0;
     data.addressHandling = AddressHandling;
     if (!CanShowWindowOrSay(kSNoDisplayConfigDialog)) return false;
     if (!Application().ExecuteConfigDialog(data)) return false;

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
@@ -22,9 +23,11 @@
 #include <mutex>
 #include <vector>
 
+#include "os/Files.h"
 #include "platform/MultLang.h"
 #include "rtl/SysUtils.h"
 #include "task/FTask.h"
+#include "task/SKVLog.h"
 #include "ui/EventGuard.h"
 #include "ui/FMain.h"
 #include "ui/GetPrefs.h"
@@ -38,6 +41,10 @@ QEvent::Type WakeEventType() {
   static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
   return type;
 }
+
+// The helper that keeps the clipboard's text, and how long it may take to start and to end.
+constexpr const char* kClipboardHelperName = "sekuvo-clipboard";
+constexpr int kClipboardHelperTimeoutMs = 5000;
 
 // The message that carries a box asked for by another thread.
 constexpr uint32_t kBoxRequestMessage = 0x8001;
@@ -307,7 +314,42 @@ bool TQtApplication::SetClipboardText(const std::string& text) {
   QClipboard* clipboard = QGuiApplication::clipboard();
   if (clipboard == nullptr) return false;
   clipboard->setText(ToQString(text));
+  clipboardText_ = text;
   return true;
+}
+
+void TQtApplication::KeepClipboard() {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (clipboardText_.empty() || clipboard == nullptr || !clipboard->ownsClipboard()) return;
+  // The helper serves X11; under Wayland the compositor passes an Xwayland clipboard on.
+  if (QGuiApplication::platformName() != "xcb" && os::GetEnvironmentVariable("DISPLAY").empty()) {
+    return;
+  }
+  const QString helper =
+      QCoreApplication::applicationDirPath() + "/../lib/sekuvo/" + kClipboardHelperName;
+  QProcess process;
+  process.setProcessChannelMode(QProcess::SeparateChannels);
+  process.setStandardErrorFile(QProcess::nullDevice());
+  process.start(helper, {});
+  if (!process.waitForStarted(kClipboardHelperTimeoutMs)) {
+    WriteLogLine(TLogLevel::Warning, "Clipboard helper not started: " + FromQString(helper));
+    return;
+  }
+  const QByteArray text = QByteArray::fromStdString(clipboardText_);
+  process.write(text);
+  process.closeWriteChannel();
+  // The helper ends once the text is kept: by the clipboard manager, or by the process it
+  // leaves serving the clipboard, whose id it prints.
+  if (!process.waitForFinished(kClipboardHelperTimeoutMs) || process.exitCode() != 0) {
+    process.kill();
+    process.waitForFinished(kClipboardHelperTimeoutMs);
+    WriteLogLine(TLogLevel::Warning, "Clipboard text not kept after the end of the program");
+    return;
+  }
+  const std::string keeper = Trim(process.readAllStandardOutput().toStdString());
+  WriteLogLine(TLogLevel::Info, keeper == "manager"
+                                    ? std::string("Clipboard text handed to the clipboard manager")
+                                    : "Clipboard text kept by process " + keeper);
 }
 
 bool TQtApplication::ExecuteMainWindow() {

@@ -44,6 +44,9 @@ class TQtApplication final : public TApplication {
   bool ExecuteOpenDialog(TFileDialog& dialog) override;
   bool ExecuteSaveDialog(TFileDialog& dialog) override;
   bool SetClipboardText(const std::string& text) override;
+  // Hands the text to the helper lib/sekuvo/sekuvo-clipboard beside the program, which gives it
+  // to the clipboard manager or serves it itself, on X11 and on Wayland through Xwayland.
+  void KeepClipboard() override;
   bool CanShowWindows() const override { return true; }
   void BringToFront() override;
   bool ExecuteMainWindow() override;
@@ -78,6 +81,8 @@ class TQtApplication final : public TApplication {
   std::unique_ptr<QTranslator> qtTexts_;
   QString qtTextsLanguage_;
   QPointer<QWidget> titleWindow_;
+  // The text this program put on the clipboard last.
+  std::string clipboardText_;
   std::atomic<bool> wakePending_{false};
   // The event-loop level at which only Qt's events are handled (ProcessMessages handing out Qt's
   // events, MsgWaitForThread); -1 when none. A modal window opened meanwhile runs a deeper loop,

@@ -349,10 +349,17 @@ TEST_F(ConfigDialog, CancelledChangesNothing) {
   EXPECT_THAT(home_.UserHiveText(), ::testing::Not(HasSubstr("DoManual")));
 }
 
-TEST_F(Parameters, NoMailProgramShowsNoDialog) {
+TEST_F(Parameters, WithoutAMailProgramTheDialogOffersSavingAsAFile) {
   TTaskParameters parameters = Read("");
-  EXPECT_FALSE(parameters.ExecuteConfigDialog());
-  EXPECT_TRUE(home_.App().ConfigDialogs().empty());
+  TConfigDialogData manual;
+  manual.useMapi = false;
+  home_.App().AnswerConfigDialog(manual);
+  EXPECT_TRUE(parameters.ExecuteConfigDialog());
+  ASSERT_EQ(home_.App().ConfigDialogs().size(), 1u);
+  EXPECT_TRUE(home_.App().ConfigDialogs()[0].mailPrograms.empty());
+  EXPECT_FALSE(home_.App().ConfigDialogs()[0].useMapi);
+  EXPECT_FALSE(parameters.UseMapi);
+  EXPECT_THAT(home_.UserHiveText(), HasSubstr("\"DoManual\"=dword:00000001"));
 }
 
 }  // namespace
