@@ -1,7 +1,5 @@
 #include "securedoc/Convertr.h"
 
-#include <openssl/crypto.h>
-
 #include "os/System.h"
 #include "platform/SKVUtil.h"
 #include "platform/WinGUID.h"
@@ -104,10 +102,10 @@ void TSekudocDocCoder::WriteWrappedKey() {
     WriteText(hex);
     WriteLine(XMLEndTag(skv::kSymKey));
   } catch (...) {
-    OPENSSL_cleanse(hex.data(), hex.size());
+    SecureZero(hex.data(), hex.size());
     throw;
   }
-  OPENSSL_cleanse(hex.data(), hex.size());
+  SecureZero(hex.data(), hex.size());
 }
 
 int32_t TSekudocDocCoder::ProcessHeader(uint8_t*, int32_t) {
