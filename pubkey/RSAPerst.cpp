@@ -256,8 +256,8 @@ void TXMLBigNum::SaveToStream(TStream& stream) {
   std::string opening;
   if (!FName.empty()) opening += XMLStartTag(FName) + brk;
   opening += XMLElement("bitcount", IntToStr(FBitCount)) +
-             XMLElement("sign", FBigNum->Negative ? "-" : "+") + brk +
-             XMLStartTag("hexvalue") + brk;
+             XMLElement("sign", FBigNum->Negative ? "-" : "+") + brk + XMLStartTag("hexvalue") +
+             brk;
   std::string closing = brk + XMLEndTag("hexvalue") + brk;
   if (!FName.empty()) closing += XMLEndTag(FName) + brk;
 

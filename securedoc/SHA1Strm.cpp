@@ -33,7 +33,8 @@ TSHA1DigestOutput::~TSHA1DigestOutput() { FinishOnDestroy(); }
 // next pass, and must not be hashed twice.
 int32_t TSHA1DigestOutput::ProcessData(uint8_t* data, int32_t count) {
   const int32_t accepted = TOutputBuffer::ProcessData(data, count);
-  if (!finished_ && accepted > 0) gcry_md_write(context_.get(), data, static_cast<size_t>(accepted));
+  if (!finished_ && accepted > 0)
+    gcry_md_write(context_.get(), data, static_cast<size_t>(accepted));
   return accepted;
 }
 
