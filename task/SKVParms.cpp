@@ -77,6 +77,34 @@ std::string LongNameInExistingDirectory(const std::string& fileName) {
   return longName;
 }
 
+// The long form of a file that must exist.
+std::string LongNameOfExistingFile(const std::string& fileName) {
+  std::string longName = SysGetLongPathName(fileName);
+  if (!os::FileExists(longName)) throw Exception("not a file");
+  return longName;
+}
+
+// A file-name parameter that must name something usable, in the order they are checked: how
+// its name is completed, and what the log and the user are told when that fails. A `wholeFile`
+// must exist itself; otherwise only its directory must.
+struct TFileParameterCheck {
+  std::string TTaskParameters::*value;
+  const char* name;
+  std::string (*complete)(const std::string&);
+  bool wholeFile;
+  uint32_t unusableText;
+};
+
+const TFileParameterCheck kFileParameterChecks[] = {
+    {&TTaskParameters::ResultIniFile, "ResultIniFile", LongNameInExistingDirectory, false,
+     kSUnusableResultFile},
+    {&TTaskParameters::KeyFile, "KeyFile", SysGetLongPathName, true, kSUnusableKeyFile},
+    {&TTaskParameters::FileToSecure, "FileToSecure", LongNameOfExistingFile, true,
+     kSQuestionnaireNotFound},
+    {&TTaskParameters::XportFileToSend, "XportFileToSend", LongNameInExistingDirectory, false,
+     kSUnusableExportFile},
+};
+
 }  // namespace
 
 const std::vector<TCmdParamCfg>& ParamTable() {
@@ -311,42 +339,22 @@ void TTaskParameters::TakeValues(Reader& reader) {
 // ---- Checking ------------------------------------------------------------------------------
 
 void TTaskParameters::ValidateParameters(bool forTransport) {
-  if (!ResultIniFile.empty()) {
+  for (const TFileParameterCheck& check : kFileParameterChecks) {
+    std::string& value = this->*check.value;
+    if (value.empty()) continue;
     try {
-      ResultIniFile = LongNameInExistingDirectory(ResultIniFile);
+      value = check.complete(value);
     } catch (const Exception&) {
-      LogError("path for ResultIniFile " + Quoted(ResultIniFile) + " does not exist");
-      throw ETaskParametersError(LoadResString(kSUnusableResultFile), {ResultIniFile});
+      LogError(check.wholeFile ? std::string(check.name) + " " + Quoted(value) + " is not found"
+                               : "path for " + std::string(check.name) + " " + Quoted(value) +
+                                     " does not exist");
+      throw ETaskParametersError(LoadResString(check.unusableText), {value});
     }
   }
-  if (!KeyFile.empty()) {
-    try {
-      KeyFile = SysGetLongPathName(KeyFile);
-    } catch (const Exception&) {
-      LogError("KeyFile " + Quoted(KeyFile) + " is not found");
-      throw ETaskParametersError(LoadResString(kSUnusableKeyFile), {KeyFile});
-    }
-  } else {
+  // Without a key file named, the program's own is used when it is there.
+  if (KeyFile.empty()) {
     const std::string ownKey = os::ChangeFileExt(ProgramFileName, ".key");
     if (os::FileExists(ownKey)) KeyFile = SysGetLongPathName(ownKey);
-  }
-  if (!FileToSecure.empty()) {
-    try {
-      const std::string longName = SysGetLongPathName(FileToSecure);
-      if (!os::FileExists(longName)) throw Exception("not a file");
-      FileToSecure = longName;
-    } catch (const Exception&) {
-      LogError("FileToSecure " + Quoted(FileToSecure) + " is not found");
-      throw ETaskParametersError(LoadResString(kSQuestionnaireNotFound), {FileToSecure});
-    }
-  }
-  if (!XportFileToSend.empty()) {
-    try {
-      XportFileToSend = LongNameInExistingDirectory(XportFileToSend);
-    } catch (const Exception&) {
-      LogError("path for XportFileToSend " + Quoted(XportFileToSend) + " does not exist");
-      throw ETaskParametersError(LoadResString(kSUnusableExportFile), {XportFileToSend});
-    }
   }
   if (!FileToSecure.empty()) ChangeDirectory(os::ExtractFilePath(FileToSecure));
   if (forTransport && AddressRecipient.empty()) {
