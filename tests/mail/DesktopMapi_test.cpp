@@ -34,7 +34,7 @@ class DesktopMapi : public ::testing::Test {
 
   // Sends `message` through the desktop's library; returns its result code.
   int32_t Send(MapiMessage& message) {
-    auto mapi = TCustomSimpleMapi::CreateForLibrary(SEKUVO_XDG_MAPI, kSendMailProcs);
+    auto mapi = TCustomSimpleMapi::CreateForLibrary(SEKUVO_DESKTOP_MAPI, kSendMailProcs);
     try {
       mapi->SendMail(message, kSendMailFlags);
       return 0;
@@ -90,7 +90,7 @@ void Fill(Records& records, MessageTexts& texts, ULONG recipientClass = MAPI_TO)
 }
 
 TEST_F(DesktopMapi, IsBuiltBesideTheProgram) {
-  EXPECT_EQ(std::string(SEKUVO_XDG_MAPI), std::string(SEKUVO_BUILD_DIR) + "/lib/sekuvo/MAPI32.DLL");
+  EXPECT_EQ(std::string(SEKUVO_DESKTOP_MAPI), std::string(SEKUVO_BUILD_DIR) + "/lib/sekuvo/MAPI32.DLL");
 }
 
 TEST_F(DesktopMapi, OpensTheMailProgramWithEveryField) {
@@ -210,7 +210,7 @@ TEST_F(DesktopMapi, FaultyMessagesAreRefusedWithoutOpeningAnything) {
   records.message.lpFiles = nullptr;
   EXPECT_EQ(Send(records.message), static_cast<int32_t>(MAPI_E_ATTACHMENT_NOT_FOUND));
 
-  auto mapi = TCustomSimpleMapi::CreateForLibrary(SEKUVO_XDG_MAPI, kSendMailProcs);
+  auto mapi = TCustomSimpleMapi::CreateForLibrary(SEKUVO_DESKTOP_MAPI, kSendMailProcs);
   auto sendMail = reinterpret_cast<LPMAPISENDMAIL>(mapi->GetProc(TMapiProc::MAPISendMail));
   EXPECT_EQ(sendMail(0, 0, nullptr, 0, 0), MAPI_E_INVALID_MESSAGE);
   EXPECT_TRUE(Arguments().empty());
