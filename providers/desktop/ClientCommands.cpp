@@ -33,7 +33,8 @@ std::string MailtoUri(const ComposeRequest& request, bool withAttachments) {
   if (!request.subject.empty()) add("subject", request.subject);
   if (!request.body.empty()) add("body", request.body);
   if (withAttachments) {
-    for (const Attachment& attachment : request.attachments) add("attach", FileUrl(attachment.path));
+    for (const Attachment& attachment : request.attachments)
+      add("attach", FileUrl(attachment.path));
   }
   return uri;
 }

@@ -10,9 +10,9 @@
 namespace sekuvo::desktop {
 
 struct MailHandler {
-  std::string desktopFile;         // full path of the desktop file
-  std::vector<std::string> exec;   // the Exec command, without field codes
-  bool sandboxed = false;          // runs in a Flatpak or Snap sandbox
+  std::string desktopFile;        // full path of the desktop file
+  std::vector<std::string> exec;  // the Exec command, without field codes
+  bool sandboxed = false;         // runs in a Flatpak or Snap sandbox
 };
 
 // The default mailto handler; none when there is no default or its desktop file cannot be

@@ -60,7 +60,7 @@ int OnResponse(sd_bus_message* message, void* userdata, sd_bus_error*) {
 }
 
 uint64_t NowUs() {
-  timespec now {};
+  timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return uint64_t(now.tv_sec) * 1000000 + uint64_t(now.tv_nsec) / 1000;
 }
@@ -135,8 +135,8 @@ ULONG ComposeThroughPortal(const ComposeRequest& request) {
   if (sd_bus_open_user(&bus.bus) < 0) return MAPI_E_FAILURE;
   uint32_t version = 0;
   sd_bus_error error = SD_BUS_ERROR_NULL;
-  const int got = sd_bus_get_property_trivial(bus.bus, kDestination, kObjectPath,
-                                              kEmailInterface, "version", &error, 'u', &version);
+  const int got = sd_bus_get_property_trivial(bus.bus, kDestination, kObjectPath, kEmailInterface,
+                                              "version", &error, 'u', &version);
   sd_bus_error_free(&error);
   if (got < 0 || version == 0) return MAPI_E_FAILURE;
   // An older portal takes one address only: it cannot carry the message.

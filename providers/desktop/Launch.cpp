@@ -34,7 +34,7 @@ std::vector<char*> ArgvOf(const std::vector<std::string>& args) {
 }
 
 int64_t MonotonicMs() {
-  timespec now {};
+  timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
 }

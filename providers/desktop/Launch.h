@@ -18,10 +18,10 @@ std::string FindProgram(const std::string& program);
 bool RunForOutput(const std::vector<std::string>& argv, std::string& output, int timeoutMs);
 
 enum class StartOutcome {
-  kCannotStart,    // the program could not be found or run
-  kFailed,         // it ended with an error, or by a signal, within the watch
-  kHandedOver,     // it ended without error within the watch (it passed the request on)
-  kStillRunning,   // it was still running when the watch ended
+  kCannotStart,   // the program could not be found or run
+  kFailed,        // it ended with an error, or by a signal, within the watch
+  kHandedOver,    // it ended without error within the watch (it passed the request on)
+  kStillRunning,  // it was still running when the watch ended
 };
 
 // Starts argv in a session of its own, with standard input and output on /dev/null and no

@@ -6,6 +6,7 @@ std::vector<std::pair<std::string, std::string>> TestHomeVariables(const std::st
   return {
       {"HOME", root},
       {"XDG_CONFIG_HOME", root + "/config"},
+      {"XDG_DATA_HOME", root + "/data"},
       {"XDG_STATE_HOME", root + "/state"},
       {"XDG_CACHE_HOME", root + "/cache"},
       {"TMPDIR", root + "/tmp"},
@@ -20,6 +21,22 @@ TestHome::TestHome() {
     environment_.push_back(std::make_unique<ScopedEnv>(name, value));
   }
   for (const char* folder : {"tmp", "system"}) dir_.MakeDirs(folder);
+}
+
+void TestHome::UseDefaultMailProgram(const std::string& desktopId, const std::string& exec) {
+  dir_.PlaceFile("data/applications/" + desktopId,
+                 "[Desktop Entry]\nType=Application\nName=" + desktopId + "\nExec=" + exec +
+                     "\nMimeType=x-scheme-handler/mailto;\n");
+  dir_.PlaceFile("config/mimeapps.list",
+                 "[Default Applications]\nx-scheme-handler/mailto=" + desktopId + "\n");
+  dir_.MakeDirs("data-dirs");
+  dir_.MakeDirs("config-dirs");
+  environment_.push_back(std::make_unique<ScopedEnv>("XDG_DATA_DIRS", dir_.At("data-dirs")));
+  environment_.push_back(std::make_unique<ScopedEnv>("XDG_CONFIG_DIRS", dir_.At("config-dirs")));
+  for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+                           "GNOME_DESKTOP_SESSION_ID", "MAILER"}) {
+    environment_.push_back(std::make_unique<ScopedEnv>(name, "", true));
+  }
 }
 
 void TestHome::WriteUserHive(const std::string& text) const {

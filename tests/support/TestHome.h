@@ -4,6 +4,7 @@
 //
 //   HOME                  <scratch>
 //   XDG_CONFIG_HOME       <scratch>/config
+//   XDG_DATA_HOME         <scratch>/data
 //   XDG_STATE_HOME        <scratch>/state
 //   XDG_CACHE_HOME        <scratch>/cache
 //   TMPDIR                <scratch>/tmp      (created)
@@ -40,6 +41,12 @@ class TestHome {
   void WriteUserHive(const std::string& text) const;
   void WriteMachineHive(const std::string& text) const;
   std::string UserHiveText() const { return dir_.ReadFile("user/user.reg"); }
+
+  // Makes a desktop file `desktopId` with the Exec line `exec` the default mailto handler of
+  // this home (data/applications and config/mimeapps.list), hides the machine's own desktop
+  // files and defaults (XDG_DATA_DIRS and XDG_CONFIG_DIRS point into the home) and clears the
+  // variables that name a desktop, so that xdg-mime and xdg-email see a plain desktop.
+  void UseDefaultMailProgram(const std::string& desktopId, const std::string& exec);
   std::string MachineHiveText() const { return dir_.ReadFile("machine.reg"); }
 
  private:
