@@ -277,6 +277,7 @@ TEST_F(Transport, LibraryThatDoesNotLoad) {
 TEST_F(Transport, ProgramNoLongerAvailable) {
   env_.WriteMachineHive("");
   const std::string systemMapi = env_.PlaceSystemMapi();
+  // The name earlier versions saved for the system's entry.
   ASSERT_TRUE(transport_.SelectProvider("Standaard Windows e-mailclient"));
   ASSERT_TRUE(os::DeleteFile(systemMapi));
   EXPECT_FALSE(transport_.SendFile(secured_));
@@ -494,7 +495,7 @@ TEST(DefaultProviderName, OfAFreshList) {
   EXPECT_EQ(transport.DefaultProviderName(), "");
   env.PlaceSystemMapi();
   detail::ResetVariantCaches();
-  EXPECT_EQ(transport.DefaultProviderName(), "Standaard Windows e-mailclient");
+  EXPECT_EQ(transport.DefaultProviderName(), "Standaard e-mailprogramma");
   const std::string library = env.PlaceRecordingLibrary("lib/RECMAPI.DLL");
   env.WriteMachineHive(
       ClientsHive("Recorder", {{"Beheer", library, ""}, {"Recorder", library, ""}}));
