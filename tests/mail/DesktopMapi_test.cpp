@@ -4,10 +4,7 @@
 // reads its attachments a second later, as a real client does when the user presses Send.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,13 +16,14 @@
 #include "mail/SKVMail.h"
 #include "mail/SmplMapi.h"
 #include "tests/mail/support/MailTestEnvironment.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/ScriptedApplication.h"
-
-extern char** environ;
 
 namespace sekuvo {
 namespace {
 
+using testing::AppearsWithin;
+using testing::ChildProcess;
 using testing::MailTestEnvironment;
 using testing::ReadFileContents;
 using testing::ScopedEnv;
@@ -51,44 +49,6 @@ std::vector<std::string> SplitAtZeros(const std::string& text) {
   std::istringstream in(text);
   while (std::getline(in, part, '\0')) parts.push_back(part);
   return parts;
-}
-
-// A program of the test, killed and reaped with the object.
-class ChildProcess {
- public:
-  // Starts args[0] with its standard error on /dev/null.
-  explicit ChildProcess(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~ChildProcess() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-  }
-  ChildProcess(const ChildProcess&) = delete;
-  ChildProcess& operator=(const ChildProcess&) = delete;
-  bool Started() const { return pid_ > 0; }
-
- private:
-  pid_t pid_ = -1;
-};
-
-// Waits up to five seconds for `path` to exist.
-bool AppearsSoon(const std::string& path) {
-  const auto end = Clock::now() + std::chrono::seconds(5);
-  while (!std::filesystem::exists(path)) {
-    if (Clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
 }
 
 class DesktopMapi : public ::testing::Test {
@@ -129,7 +89,7 @@ class DesktopMapi : public ::testing::Test {
       if (entry.path().extension() != ".args" || entry.path().stem() == "xdg-email") continue;
       const std::string base = path.substr(0, path.size() - 5);
       ClientRecord record{SplitAtZeros(ReadFileContents(path)), ""};
-      if (waitForReads && AppearsSoon(base + ".attachment")) {
+      if (waitForReads && AppearsWithin(base + ".attachment", 5)) {
         record.attachments = ReadFileContents(base + ".attachment");
       }
       records.push_back(std::move(record));
@@ -443,12 +403,12 @@ class PortalBus {
         record_(env.At("portal.txt")),
         daemon_({"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile",
                  "--address=unix:path=" + env.At("bus")}) {
-    if (daemon_.Started() && AppearsSoon(env.At("bus"))) {
+    if (daemon_.Started() && AppearsWithin(env.At("bus"), 5)) {
       portal_ = std::make_unique<ChildProcess>(
           std::vector<std::string>{SEKUVO_STANDIN_PORTAL, record_, response});
     }
   }
-  bool Ready() const { return portal_ != nullptr && AppearsSoon(record_ + ".ready"); }
+  bool Ready() const { return portal_ != nullptr && AppearsWithin(record_ + ".ready", 5); }
 
   // The options the portal received, key by key.
   std::map<std::string, std::string> Received() const {

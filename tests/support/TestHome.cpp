@@ -16,6 +16,28 @@ std::vector<std::pair<std::string, std::string>> TestHomeVariables(const std::st
   };
 }
 
+void WriteDefaultMailProgram(const ScratchDir& dir, const std::string& desktopId,
+                             const std::string& exec) {
+  dir.PlaceFile("data/applications/" + desktopId,
+                "[Desktop Entry]\nType=Application\nName=" + desktopId + "\nExec=" + exec +
+                    "\nMimeType=x-scheme-handler/mailto;\n");
+  dir.PlaceFile("config/mimeapps.list",
+                "[Default Applications]\nx-scheme-handler/mailto=" + desktopId + "\n");
+  dir.MakeDirs("data-dirs");
+  dir.MakeDirs("config-dirs");
+}
+
+std::vector<std::pair<std::string, std::string>> DefaultMailProgramVariables(
+    const std::string& root) {
+  return {{"XDG_DATA_DIRS", root + "/data-dirs"},
+          {"XDG_CONFIG_DIRS", root + "/config-dirs"},
+          {"XDG_CURRENT_DESKTOP", ""},
+          {"DESKTOP_SESSION", ""},
+          {"KDE_FULL_SESSION", ""},
+          {"GNOME_DESKTOP_SESSION_ID", ""},
+          {"MAILER", ""}};
+}
+
 TestHome::TestHome() {
   for (const auto& [name, value] : TestHomeVariables(dir_.Path())) {
     environment_.push_back(std::make_unique<ScopedEnv>(name, value));
@@ -24,18 +46,9 @@ TestHome::TestHome() {
 }
 
 void TestHome::UseDefaultMailProgram(const std::string& desktopId, const std::string& exec) {
-  dir_.PlaceFile("data/applications/" + desktopId,
-                 "[Desktop Entry]\nType=Application\nName=" + desktopId + "\nExec=" + exec +
-                     "\nMimeType=x-scheme-handler/mailto;\n");
-  dir_.PlaceFile("config/mimeapps.list",
-                 "[Default Applications]\nx-scheme-handler/mailto=" + desktopId + "\n");
-  dir_.MakeDirs("data-dirs");
-  dir_.MakeDirs("config-dirs");
-  environment_.push_back(std::make_unique<ScopedEnv>("XDG_DATA_DIRS", dir_.At("data-dirs")));
-  environment_.push_back(std::make_unique<ScopedEnv>("XDG_CONFIG_DIRS", dir_.At("config-dirs")));
-  for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
-                           "GNOME_DESKTOP_SESSION_ID", "MAILER"}) {
-    environment_.push_back(std::make_unique<ScopedEnv>(name, "", true));
+  WriteDefaultMailProgram(dir_, desktopId, exec);
+  for (const auto& [name, value] : DefaultMailProgramVariables(dir_.Path())) {
+    environment_.push_back(std::make_unique<ScopedEnv>(name, value, value.empty()));
   }
 }
 
