@@ -7,7 +7,8 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libssl-dev qt6-base-dev
           qt6-qpa-plugins fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev
           xdg-utils clang libclang-rt-14-dev
-          binutils-mingw-w64 gcc-mingw-w64 xvfb xauth)
+          binutils-mingw-w64 gcc-mingw-w64 xvfb xauth
+          libsystemd-dev dbus thunderbird xdotool python3)
 
 missing=()
 for package in "${packages[@]}"; do
