@@ -156,6 +156,19 @@ struct Message {
   }
 };
 
+// A message with every kind of recipient and texts with blanks, commas, quotes, apostrophes,
+// backslashes, "%", non-ASCII and line breaks.
+Message FullMessage(const std::string& path) {
+  Message message;
+  message.to = {"ontvangst@zebdal.example", "Jan Jansen"};
+  message.cc = {"kopie@zebdal.example"};
+  message.bcc = {"blind@zebdal.example"};
+  message.subject = "Opgave C:\\temp\\new, 'één' \"twee\" 100%";
+  message.note = "Regel 1\r\nRegel 2";
+  message.path = path;
+  return message;
+}
+
 TEST_F(DesktopMapi, IsBuiltBesideTheProgram) {
   EXPECT_EQ(std::string(SEKUVO_DESKTOP_MAPI),
             std::string(SEKUVO_BUILD_DIR) + "/lib/sekuvo/MAPI32.DLL");
@@ -176,13 +189,7 @@ class ClientFamilies : public DesktopMapi, public ::testing::WithParamInterface<
 // "%", non-ASCII, line breaks, in the texts and in the attachment's path.
 TEST_P(ClientFamilies, GetTheirDocumentedCommandLine) {
   UseClient(GetParam().client);
-  Message message;
-  message.to = {"ontvangst@zebdal.example", "Jan Jansen"};
-  message.cc = {"kopie@zebdal.example"};
-  message.bcc = {"blind@zebdal.example"};
-  message.subject = "Opgave C:\\temp\\new, 'één' \"twee\" 100%";
-  message.note = "Regel 1\r\nRegel 2";
-  message.path = env_.PlaceFile("tmp/a,b\\c 'd' %41é/NAARZEB.TXT", kSecured);
+  Message message = FullMessage(env_.PlaceFile("tmp/a,b\\c 'd' %41é/NAARZEB.TXT", kSecured));
   EXPECT_EQ(Send(message.Records()), 0);
 
   const auto records = ClientRecords();
@@ -433,22 +440,17 @@ TEST_F(DesktopMapi, ASandboxedClientGetsTheMessageThroughThePortal) {
   UseClient("flatpak", "CLIENT run --command=thunderbird org.mozilla.Thunderbird %u");
   PortalBus bus(env_, "0");
   ASSERT_TRUE(bus.Ready());
-  Message message;
-  message.to = {"ontvangst@zebdal.example", "tweede@zebdal.example"};
-  message.cc = {"kopie@zebdal.example"};
-  message.bcc = {"blind@zebdal.example"};
-  message.subject = "Opgave C:\\temp, 'één' 100%";
-  message.note = "Toelichting";
-  message.path = env_.PlaceFile("tmp/hand-over/NAARZEB.TXT", "beveiligd");
+  Message message = FullMessage(env_.PlaceFile("tmp/hand-over/NAARZEB.TXT", "beveiligd"));
+  message.note = "Toelichting";  // the record holds one line per option
   EXPECT_EQ(Send(message.Records()), 0);
   EXPECT_EQ(bus.Received(), (std::map<std::string, std::string>{
                                 {"parent_window", ""},
                                 {"handle_token", bus.Received()["handle_token"]},
                                 {"addresses[0]", "ontvangst@zebdal.example"},
-                                {"addresses[1]", "tweede@zebdal.example"},
+                                {"addresses[1]", "Jan Jansen"},
                                 {"cc[0]", "kopie@zebdal.example"},
                                 {"bcc[0]", "blind@zebdal.example"},
-                                {"subject", "Opgave C:\\temp, 'één' 100%"},
+                                {"subject", "Opgave C:\\temp\\new, 'één' \"twee\" 100%"},
                                 {"body", "Toelichting"},
                                 {"attachment_fds[0].name", "NAARZEB.TXT"},
                                 {"attachment_fds[0].contents", "beveiligd"},
