@@ -320,12 +320,24 @@ bool IsHandOverFolderName(const std::string& name) {
   return true;
 }
 
-// Removes a hand-over folder with the files in it; a folder that holds anything else stays.
-void RemoveHandOverFolder(const std::string& folder) {
+// Removes a folder with everything in it (a mail library may have added a folder of its own,
+// for a copy under another name); symbolic links are removed, never followed.
+bool RemoveTree(const std::string& folder) {
   std::vector<std::string> names;
-  if (!os::ListDirectory(folder, names)) return;
-  for (const std::string& name : names) os::DeleteFile(folder + os::kPathDelimiter + name);
-  if (os::RemoveDirectory(folder)) {
+  if (!os::ListDirectory(folder, names)) return false;
+  for (const std::string& name : names) {
+    const std::string path = folder + os::kPathDelimiter + name;
+    if (os::IsRealDirectory(path)) {
+      RemoveTree(path);
+    } else {
+      os::DeleteFile(path);
+    }
+  }
+  return os::RemoveDirectory(folder);
+}
+
+void RemoveHandOverFolder(const std::string& folder) {
+  if (RemoveTree(folder)) {
     WriteLogLine(TLogLevel::Info, "SimpleMapi removed the old attachment folder " + folder);
   }
 }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <thread>
 
 #include "mail/MapiErrors.h"
@@ -357,6 +358,9 @@ TEST_F(Transport, OldHandOverFoldersAreRemoved) {
   for (const std::string& folder : {old, young, foreign}) {
     env_.PlaceFile(relativeTemp + folder + "/NAARZEB.TXT", "oud");
   }
+  env_.PlaceFile(relativeTemp + old + "/attach-x/ANDERS.TXT", "oud");
+  const std::string outside = env_.PlaceFile("outside/keep.txt", "blijft");
+  std::filesystem::create_directory_symlink(env_.At("outside"), temp + old + "/link");
   const auto ageBy = [&](const std::string& folder, int64_t seconds) {
     const struct timespec times[2] = {{time(nullptr) - seconds, 0}, {time(nullptr) - seconds, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, (temp + folder).c_str(), times, 0), 0);
@@ -368,6 +372,7 @@ TEST_F(Transport, OldHandOverFoldersAreRemoved) {
 
   Send();
   EXPECT_FALSE(os::DirectoryExists(temp + old));
+  EXPECT_TRUE(os::FileExists(outside));
   EXPECT_TRUE(os::FileExists(temp + young + "/NAARZEB.TXT"));
   EXPECT_TRUE(os::FileExists(temp + foreign + "/NAARZEB.TXT"));
   EXPECT_NE(env_.LogText().find("removed the old attachment folder " + temp + old),
