@@ -39,7 +39,7 @@ std::string MailtoUri(const ComposeRequest& request, bool withAttachments) {
   return uri;
 }
 
-// Thunderbird, its forks and the Mozilla suite read `-compose` followed by one argument of
+// Thunderbird and its forks read `-compose` followed by one argument of
 // comma-separated key=value pairs (to, cc, bcc, subject, body, attachment). A value in single
 // quotes is taken as it stands but ends at the first quote followed by a comma; any other
 // value is percent-decoded. So every value goes percent-encoded and unquoted: a comma, a quote
@@ -63,9 +63,10 @@ std::vector<std::string> ThunderbirdArguments(const ComposeRequest& request) {
   return {"-compose", Joined(pairs, ",")};
 }
 
-// Claws Mail and Sylpheed: `--compose [address]` opens a compose window for the address, which
-// may be a mailto: URI with subject, cc, bcc and body; `--attach file1 [file2]...` adds the
-// files. The To addresses go into the URI's path, the form both programs read.
+// Claws Mail (`--compose [address]`) and Sylpheed (`--compose [mailto URL]`) open a compose
+// window for a mailto: URI with subject, cc, bcc and body; `--attach file1 [file2]...` adds
+// the files (both programs' own --help). The To addresses go into the URI's path, the plain
+// address form both programs read.
 std::vector<std::string> ClawsArguments(const ComposeRequest& request) {
   std::vector<std::string> args = {"--compose", MailtoUri(request, false)};
   if (!request.attachments.empty()) {
@@ -75,8 +76,8 @@ std::vector<std::string> ClawsArguments(const ComposeRequest& request) {
   return args;
 }
 
-// KMail: `--composer` with `--subject`, `--cc`, `--bcc`, `--body` and one `--attach <url>` per
-// file; the To addresses are its positional arguments. Options take their values in the
+// KMail (its command-line options): `--composer` with `--subject`, `--cc`, `--bcc`, `--body`
+// and one `--attach <url>` per file; the To addresses are its positional arguments. Options take their values in the
 // `--option=value` form, and "--" ends the options, so that no text is read as an option.
 std::vector<std::string> KMailArguments(const ComposeRequest& request) {
   std::vector<std::string> args = {"--composer"};
@@ -137,8 +138,8 @@ std::vector<std::string> ComposeCommand(ClientFamily family, std::vector<std::st
       args = ThunderbirdArguments(request);
       break;
     case ClientFamily::kEvolution:
-      // Evolution opens a compose window for a mailto: URI given as its argument, with the
-      // files of its "attach" parameters attached.
+      // Evolution opens a compose window for a mailto: URI given as its argument; it decodes
+      // each "attach" parameter and attaches the file its file: URI names.
       args = {MailtoUri(request, true)};
       break;
     case ClientFamily::kClawsMail:
