@@ -134,7 +134,7 @@ ULONG ComposeThroughPortal(const ComposeRequest& request) {
   Bus bus;
   if (sd_bus_open_user(&bus.bus) < 0) return MAPI_E_FAILURE;
   uint32_t version = 0;
-  sd_bus_error error = SD_BUS_ERROR_NULL;
+  sd_bus_error error{};  // SD_BUS_ERROR_NULL
   const int got = sd_bus_get_property_trivial(bus.bus, kDestination, kObjectPath, kEmailInterface,
                                               "version", &error, 'u', &version);
   sd_bus_error_free(&error);
