@@ -77,7 +77,8 @@ std::vector<std::string> ClawsArguments(const ComposeRequest& request) {
 }
 
 // KMail (its command-line options): `--composer` with `--subject`, `--cc`, `--bcc`, `--body`
-// and one `--attach <url>` per file; the To addresses are its positional arguments. Options take their values in the
+// and one `--attach <url>` per file; the To addresses are its positional arguments. Options take
+// their values in the
 // `--option=value` form, and "--" ends the options, so that no text is read as an option.
 std::vector<std::string> KMailArguments(const ComposeRequest& request) {
   std::vector<std::string> args = {"--composer"};
