@@ -1,5 +1,7 @@
-// Program entry: picks the application object for this machine, joins the arguments into the
-// command line the task reads, and runs the one task of this run.
+// Program entry: answers --help and --version at once, else picks the application object for
+// this machine, joins the arguments into the command line the task reads, and runs the one task
+// of this run.
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "rtl/HeadlessApplication.h"
 #include "task/FTask.h"
 #include "task/ProcCmdLine.h"
+#include "task/TermOpts.h"
 #if SEKUVO_WITH_UI
 #include "ui/QtApplication.h"
 #endif
@@ -40,6 +43,9 @@ std::unique_ptr<sekuvo::TApplication> ChooseApplication([[maybe_unused]] int& ar
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv, argv + argc);
+  if (const auto exitCode = sekuvo::AnswerTerminalOption(arguments, std::cout, std::cerr)) {
+    return *exitCode;
+  }
   sekuvo::SetApplication(ChooseApplication(argc, argv));
   return sekuvo::RunProgram(sekuvo::CommandLineFromArguments(arguments));
 }
