@@ -140,6 +140,8 @@ bool RunForOutput(const std::vector<std::string>& args, std::string& output, int
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  // The caller's standard error is its own (a headless run shows its messages there).
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   std::vector<char*> argv = ArgvOf(args);
   pid_t child = 0;
   const int error = posix_spawn(&child, path.c_str(), &actions, nullptr, argv.data(), environ);

@@ -12,9 +12,9 @@ namespace sekuvo::desktop {
 // name on $PATH; empty when there is none.
 std::string FindProgram(const std::string& program);
 
-// Runs argv (argv[0] found on $PATH), waits for it at most `timeoutMs` milliseconds and gives
-// what it wrote to standard output. False when it cannot start, fails, or takes too long (it
-// is then killed).
+// Runs argv (argv[0] found on $PATH), with standard input and error on /dev/null, waits for it
+// at most `timeoutMs` milliseconds and gives what it wrote to standard output. False when it cannot
+// start, fails, or takes too long (it is then killed).
 bool RunForOutput(const std::vector<std::string>& argv, std::string& output, int timeoutMs);
 
 enum class StartOutcome {

@@ -176,6 +176,7 @@ class ThunderbirdMail : public ::testing::Test {
     doneAfter_ = duration_cast<milliseconds>(Clock::now() - start);
     watch.join();
     EXPECT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_EQ(result.standardError, "");
     EXPECT_TRUE(seen);
     const std::string status = home_.ReadFile(name + ".ini");
     const size_t at = status.find("Receiptstring=");
