@@ -170,14 +170,16 @@ void ReadElements(std::string_view document, TSecuredMessage& message, std::stri
     value.resize(value.size() - endTag.size());
     if (value.find('<') != std::string::npos) Refuse("document: element " + name + " holds markup");
 
-    while (expected < kElements.size() && kElements[expected].name != name) {
+    const auto found =
+        std::find_if(kElements.begin() + static_cast<ptrdiff_t>(expected), kElements.end(),
+                     [&](const TElement& element) { return element.name == name; });
+    if (found == kElements.end()) {
+      Refuse("document: element " + name + " is unknown, repeated or out of order");
+    }
+    for (; kElements.begin() + static_cast<ptrdiff_t>(expected) != found; ++expected) {
       if (kElements[expected].required) {
         Refuse("document: element " + std::string(kElements[expected].name) + " is missing");
       }
-      ++expected;
-    }
-    if (expected == kElements.size()) {
-      Refuse("document: element " + name + " is unknown, repeated or out of order");
     }
     ++expected;
     if (name == skv::kSymKey) {
