@@ -8,6 +8,8 @@ packages=(build-essential cmake ninja-build pkg-config libssl-dev qt6-base-dev
           qt6-qpa-plugins fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev
           xdg-utils clang libclang-rt-14-dev
           binutils-mingw-w64 gcc-mingw-w64 xvfb xauth)
+# sekuvo-office: libgcrypt for its crypto, GMime for the mail stores, groff for its manual page.
+packages+=(libgcrypt20-dev libgmime-3.0-dev groff-base)
 
 missing=()
 for package in "${packages[@]}"; do
