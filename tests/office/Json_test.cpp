@@ -13,6 +13,10 @@ struct JsonCase {
   std::string json;
 };
 
+void PrintTo(const JsonCase& param, std::ostream* os) {
+  *os << ::testing::PrintToString(param.text);
+}
+
 class JsonText : public ::testing::TestWithParam<JsonCase> {};
 
 TEST_P(JsonText, IsEscaped) { EXPECT_EQ(office::JsonString(GetParam().text), GetParam().json); }

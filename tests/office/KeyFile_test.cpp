@@ -135,6 +135,8 @@ struct ReadCase {
   std::function<std::string()> pem;
 };
 
+void PrintTo(const ReadCase& param, std::ostream* os) { *os << param.name; }
+
 class OpenSslForm : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(OpenSslForm, IsReadAsTheDemonstrationKey) {
@@ -161,6 +163,8 @@ struct RefusedCase {
   std::function<std::string()> pem;
   const char* reason;
 };
+
+void PrintTo(const RefusedCase& param, std::ostream* os) { *os << param.name; }
 
 class RefusedKeyFile : public ::testing::TestWithParam<RefusedCase> {};
 

@@ -121,6 +121,8 @@ struct DamageCase {
   const char* reason;
 };
 
+void PrintTo(const DamageCase& param, std::ostream* os) { *os << param.name; }
+
 const std::string kBoundary = "=_=_=_=_Klovex_CABD65F0-4823-11D4-AFA3-00C04F053C94";
 
 const DamageCase kDamageCases[] = {
@@ -213,6 +215,10 @@ struct NameCase {
   const char* description;
   const char* name;
 };
+
+void PrintTo(const NameCase& param, std::ostream* os) {
+  *os << ::testing::PrintToString(std::string(param.description));
+}
 
 class SafeName : public ::testing::TestWithParam<NameCase> {};
 
