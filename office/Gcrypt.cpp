@@ -6,8 +6,10 @@
 namespace sekuvo::office {
 namespace {
 
-// Enough for a few RSA-2048 operations at once; the pool grows when more threads need it.
-constexpr int kSecureMemoryBytes = 64 * 1024;
+// Locked memory for the key and the RSA operations of many threads at once; a pool that grows
+// beyond it is not locked. The library's own warning about that is not printed: its output
+// would only disturb the callers' scripts.
+constexpr int kSecureMemoryBytes = 1024 * 1024;
 
 void Initialise() {
   // The preferred generator has to be chosen before the version check initialises the library.
@@ -18,7 +20,7 @@ void Initialise() {
   gcry_control(GCRYCTL_SUSPEND_SECMEM_WARN);
   gcry_control(GCRYCTL_INIT_SECMEM, kSecureMemoryBytes, 0);
   gcry_control(GCRYCTL_AUTO_EXPAND_SECMEM, kSecureMemoryBytes, 0);
-  gcry_control(GCRYCTL_RESUME_SECMEM_WARN);
+  gcry_control(GCRYCTL_DISABLE_SECMEM_WARN);
   gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
 }
 

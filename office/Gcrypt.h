@@ -3,7 +3,8 @@
 //
 // InitGcrypt prepares the library the way its manual asks before any other call: version check,
 // the operating system's random generator (getrandom) as the source of every random byte,
-// secure memory that grows on demand, initialisation finished. It is safe to call from any
+// secure memory (1 MiB, locked where the system allows, growing on demand),
+// initialisation finished. It is safe to call from any
 // thread and any number of times; the first call does the work. Handles belong to one thread
 // at a time.
 #pragma once

@@ -141,6 +141,7 @@ int Keygen(const std::vector<std::string>& arguments, std::ostream& out) {
     for (const auto& path : written) std::filesystem::remove(path, error);
     throw;
   }
+  SyncDirectory(dir.string());
   out << KeyId(key) << "\n";
   return 0;
 }
@@ -232,6 +233,7 @@ int Open(const std::vector<std::string>& arguments, std::ostream& out, std::ostr
   RunJobs(jobs.size(), [&](size_t i) {
     results[i] = jobs[i].text ? opener.OpenText(*jobs[i].text) : opener.Open(jobs[i].source);
   });
+  SyncDirectory(outDir);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
 
   size_t refused = 0;

@@ -29,7 +29,10 @@ TSecureBytes ReadFirstLine(const std::string& path);
 // the data goes into an unnamed (or hidden temporary) file in the same directory, is synced, and is
 // linked under `path` only when complete, failing if that name exists. Returns false when
 // `path` exists (nothing is written); raises EOfficeSys for any other failure (nothing is left
-// behind).
+// behind). The new name is durable once SyncDirectory ran on its directory.
 bool CreateFileWhole(const std::string& path, std::span<const uint8_t> data, unsigned mode);
+
+// Makes the names created in `dir` durable (one fsync of the directory for many files).
+void SyncDirectory(const std::string& dir);
 
 }  // namespace sekuvo::office

@@ -80,11 +80,6 @@ std::string DirectoryOf(const std::string& path) {
   return parent.empty() ? "." : parent.string();
 }
 
-void SyncDirectory(const std::string& dir) {
-  const TFd fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() >= 0) fsync(fd.get());
-}
-
 // A hidden temporary file beside `path`, for file systems without O_TMPFILE.
 bool CreateThroughTemporaryName(const std::string& path, std::span<const uint8_t> data,
                                 unsigned mode) {
@@ -115,13 +110,17 @@ bool CreateThroughTemporaryName(const std::string& path, std::span<const uint8_t
       throw;
     }
     unlink(temporary.c_str());
-    if (linked) SyncDirectory(target.parent_path().string());
     return linked;
   }
   throw EOfficeSys("cannot find a free temporary name beside " + path);
 }
 
 }  // namespace
+
+void SyncDirectory(const std::string& dir) {
+  const TFd fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0 || fsync(fd.get()) != 0) Fail("cannot sync " + dir);
+}
 
 TSecureBytes ReadTerminalPassphrase(const std::string& prompt) {
   const TFd tty(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
@@ -176,9 +175,7 @@ bool CreateFileWhole(const std::string& path, std::span<const uint8_t> data, uns
   }
   WriteAll(fd.get(), data, "cannot write " + path);
   if (fsync(fd.get()) != 0) Fail("cannot write " + path);
-  if (!LinkOpenFile(fd.get(), path)) return false;
-  SyncDirectory(dir);
-  return true;
+  return LinkOpenFile(fd.get(), path);
 }
 
 }  // namespace sekuvo::office
