@@ -94,8 +94,15 @@ std::string Replace(std::string text, const std::string& after, const std::strin
   return text;
 }
 
-// The character of a hexadecimal digit or Base64 character with its lowest bit flipped.
-std::string Flipped(char c) { return std::string(1, static_cast<char>(c ^ 1)); }
+// A hexadecimal digit or Base64 character whose value has its lowest bit flipped: one bit of
+// the bytes it stands for.
+std::string Flipped(char c) {
+  static const std::string kHex = "0123456789ABCDEF";
+  static const std::string kBase64 =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const std::string& alphabet = kHex.find(c) != std::string::npos ? kHex : kBase64;
+  return std::string(1, alphabet[alphabet.find(c) ^ 1]);
+}
 
 // A change inside the secure document, put back in the outer Base64 layer.
 std::function<std::string(const std::string&)> InDocument(
