@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/office/support/OfficeTesting.h"
+#include "tests/securedoc/support/TestStreams.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/TestReceiver.h"
@@ -45,7 +46,7 @@ TEST_F(Opener, RestoresEveryQuestionnaireByteForByte) {
   // more than 100 lines in both Base64 layers (40000 bytes).
   for (const size_t size : {0, 1, 7, 8, 9, 23, 24, 25, 4095, 4096, 4097, 40000}) {
     SCOPED_TRACE(size);
-    const std::string plain = Pattern(size, static_cast<uint32_t>(size));
+    const std::string plain = PatternBytes(size, static_cast<uint32_t>(size));
     const std::string name = "vl-" + std::to_string(size) + ".dat";
     const office::TOpenResult result =
         Open(SecureWithConverter(plain, {.description = "/home/a/" + name}));
@@ -187,7 +188,7 @@ const DamageCase kDamageCases[] = {
 class DamagedFile : public Opener, public ::testing::WithParamInterface<DamageCase> {};
 
 TEST_P(DamagedFile, IsRefusedWithItsReasonAndNothingIsWritten) {
-  const std::string secured = SecureWithConverter(Pattern(1000, 7));
+  const std::string secured = SecureWithConverter(PatternBytes(1000, 7));
   const office::TOpenResult result = Open(GetParam().damage(secured));
 
   EXPECT_FALSE(result.opened);

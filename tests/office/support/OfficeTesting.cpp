@@ -37,16 +37,6 @@ std::string Rewrapped(const std::string& document) {
          std::string(2, '\0');
 }
 
-std::string Pattern(size_t size, uint32_t seed) {
-  std::string bytes(size, '\0');
-  uint32_t state = seed * 2654435761u + 1;
-  for (char& byte : bytes) {
-    state = state * 1103515245u + 12345u;
-    byte = static_cast<char>(state >> 24);
-  }
-  return bytes;
-}
-
 const office::TOfficeKey& DemoOfficeKey() {
   static const office::TOfficeKey key = [] {
     std::string pem;

@@ -23,9 +23,6 @@ std::string SecureWithConverter(const std::string& plain, const TSecureFields& f
 // A secured text around `document` in the outer layout, made by the program's Base64 stage.
 std::string Rewrapped(const std::string& document);
 
-// `size` bytes of a pattern that differs with `seed`.
-std::string Pattern(size_t size, uint32_t seed);
-
 // tests/fixtures/keys/office-demo-private.pem, read by sekuvo-office.
 const office::TOfficeKey& DemoOfficeKey();
 
