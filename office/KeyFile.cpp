@@ -29,8 +29,9 @@ constexpr std::string_view kRsaLabel = "RSA PRIVATE KEY";
 constexpr size_t kSaltBytes = 16;
 constexpr size_t kAesBlock = 16;
 constexpr size_t kPemLineLength = 64;
-// More rounds than anybody uses; a file asking for more is refused rather than run for hours.
-constexpr uint32_t kMostIterations = 100'000'000;
+// Far more rounds than OpenSSL (2048) or keygen (600000) write; a file asking for more is
+// refused rather than run for minutes.
+constexpr uint32_t kMostIterations = 10'000'000;
 
 [[noreturn]] void Refuse(const std::string& what) { throw EKeyFile(what); }
 
