@@ -30,6 +30,10 @@ constexpr const char* kKeyFileName = "office-key.xml";
 constexpr const char* kResourceName = "office-key-resource.xml";
 constexpr unsigned kPrivateMode = 0600;
 constexpr unsigned kPublicMode = 0644;
+// Opening a secured file holds about six times its size in memory (the file, both decoded
+// layers, the ciphertext, the questionnaire); the files opened at once stay within this.
+constexpr uint64_t kMemoryPerSecuredByte = 6;
+constexpr uint64_t kOpenMemoryLimit = uint64_t{2} << 30;
 
 class EUsage : public Exception {
   using Exception::Exception;
@@ -230,8 +234,15 @@ int Open(const std::vector<std::string>& arguments, std::ostream& out, std::ostr
   const TOpener opener(key, outDir);
   std::vector<TOpenResult> results(jobs.size());
   const auto started = std::chrono::steady_clock::now();
+  TMemoryBudget budget(kOpenMemoryLimit);
   RunJobs(jobs.size(), [&](size_t i) {
+    std::error_code unknown;
+    const uint64_t size =
+        jobs[i].text ? jobs[i].text->size() : std::filesystem::file_size(jobs[i].source, unknown);
+    const uint64_t memory = unknown ? 0 : size * kMemoryPerSecuredByte;
+    budget.Acquire(memory);
     results[i] = jobs[i].text ? opener.OpenText(*jobs[i].text) : opener.Open(jobs[i].source);
+    budget.Release(memory);
   });
   SyncDirectory(outDir);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;

@@ -22,4 +22,18 @@ void RunJobs(size_t count, const std::function<void(size_t)>& job) {
   work();
 }
 
+void TMemoryBudget::Acquire(uint64_t bytes) {
+  std::unique_lock lock(mutex_);
+  released_.wait(lock, [&] { return used_ == 0 || used_ + bytes <= limit_; });
+  used_ += bytes;
+}
+
+void TMemoryBudget::Release(uint64_t bytes) {
+  {
+    const std::lock_guard lock(mutex_);
+    used_ -= bytes;
+  }
+  released_.notify_all();
+}
+
 }  // namespace sekuvo::office
