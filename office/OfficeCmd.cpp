@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <tuple>
 
 #include "office/Json.h"
 #include "office/KeyFile.h"
@@ -256,7 +257,7 @@ int Open(const std::vector<std::string>& arguments, std::ostream& out, std::ostr
   }
   if (jobs.empty()) err << "sekuvo-office: no secured questionnaire found\n";
   if (refused != 0) err << "sekuvo-office: " << refused << " of " << jobs.size() << " refused\n";
-  if (std::getenv("SEKUVO_OFFICE_TIMING") != nullptr) {
+  if (!os::GetEnvironmentVariable("SEKUVO_OFFICE_TIMING").empty()) {
     err << "sekuvo-office: " << jobs.size() << " files, " << securedBytes << " bytes in "
         << took.count() << " s on " << WorkerCount(jobs.size()) << " threads\n";
   }
