@@ -84,6 +84,18 @@ TEST_F(Opener, NeverReplacesAFileButTakesTheNextNumberedName) {
   EXPECT_EQ(home_.Dir().ReadFile("out/opgave 2026-3.xml"), "new");
 }
 
+TEST_F(Opener, TakesLineFeedsForTheLineBreaksOutsideTheDocument) {
+  // A mail program may store a text attachment with line feeds alone.
+  std::string secured = SecureWithConverter("vragenlijst\r\n");
+  for (size_t at = secured.find("\r\n"); at != std::string::npos; at = secured.find("\r\n", at)) {
+    secured.erase(at, 1);
+  }
+  const office::TOpenResult result = Open(secured);
+
+  ASSERT_TRUE(result.opened) << result.problem;
+  EXPECT_EQ(ReadFileContents(result.written), "vragenlijst\r\n");
+}
+
 // ---- Damaged and foreign files ----------------------------------------------------------
 
 // Replaces the first `from` after `after` with `to`; the test fails when there is none.
