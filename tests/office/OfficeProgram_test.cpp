@@ -102,6 +102,18 @@ TEST_F(OfficeProgram, KeyMadeByKeygenServesTheProgramAndOpensWhatItSecured) {
   EXPECT_EQ(Skeleton(resource), Skeleton(ReadFileContents(std::string(SEKUVO_FIXTURES_DIR) +
                                                           "/../../resources/office-demo-key.xml")));
   EXPECT_EQ(KeyIdOfXml(resource), keyId);
+  // The build's own resource compiler takes it as resource PUBKEY 101, all 765 bytes.
+  home_.Dir().MakeDirs("resources");
+  RunOptions resgen;
+  resgen.program = std::string(SEKUVO_BUILD_DIR) + "/tools/sekuvo_resgen";
+  const ProgramResult compiled =
+      home_.Run({"--output-dir", home_.At("resources"), "--resource", "PUBKEY", "101",
+                 home_.At("keys/office-key-resource.xml")},
+                resgen);
+  EXPECT_EQ(compiled.exitCode, 0) << compiled.standardError;
+  const std::string source = home_.ReadFile("resources/EmbeddedResources.cpp");
+  EXPECT_THAT(source, HasSubstr("{std::string_view(\"PUBKEY\", 6), 101,"));
+  EXPECT_THAT(source, HasSubstr("\", 765)}"));
   const std::string keyFile = home_.ReadFile("keys/office-key.xml");
   EXPECT_EQ(KeyIdOfXml(keyFile), keyId);
   EXPECT_THAT(keyFile, HasSubstr("<PubKeyId>" + keyId + "</PubKeyId>"));
