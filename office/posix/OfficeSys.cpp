@@ -138,14 +138,16 @@ TSecureBytes ReadTerminalPassphrase(const std::string& prompt) {
   sigemptyset(&blocked);
   for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGTSTP, SIGHUP}) sigaddset(&blocked, signal);
   pthread_sigmask(SIG_BLOCK, &blocked, &old);
-  WriteAll(tty.get(), {reinterpret_cast<const uint8_t*>(prompt.data()), prompt.size()},
-           "cannot write to the terminal");
   TSecureBytes line;
   std::string failure;
+  // Echo goes off (and what was typed ahead is dropped) before the prompt shows, so that
+  // nothing typed after the prompt can be echoed.
   if (tcsetattr(tty.get(), TCSAFLUSH, &quiet) != 0) {
     failure = "cannot turn the terminal's echo off";
   } else {
     try {
+      WriteAll(tty.get(), {reinterpret_cast<const uint8_t*>(prompt.data()), prompt.size()},
+               "cannot write to the terminal");
       line = ReadLine(tty.get(), "cannot read the passphrase from the terminal");
     } catch (const EOfficeSys& error) {
       failure = error.Message();

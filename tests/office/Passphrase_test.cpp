@@ -43,7 +43,7 @@ TerminalRun RunOnTerminal(const std::vector<std::string>& arguments,
   }
   TerminalRun run;
   size_t next = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   for (;;) {
     pollfd wait{terminal, POLLIN, 0};
     if (poll(&wait, 1, 100) > 0) {
