@@ -1,9 +1,9 @@
 #include "pubkey/SecureBytes.h"
 
-#include <openssl/crypto.h>
-
 #include <cstring>
 #include <utility>
+
+#include "rtl/Classes.h"
 
 namespace sekuvo {
 
@@ -40,14 +40,14 @@ void TSecureBytes::resize(size_t size) {
   if (size > size_) {
     std::memset(data_ + size_, 0, size - size_);
   } else if (size < size_) {
-    OPENSSL_cleanse(data_ + size, size_ - size);
+    SecureZero(data_ + size, size_ - size);
   }
   size_ = size;
 }
 
 void TSecureBytes::clear() {
   if (data_ != nullptr) {
-    OPENSSL_cleanse(data_, capacity_);
+    SecureZero(data_, capacity_);
     delete[] data_;
   }
   data_ = nullptr;
@@ -74,7 +74,7 @@ void TSecureBytes::Reserve(size_t capacity) {
   auto* block = new uint8_t[newCapacity];
   if (size_ != 0) std::memcpy(block, data_, size_);
   if (data_ != nullptr) {
-    OPENSSL_cleanse(data_, capacity_);
+    SecureZero(data_, capacity_);
     delete[] data_;
   }
   data_ = block;

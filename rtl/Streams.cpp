@@ -10,16 +10,17 @@
 #include "rtl/SysUtils.h"
 
 namespace sekuvo {
-namespace {
-
-constexpr int64_t kMemoryDelta = 0x2000;  // memory streams grow in blocks of 8 KiB
-constexpr int32_t kCopyBufferSize = 0x10000;
 
 // Memory streams may hold key material: every block is zeroed before it is released.
 void SecureZero(void* memory, size_t count) {
   volatile auto* bytes = static_cast<volatile unsigned char*>(memory);
   for (size_t i = 0; i < count; ++i) bytes[i] = 0;
 }
+
+namespace {
+
+constexpr int64_t kMemoryDelta = 0x2000;  // memory streams grow in blocks of 8 KiB
+constexpr int32_t kCopyBufferSize = 0x10000;
 
 int32_t ChunkOf(int64_t remaining, int64_t limit) {
   return static_cast<int32_t>(std::min(remaining, limit));

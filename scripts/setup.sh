@@ -4,12 +4,15 @@
 #   scripts/setup.sh [build-dir] [extra cmake arguments...]
 set -euo pipefail
 
-packages=(build-essential cmake ninja-build pkg-config libssl-dev qt6-base-dev
+packages=(build-essential cmake ninja-build pkg-config libgcrypt20-dev libssl-dev qt6-base-dev
           qt6-qpa-plugins fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev
           xdg-utils clang libclang-rt-14-dev
-          binutils-mingw-w64 gcc-mingw-w64 xvfb xauth)
-# sekuvo-office: libgcrypt for its crypto, GMime for the mail stores, groff for its manual page.
-packages+=(libgcrypt20-dev libgmime-3.0-dev groff-base)
+          binutils-mingw-w64 gcc-mingw-w64 xvfb xauth
+          qt6-translations-l10n dpkg-dev lintian man-db
+          desktop-file-utils shared-mime-info libglib2.0-bin
+          libxcb1-dev xclip)
+# sekuvo-office: GMime for the mail stores, groff for its manual page (libgcrypt is above).
+packages+=(libgmime-3.0-dev groff-base)
 
 missing=()
 for package in "${packages[@]}"; do
