@@ -12,6 +12,9 @@ namespace {
 constexpr int kSecureMemoryBytes = 1024 * 1024;
 
 void Initialise() {
+  // Where the process set the library up already (a test that used the program's units first),
+  // its choices stay, as the program's own set-up keeps them.
+  if (gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P) != 0) return;
   // The preferred generator has to be chosen before the version check initialises the library.
   gcry_control(GCRYCTL_SET_PREFERRED_RNG_TYPE, GCRY_RNG_TYPE_SYSTEM);
   if (gcry_check_version(GCRYPT_VERSION) == nullptr) {

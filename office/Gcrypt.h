@@ -1,12 +1,13 @@
 // libgcrypt for sekuvo-office: one initialisation per process, its errors as exceptions, and
 // owning handles for its S-expressions and big numbers.
 //
-// InitGcrypt prepares the library the way its manual asks before any other call: version check,
-// the operating system's random generator (getrandom) as the source of every random byte,
-// secure memory (1 MiB, locked where the system allows, growing on demand),
-// initialisation finished. It is safe to call from any
-// thread and any number of times; the first call does the work. Handles belong to one thread
-// at a time.
+// InitGcrypt prepares the library the way its manual asks, before any other call (the tool
+// calls it first, before the program's own units would set the library up their way): version
+// check, the operating system's random generator (getrandom) as the source of every random
+// byte, secure memory (1 MiB, locked where the system allows, growing on demand), initialisation
+// finished. It is safe to call from any thread and any number of times; the first call does the
+// work, unless the process has set the library up already. Handles belong to one thread at a
+// time.
 #pragma once
 
 #include <gcrypt.h>

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <tuple>
 
+#include "office/Gcrypt.h"
 #include "office/Json.h"
 #include "office/KeyFile.h"
 #include "office/MailScan.h"
@@ -326,6 +327,8 @@ int Show(const std::vector<std::string>& arguments, std::ostream& out, std::ostr
 int RunOfficeCommand(const std::vector<std::string>& arguments, std::ostream& out,
                      std::ostream& err) {
   try {
+    // Before anything else, so that the library is set up this tool's way.
+    InitGcrypt();
     const std::string command = arguments.empty() ? "" : arguments[0];
     if (command == "keygen") return Keygen(arguments, out);
     if (command == "open") return Open(arguments, out, err);
