@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -54,6 +55,13 @@ bool GetProcessTimes(ExecutionTimes& times);
 
 // Sleeps the calling thread.
 void Sleep(uint32_t milliseconds);
+
+// ---- Memory -----------------------------------------------------------------------------
+
+// Keeps the pages of a block of key material out of swap where the system allows it (mlock);
+// false when it does not, which callers accept. UnlockMemory undoes it before release.
+bool LockMemory(void* address, size_t size);
+void UnlockMemory(void* address, size_t size);
 
 // ---- Randomness -------------------------------------------------------------------------
 

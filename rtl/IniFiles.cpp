@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "os/Errors.h"
 #include "os/Files.h"
 #include "rtl/SysUtils.h"
 
@@ -9,6 +10,9 @@ namespace sekuvo {
 namespace {
 
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// Ini files are small; a larger file is not one and is not read into memory.
+constexpr uint64_t kMaxIniFileSize = uint64_t{16} << 20;
 
 std::vector<std::string> SplitLines(std::string_view text) {
   std::vector<std::string> lines;
@@ -235,16 +239,17 @@ bool TIniText::DeleteKey(const std::string& section, const std::string& key) {
 
 TIniText TIniFile::Load() const {
   std::string data;
-  if (!os::ReadWholeFile(fileName_, data)) return TIniText();
+  if (!os::ReadWholeFile(fileName_, data, kMaxIniFileSize)) return TIniText();
   return TIniText(data);
 }
 
 template <typename Change>
 bool TIniFile::Modify(Change change) {
   std::string data;
-  if (!os::ReadWholeFile(fileName_, data)) {
+  if (!os::ReadWholeFile(fileName_, data, kMaxIniFileSize)) {
     // Writing what could not be read would throw away everything else in the file.
-    if (os::FileExists(fileName_) || os::DirectoryExists(fileName_)) return false;
+    const uint32_t code = os::GetLastError();
+    if (code != os::kErrorFileNotFound) return false;
     data.clear();
   }
   TIniText text(data);
