@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "os/Files.h"
+#include "os/Process.h"
 #include "rtl/Application.h"
 #include "rtl/HeadlessApplication.h"
 #include "task/FTask.h"
@@ -39,6 +40,7 @@ std::unique_ptr<sekuvo::TApplication> ChooseApplication([[maybe_unused]] int& ar
 }  // namespace
 
 int main(int argc, char** argv) {
+  sekuvo::os::HardenProcess();
   const std::vector<std::string> arguments(argv, argv + argc);
   sekuvo::SetApplication(ChooseApplication(argc, argv));
   return sekuvo::RunProgram(sekuvo::CommandLineFromArguments(arguments));

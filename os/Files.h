@@ -62,11 +62,16 @@ std::string SystemDirectory();
 
 // The private per-user temporary directory <base>/sekuvo-<uid>/ with base $TMPDIR or /tmp,
 // with a trailing separator. Created with mode 0700 when missing; refused (false) when it is a
-// symbolic link, not a directory, not owned by the user or open to group or others.
+// symbolic link (kErrorIsSymbolicLink), not a directory (kErrorDirectory), not owned by the user
+// (kErrorNotOwner) or open to group or others (kErrorOpenToOthers); `dir` then names the
+// directory that was refused. The first use of a directory in a process removes the temporary
+// files of runs that have ended (see GetTempFileName).
 bool GetTempPath(std::string& dir);
 
 // Creates a new empty file <dir>/<first 3 chars of prefix><hex>.tmp exclusively with mode 0600
-// (GetTempFileName with unique number 0) and returns its path in `path`.
+// (GetTempFileName with unique number 0) and returns its path in `path`. The file stays locked
+// by this process until DeleteFile removes it or the process ends; GetTempPath removes such
+// files only when no process holds them any more.
 bool GetTempFileName(const std::string& dir, const std::string& prefix, std::string& path);
 
 // SearchPath: looks for `fileName` (a bare name or a relative path) in the program directory,

@@ -43,7 +43,11 @@ void InstallModule(std::shared_ptr<const os::StringTable> module) {
 std::shared_ptr<const os::StringTable> ReadModule(const std::string& programFileName,
                                                   const std::string& code) {
   std::string source;
-  if (!os::ReadWholeFile(os::ChangeFileExt(programFileName, "." + code), source)) return nullptr;
+  // A language module is a small text file; anything larger is not one.
+  constexpr uint64_t kMaxModuleSize = uint64_t{16} << 20;
+  if (!os::ReadWholeFile(os::ChangeFileExt(programFileName, "." + code), source, kMaxModuleSize)) {
+    return nullptr;
+  }
   auto table = std::make_shared<os::StringTable>();
   std::string error;
   if (!table->Parse(source, error)) return nullptr;

@@ -1,5 +1,6 @@
 #include "pubkey/RSAPerst.h"
 
+#include <openssl/bn.h>
 #include <openssl/crypto.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "platform/MultLang.h"
+#include "pubkey/RSAKeyCheck.h"
 #include "pubkey/SecureBytes.h"
 #include "resources/StringIds.h"
 #include "rtl/SysUtils.h"
@@ -30,6 +32,13 @@ int32_t StrToInt(const std::string& text) {
     throw EConvertError(Format("'%s' is not a valid integer value", {text}));
   }
   return value;
+}
+
+// The magnitude of a key number as big-endian bytes, for the usability check.
+std::vector<uint8_t> MagnitudeBytes(const BIGNUM* number) {
+  std::vector<uint8_t> bytes(static_cast<size_t>(BN_num_bytes(number)));
+  BN_bn2bin(number, bytes.data());
+  return bytes;
 }
 
 }  // namespace
@@ -72,6 +81,7 @@ void TRSAPublicKey::LoadFromStream(TStream& stream) {
 
   const TSimpleXMLNode document(stream);
   int moduli = 0, exponents = 0;
+  bool modulusNegative = false, exponentNegative = false;
   if (document.Name() == "RSAPublicKey") {
     TXMLBigNum number;
     for (int i = 0; i < document.ChildCount(); ++i) {
@@ -80,11 +90,13 @@ void TRSAPublicKey::LoadFromStream(TStream& stream) {
         SetGenerated(ParseGeneratedTime(child.Value()));
       } else if (child.Name() == "modulus") {
         number.LoadFromXML(&child);
+        modulusNegative = number.Negative();
         FKey->Modulus = number.Detach();
         number.Clear();
         ++moduli;
       } else if (child.Name() == "publicExponent") {
         number.LoadFromXML(&child);
+        exponentNegative = number.Negative();
         FKey->PublicExponent = number.Detach();
         number.Clear();
         ++exponents;
@@ -94,6 +106,10 @@ void TRSAPublicKey::LoadFromStream(TStream& stream) {
   if (moduli != 1 || exponents != 1) {
     throw ERSAPublicKey(LoadResString(kSRSAKeyXmlNotFound));
   }
+  const std::string unusable =
+      RSAPublicKeyUnusableReason({MagnitudeBytes(FKey->Modulus.get()), modulusNegative},
+                                 {MagnitudeBytes(FKey->PublicExponent.get()), exponentNegative});
+  if (!unusable.empty()) throw ERSAPublicKey("RSA key not usable: " + unusable);
 }
 
 void TRSAPublicKey::SaveToStream(TStream& stream) {

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "os/System.h"
+
 namespace sekuvo {
 
 TSecureBytes::TSecureBytes(size_t size) { resize(size); }
@@ -48,6 +50,7 @@ void TSecureBytes::resize(size_t size) {
 void TSecureBytes::clear() {
   if (data_ != nullptr) {
     OPENSSL_cleanse(data_, capacity_);
+    os::UnlockMemory(data_, capacity_);
     delete[] data_;
   }
   data_ = nullptr;
@@ -72,9 +75,12 @@ void TSecureBytes::Reserve(size_t capacity) {
   const size_t grown = capacity_ + capacity_ / 2;
   const size_t newCapacity = grown > capacity ? grown : capacity;
   auto* block = new uint8_t[newCapacity];
+  // Kept out of swap where the system allows it; without that the bytes are still wiped.
+  os::LockMemory(block, newCapacity);
   if (size_ != 0) std::memcpy(block, data_, size_);
   if (data_ != nullptr) {
     OPENSSL_cleanse(data_, capacity_);
+    os::UnlockMemory(data_, capacity_);
     delete[] data_;
   }
   data_ = block;

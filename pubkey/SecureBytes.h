@@ -2,7 +2,8 @@
 //
 // TSecureBytes is a growable byte vector whose memory is overwritten with zeros
 // (OPENSSL_cleanse) before it is released: on destruction, on clearing and whenever a resize
-// moves or shrinks it. Use it wherever key bytes live (DES keys, the key bundle, the wrapped key
+// moves or shrinks it. Its pages are locked in memory (kept out of swap) where the system
+// allows it. Use it wherever key bytes live (DES keys, the key bundle, the wrapped key
 // and its hexadecimal text, the RSA block). The buffer owns its bytes; one thread at a time.
 #pragma once
 

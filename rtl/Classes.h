@@ -14,6 +14,11 @@
 
 namespace sekuvo {
 
+// Overwrites `count` bytes with zeros in a way the compiler keeps, for buffers that held key
+// material or plain questionnaire data, before they are released. Memory streams wipe every
+// block they release.
+void WipeMemory(void* memory, size_t count);
+
 // Root of the classes whose objects a string list can hold.
 class TObject {
  public:

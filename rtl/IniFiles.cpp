@@ -11,9 +11,6 @@ namespace {
 
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
-// Ini files are small; a larger file is not one and is not read into memory.
-constexpr uint64_t kMaxIniFileSize = uint64_t{16} << 20;
-
 std::vector<std::string> SplitLines(std::string_view text) {
   std::vector<std::string> lines;
   size_t start = 0;
@@ -239,14 +236,14 @@ bool TIniText::DeleteKey(const std::string& section, const std::string& key) {
 
 TIniText TIniFile::Load() const {
   std::string data;
-  if (!os::ReadWholeFile(fileName_, data, kMaxIniFileSize)) return TIniText();
+  if (!os::ReadWholeFile(fileName_, data, kMaxFileSize)) return TIniText();
   return TIniText(data);
 }
 
 template <typename Change>
 bool TIniFile::Modify(Change change) {
   std::string data;
-  if (!os::ReadWholeFile(fileName_, data, kMaxIniFileSize)) {
+  if (!os::ReadWholeFile(fileName_, data, kMaxFileSize)) {
     // Writing what could not be read would throw away everything else in the file.
     const uint32_t code = os::GetLastError();
     if (code != os::kErrorFileNotFound) return false;

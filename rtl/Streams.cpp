@@ -15,12 +15,6 @@ namespace {
 constexpr int64_t kMemoryDelta = 0x2000;  // memory streams grow in blocks of 8 KiB
 constexpr int32_t kCopyBufferSize = 0x10000;
 
-// Memory streams may hold key material: every block is zeroed before it is released.
-void SecureZero(void* memory, size_t count) {
-  volatile auto* bytes = static_cast<volatile unsigned char*>(memory);
-  for (size_t i = 0; i < count; ++i) bytes[i] = 0;
-}
-
 int32_t ChunkOf(int64_t remaining, int64_t limit) {
   return static_cast<int32_t>(std::min(remaining, limit));
 }
@@ -38,6 +32,11 @@ int WhenceOf(TSeekOrigin origin) {
 }
 
 }  // namespace
+
+void WipeMemory(void* memory, size_t count) {
+  volatile auto* bytes = static_cast<volatile unsigned char*>(memory);
+  for (size_t i = 0; i < count; ++i) bytes[i] = 0;
+}
 
 // ---- TStream ------------------------------------------------------------------------------
 
@@ -68,7 +67,7 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count) {
   std::vector<unsigned char> buffer(static_cast<size_t>(ChunkOf(count, kCopyBufferSize)));
   struct Wiper {
     std::vector<unsigned char>& bytes;
-    ~Wiper() { SecureZero(bytes.data(), bytes.size()); }
+    ~Wiper() { WipeMemory(bytes.data(), bytes.size()); }
   } wiper{buffer};
   while (count > 0) {
     const int32_t chunk = ChunkOf(count, kCopyBufferSize);
@@ -127,7 +126,7 @@ void TCustomMemoryStream::SaveToFile(const std::string& fileName) {
 // ---- TMemoryStream ------------------------------------------------------------------------
 
 TMemoryStream::~TMemoryStream() {
-  SecureZero(Memory(), static_cast<size_t>(capacity_));
+  WipeMemory(Memory(), static_cast<size_t>(capacity_));
   std::free(Memory());
 }
 
@@ -143,7 +142,7 @@ void TMemoryStream::SetCapacity(int64_t newCapacity) {
     }
   }
   // The old block is wiped rather than reallocated, so no copy of its bytes stays behind.
-  SecureZero(Memory(), static_cast<size_t>(capacity_));
+  WipeMemory(Memory(), static_cast<size_t>(capacity_));
   std::free(Memory());
   capacity_ = newCapacity;
   SetPointer(block, std::min(Size(), newCapacity));
@@ -157,7 +156,7 @@ int32_t TMemoryStream::Write(const void* buffer, int32_t count) {
     if (end > capacity_) SetCapacity(end);
     auto* bytes = static_cast<unsigned char*>(Memory());
     // A write behind the end leaves zeros in the gap, never older bytes of the block.
-    if (position_ > oldSize) SecureZero(bytes + oldSize, static_cast<size_t>(position_ - oldSize));
+    if (position_ > oldSize) WipeMemory(bytes + oldSize, static_cast<size_t>(position_ - oldSize));
     SetPointer(bytes, end);
   }
   std::memcpy(static_cast<unsigned char*>(Memory()) + position_, buffer,
@@ -171,12 +170,12 @@ void TMemoryStream::SetSize(int64_t newSize) {
   const int64_t oldSize = Size();
   const int64_t oldPosition = position_;
   if (newSize < oldSize) {
-    SecureZero(static_cast<unsigned char*>(Memory()) + newSize,
+    WipeMemory(static_cast<unsigned char*>(Memory()) + newSize,
                static_cast<size_t>(oldSize - newSize));
   }
   SetCapacity(newSize);
   auto* bytes = static_cast<unsigned char*>(Memory());
-  if (newSize > oldSize) SecureZero(bytes + oldSize, static_cast<size_t>(newSize - oldSize));
+  if (newSize > oldSize) WipeMemory(bytes + oldSize, static_cast<size_t>(newSize - oldSize));
   SetPointer(bytes, newSize);
   if (oldPosition > newSize) position_ = newSize;
 }
@@ -204,7 +203,7 @@ void TMemoryStream::LoadFromFile(const std::string& fileName) {
   LoadFromStream(file);
 }
 
-void TMemoryStream::Wipe() { SecureZero(Memory(), static_cast<size_t>(capacity_)); }
+void TMemoryStream::Wipe() { WipeMemory(Memory(), static_cast<size_t>(capacity_)); }
 
 // ---- THandleStream ------------------------------------------------------------------------
 

@@ -60,6 +60,10 @@ class TTask {
   // The four steps with the closing message.
   bool SecureAndSend();
   bool ReportResultStatus();
+  // Ends the run: the result status file, the release of the holder and the transport, the log
+  // line "Finished". Only the first call acts; the destructor makes it when nobody did. The exit
+  // code is read after it, since a result status file that cannot be written fails the run.
+  void Finish();
 
   void ShowInfo(const std::string& text);
   void ShowLastError() { ShowInfo(lastError_); }
@@ -83,7 +87,6 @@ class TTask {
   bool QuietAttemptFailed = false;
 
  private:
-  void Finish();
   void DeriveTransportType();
   void RaiseBusy();
   void RaiseDone(bool prepare, bool success);
@@ -94,8 +97,12 @@ class TTask {
   bool SaveFile();
   std::string ClosingMessage() const;
   std::string FailureMessage() const;
+  void RefuseQuestionnaireAsExport() const;
   // Applies `change` to the result status file and replaces the file with the outcome at once.
-  void ChangeResultFile(const std::function<void(TCustomIniFile&)>& change);
+  // False, with the failure logged and shown, when the file cannot be read or written.
+  bool ChangeResultFile(const std::function<void(TCustomIniFile&)>& change);
+  // Says, in the log and a message, that the remembered settings could not be saved.
+  void ReportSettingsNotSaved();
 
   TTransportType transportType_ = ttMail;
   TMessageReceiver* pixelForm_ = nullptr;
@@ -105,6 +112,7 @@ class TTask {
   std::unique_ptr<TCryptData> cryptData_;
   // The holder already carries a secured message (or the remains of a failed attempt).
   bool cryptDataFilled_ = false;
+  bool finished_ = false;
   std::unique_ptr<TMailTransport> mailTransport_;
   std::string transportName_;
   std::string sentFileName_;

@@ -144,19 +144,19 @@ bool HoldTemporaryFile(UniqueFd fd, const std::string& path) {
 
 bool GetTempPath(std::string& dir) {
   const std::string base = TempBase();
+  const std::string name = "sekuvo-" + std::to_string(geteuid());
+  dir = base + name + kPathDelimiter;
   UniqueFd baseFd(open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!baseFd.valid()) {
     posix::SetLastErrorForPath(base);
     return false;
   }
-  const std::string name = "sekuvo-" + std::to_string(geteuid());
   if (mkdirat(baseFd.get(), name.c_str(), 0700) != 0 && errno != EEXIST) {
     SetLastErrorFromErrno();
     return false;
   }
   UniqueFd privateDir = OpenPrivateDirectory(baseFd.get(), name);
   if (!privateDir.valid()) return false;
-  dir = base + name + kPathDelimiter;
   RemoveLeftoversOnce(dir, privateDir.get());
   return true;
 }
