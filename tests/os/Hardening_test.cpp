@@ -1,0 +1,67 @@
+// The process hardening: no core dumps (not dumpable, core limit 0) and SIGPIPE ignored. Checked
+// in a child process, so that the test runner itself stays as it was.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "os/Process.h"
+
+namespace sekuvo::os {
+namespace {
+
+// The child's findings as bits of its exit code.
+enum Finding { kDumpable = 1, kCoreAllowed = 2, kPipeKills = 4 };
+
+int HardenedChildFindings(int readyPipe, int donePipe) {
+  HardenProcess();
+  int findings = 0;
+  if (prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) != 0) findings |= kDumpable;
+  rlimit core{};
+  if (getrlimit(RLIMIT_CORE, &core) != 0 || core.rlim_cur != 0 || core.rlim_max != 0) {
+    findings |= kCoreAllowed;
+  }
+  struct sigaction action {};
+  if (sigaction(SIGPIPE, nullptr, &action) != 0 || action.sa_handler != SIG_IGN) {
+    findings |= kPipeKills;
+  }
+  // Let the parent look at /proc, then wait until it has.
+  char byte = 0;
+  if (write(readyPipe, &byte, 1) != 1 || read(donePipe, &byte, 1) != 1) findings |= 8;
+  return findings;
+}
+
+TEST(HardenProcessTest, NoCoreDumpsAndNoDeathBySigpipe) {
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  const bool asAnotherUser = geteuid() == 0;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // As another user the kernel shows a process that is not dumpable as root's in /proc.
+    if (asAnotherUser && setuid(65534) != 0) _exit(16);
+    _exit(HardenedChildFindings(ready[1], done[0]));
+  }
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  if (asAnotherUser) {
+    struct stat info {};
+    ASSERT_EQ(stat(("/proc/" + std::to_string(child) + "/status").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 0u) << "/proc/<pid> of a dumpable process belongs to its user";
+  }
+  ASSERT_EQ(write(done[1], &byte, 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "findings (1 dumpable, 2 core allowed, 4 SIGPIPE kills)";
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+}
+
+}  // namespace
+}  // namespace sekuvo::os
