@@ -7,12 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <new>
 #include <string>
 
 #include "os/Errors.h"
-#include "os/System.h"
 #include "os/posix/PosixSupport.h"
 
 namespace sekuvo::os {
@@ -74,22 +72,13 @@ UniqueFd CreateUnnamedSibling(const std::string& target, unsigned mode) {
 // Gives the complete unnamed file a hidden name beside `target`, to be renamed over it.
 bool LinkUnnamedSibling(int fd, const std::string& target, std::string& path) {
   const std::string procPath = "/proc/self/fd/" + std::to_string(fd);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    uint32_t number = 0;
-    if (!GetSystemRandomBytes({reinterpret_cast<uint8_t*>(&number), sizeof number})) return false;
-    char hex[9];
-    std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(number));
-    const std::string candidate = ExtractFilePath(target) + ".sekuvo" + hex + ".tmp";
-    if (linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      path = candidate;
-      return true;
-    }
-    if (errno != EEXIST) {
-      posix::SetLastErrorForPath(candidate);
-      return false;
-    }
-  }
-  return posix::Fail(kErrorFileExists);
+  return posix::MakeUniquelyNamed(
+      ExtractFilePath(target), ".sekuvo",
+      [&](const std::string& candidate) {
+        return linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) ==
+               0;
+      },
+      path);
 }
 
 // Fills a new sibling of `target` through `fill`, syncs it and renames it over `target`, then

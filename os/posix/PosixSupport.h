@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -48,6 +49,12 @@ uint32_t SetLastErrorForPath(const std::string& path);
 bool Fail(uint32_t code);
 // Sets the last error from errno and returns false.
 bool FailFromErrno();
+
+// Calls `make` on fresh names <dir><stem><8 hex digits>.tmp while it fails because the name is
+// taken (errno EEXIST); `make` returns false with errno set on failure. On success `path` holds
+// the name used.
+bool MakeUniquelyNamed(const std::string& dir, const std::string& stem,
+                       const std::function<bool(const std::string&)>& make, std::string& path);
 
 // Creates a new file <dir><stem><8 hex digits>.tmp exclusively (O_EXCL, never through a
 // symbolic link) with `mode`, trying fresh random numbers while the name is taken. `dir` ends

@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -190,8 +191,8 @@ void ReleaseTemporaryFile(const std::string& path) {
   Held().files.erase(found);
 }
 
-bool CreateUniqueFile(const std::string& dir, const std::string& stem, unsigned mode, UniqueFd& fd,
-                      std::string& path) {
+bool MakeUniquelyNamed(const std::string& dir, const std::string& stem,
+                       const std::function<bool(const std::string&)>& make, std::string& path) {
   for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
     uint32_t number = 0;
     if (!GetSystemRandomBytes({reinterpret_cast<uint8_t*>(&number), sizeof number})) {
@@ -200,10 +201,7 @@ bool CreateUniqueFile(const std::string& dir, const std::string& stem, unsigned 
     char hex[9];
     std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(number));
     const std::string candidate = dir + stem + hex + ".tmp";
-    UniqueFd opened(open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                         static_cast<mode_t>(mode)));
-    if (opened.valid()) {
-      fd = std::move(opened);
+    if (make(candidate)) {
       path = candidate;
       return true;
     }
@@ -213,6 +211,18 @@ bool CreateUniqueFile(const std::string& dir, const std::string& stem, unsigned 
     }
   }
   return Fail(kErrorFileExists);
+}
+
+bool CreateUniqueFile(const std::string& dir, const std::string& stem, unsigned mode, UniqueFd& fd,
+                      std::string& path) {
+  return MakeUniquelyNamed(
+      dir, stem,
+      [&](const std::string& candidate) {
+        fd = UniqueFd(open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                           static_cast<mode_t>(mode)));
+        return fd.valid();
+      },
+      path);
 }
 
 }  // namespace posix

@@ -26,11 +26,9 @@ old_hive() {  # the hive as another program version left it: every run replaces 
   printf 'REGEDIT4\r\n\r\n[%s]\r\n"LastExePath"="old %s"\r\n\r\n[%s\\Preferences]\r\n"Remember"=dword:00000001\r\n"DoManual"=dword:00000001\r\n' \
     "$key" "$1" "$key"
 }
-run_program() {
-  env -i "${env_vars[@]}" "$program" /QuietStartup /UnattendedExec \
-    /ResultIniFile:"$home/out/status.ini" /XportFileToSend:"$home/out/secured.txt" \
-    "$home/opgave.xml" >/dev/null 2>&1
-}
+arguments=(/QuietStartup /UnattendedExec /ResultIniFile:"$home/out/status.ini"
+           /XportFileToSend:"$home/out/secured.txt" "$home/opgave.xml")
+run_program() { env -i "${env_vars[@]}" "$program" "${arguments[@]}" >/dev/null 2>&1; }
 fail() { echo "run $1: $2" >&2; exit 1; }
 
 # One whole run gives the new hive's text.
@@ -45,7 +43,9 @@ for ((i = 1; i <= runs; i++)); do
   printf '[Status]\r\nCanceled=1\r\nmarker=%s\r\n' "$i" > "$home/out/status.ini"
   old_hive_text=$(cat "$home/user/user.reg"; echo x)
 
-  run_program & pid=$!
+  # A simple command of its own, so that $! is the program itself (env execs it).
+  env -i "${env_vars[@]}" "$program" "${arguments[@]}" >/dev/null 2>&1 &
+  pid=$!
   sleep "$(printf '0.%03d' $((RANDOM % 300)))"
   if kill -9 "$pid" 2>/dev/null; then killed=$((killed + 1)); fi
   wait "$pid" 2>/dev/null || true
