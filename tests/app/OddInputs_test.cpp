@@ -224,6 +224,42 @@ TEST_F(OddInput, AResultFileThatCannotBeWrittenFailsTheRun) {
   EXPECT_EQ(home_.ReadFile("ro/status.ini"), kEarlierSuccess);
 }
 
+// The private temporary directory is refused with what is wrong with it, and a full one with
+// the file that could not be written and the system's reason.
+TEST_F(OddInput, TemporaryDirectoryProblemsSayWhatIsWrong) {
+  std::filesystem::create_directories(home_.PrivateTempDir());
+  ASSERT_EQ(chmod(home_.PrivateTempDir().c_str(), 0755), 0);
+  ExpectRefused(Quiet({questionnaire_}), "De tijdelijke map \"" + home_.PrivateTempDir() + "/" +
+                                             "\" is niet bruikbaar: andere gebruikers hebben er "
+                                             "toegang toe.");
+  ASSERT_EQ(chmod(home_.PrivateTempDir().c_str(), 0700), 0);
+
+  const std::string small = home_.At("small");
+  std::filesystem::create_directories(small);
+  RunOptions options;
+  options.wrapper = {
+      "unshare",
+      "--user",
+      "--map-root-user",
+      "--mount",
+      "sh",
+      "-c",
+      "mount -t tmpfs -o size=64k tmpfs \"$0\" || exit 99; TMPDIR=\"$0\" exec \"$@\"",
+      small};
+  home_.WriteFile("data/status.ini", kEarlierSuccess);
+  const std::string large = home_.WriteFile("data/groot.xml", std::string(200000, 'y'));
+  const ProgramResult result = home_.Run(Quiet({large}), options);
+  if (result.exitCode == 99 || result.standardError.rfind("unshare:", 0) == 0) {
+    GTEST_SKIP() << "no private mount namespace here: " << result.standardError;
+  }
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_THAT(result.standardError,
+              ::testing::ContainsRegex("Flush failed. Het bestand \"" + small +
+                                       "/sekuvo-[0-9]+/SK[VX][0-9A-F]{8}.tmp\" kan niet worden "
+                                       "geschreven: No space left on device."));
+  EXPECT_EQ(home_.ReadFile("data/status.ini"), "[Status]\r\nCanceled=1\r\n");
+}
+
 // A caller that closed its end of the error output does not stop the result status file.
 TEST_F(OddInput, AClosedErrorOutputStillGetsTheResultFile) {
   home_.WriteFile("data/status.ini", kEarlierSuccess);
