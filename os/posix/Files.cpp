@@ -56,9 +56,11 @@ bool CreateSibling(const std::string& target, unsigned mode, UniqueFd& fd, std::
 }
 
 // A file without a name in the directory of `target` (O_TMPFILE), where the file system
-// offers that: a run killed while filling it leaves nothing behind.
+// offers that and /proc can give it a name at the end: a run killed while filling it leaves
+// nothing behind.
 UniqueFd CreateUnnamedSibling(const std::string& target, unsigned mode) {
 #ifdef O_TMPFILE
+  if (access("/proc/self/fd", X_OK) != 0) return UniqueFd();
   const std::string dir = ExtractFilePath(target);
   return UniqueFd(open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC,
                        static_cast<mode_t>(mode)));
