@@ -58,10 +58,11 @@ void Sleep(uint32_t milliseconds);
 
 // ---- Memory -----------------------------------------------------------------------------
 
-// Keeps the pages of a block of key material out of swap where the system allows it (mlock);
-// false when it does not, which callers accept. UnlockMemory undoes it before release.
-bool LockMemory(void* address, size_t size);
-void UnlockMemory(void* address, size_t size);
+// A block for key material: pages of its own, zero-filled, locked in memory (kept out of swap)
+// where the system allows it and left out of core dumps. Throws std::bad_alloc when no memory is
+// left. FreeKeyMemory takes the same size; the caller wipes the block first.
+void* AllocateKeyMemory(size_t size);
+void FreeKeyMemory(void* block, size_t size);
 
 // ---- Randomness -------------------------------------------------------------------------
 

@@ -1,9 +1,11 @@
 // Protection of the process and of its key material: no core dumps, no death by SIGPIPE, key
-// buffers kept out of swap.
+// memory kept out of swap.
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+
+#include <new>
 
 #include "os/Process.h"
 #include "os/System.h"
@@ -21,10 +23,24 @@ void HardenProcess() {
   signal(SIGPIPE, SIG_IGN);
 }
 
-bool LockMemory(void* address, size_t size) { return size == 0 || mlock(address, size) == 0; }
+// Whole pages of their own, so that unlocking one block never unlocks a neighbour's page.
+void* AllocateKeyMemory(size_t size) {
+  const size_t length = size == 0 ? 1 : size;
+  void* block = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) throw std::bad_alloc();
+  // Either may be refused (a low RLIMIT_MEMLOCK, an old kernel); the bytes are still wiped.
+  mlock(block, length);
+#ifdef MADV_DONTDUMP
+  madvise(block, length, MADV_DONTDUMP);
+#endif
+  return block;
+}
 
-void UnlockMemory(void* address, size_t size) {
-  if (size != 0) munlock(address, size);
+void FreeKeyMemory(void* block, size_t size) {
+  if (block == nullptr) return;
+  const size_t length = size == 0 ? 1 : size;
+  munlock(block, length);
+  munmap(block, length);
 }
 
 }  // namespace sekuvo::os

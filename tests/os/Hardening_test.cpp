@@ -1,5 +1,5 @@
-// The process hardening: no core dumps (not dumpable, core limit 0) and SIGPIPE ignored. Checked
-// in a child process, so that the test runner itself stays as it was.
+// The process hardening: no core dumps (not dumpable, core limit 0) and SIGPIPE ignored, checked
+// in a child process so that the test runner itself stays as it was; and key memory locked.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 
 #include "os/Process.h"
+#include "os/System.h"
 
 namespace sekuvo::os {
 namespace {
@@ -61,6 +63,27 @@ TEST(HardenProcessTest, NoCoreDumpsAndNoDeathBySigpipe) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "findings (1 dumpable, 2 core allowed, 4 SIGPIPE kills)";
   for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+}
+
+// Locked memory of this process in kB, as the kernel counts it.
+long LockedKilobytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmLck:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+TEST(KeyMemoryTest, IsLockedWhereTheSystemAllowsItAndZeroFilled) {
+  const long before = LockedKilobytes();
+  auto* block = static_cast<unsigned char*>(AllocateKeyMemory(100));
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(block[i], 0);
+  rlimit limit{};
+  if (getrlimit(RLIMIT_MEMLOCK, &limit) == 0 && (geteuid() == 0 || limit.rlim_cur >= 8192)) {
+    EXPECT_GE(LockedKilobytes(), before + 4);
+  }
+  FreeKeyMemory(block, 100);
+  EXPECT_EQ(LockedKilobytes(), before);
 }
 
 }  // namespace
