@@ -1,39 +1,58 @@
-// Program entry: picks the application object for this machine, joins the arguments into the
-// command line the task reads, and runs the one task of this run.
+// Program entry: answers --help and --version at once, else picks the application object for
+// this machine, joins the arguments into the command line the task reads, and runs the one task
+// of this run.
+#include <cstdio>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "os/Display.h"
 #include "os/Files.h"
 #include "os/Process.h"
+#include "os/System.h"
+#include "platform/MultLang.h"
+#include "resources/StringIds.h"
 #include "rtl/Application.h"
 #include "rtl/HeadlessApplication.h"
+#include "rtl/SysUtils.h"
 #include "task/FTask.h"
 #include "task/ProcCmdLine.h"
-#if SEKUVO_WITH_UI
-#include "ui/QtApplication.h"
-#endif
+#include "task/TermOpts.h"
+#include "ui/QtModule.h"
 
 namespace {
 
-#if SEKUVO_WITH_UI
-// Windows can be shown when a display is named, unless the headless run is asked for.
-bool DisplayAvailable() {
-  using sekuvo::os::GetEnvironmentVariable;
-  if (GetEnvironmentVariable("SEKUVO_HEADLESS") == "1") return false;
-  return !GetEnvironmentVariable("DISPLAY").empty() ||
-         !GetEnvironmentVariable("WAYLAND_DISPLAY").empty() ||
-         !GetEnvironmentVariable("QT_QPA_PLATFORM").empty();
+// The Qt application from the back-end module beside the program, or nullptr with the reason in
+// `failure`. The module stays loaded for the life of the process.
+std::unique_ptr<sekuvo::TApplication> LoadQtApplication(int& argc, char** argv,
+                                                        std::string& failure) {
+  using namespace sekuvo;
+  const std::string path =
+      os::ProgramDirectory() + "../lib/sekuvo/" + std::string(kQtModuleFileName);
+  const os::LibraryHandle module = os::LoadLibrary(path);
+  const auto entry = reinterpret_cast<TQtModuleEntry>(
+      module != nullptr ? os::GetProcAddress(module, kQtModuleEntry) : nullptr);
+  if (entry == nullptr) {
+    failure = os::LastLibraryErrorDetail();
+    return nullptr;
+  }
+  std::unique_ptr<TApplication> application(entry(argc, argv));
+  if (!application) failure = "Qt";
+  return application;
 }
-#endif
 
-// The one place where the user-interface back end is chosen: the Qt application when the
-// program is built with its user interface and a display is available, else the headless one.
-std::unique_ptr<sekuvo::TApplication> ChooseApplication([[maybe_unused]] int& argc,
-                                                        [[maybe_unused]] char** argv) {
-#if SEKUVO_WITH_UI
-  if (DisplayAvailable()) return sekuvo::CreateQtApplication(argc, argv);
-#endif
+// The one place where the user-interface back end is chosen: the Qt application when windows
+// can be shown here and its module loads, else the headless one, which still does a calling
+// program's job and writes its result file.
+std::unique_ptr<sekuvo::TApplication> ChooseApplication(int& argc, char** argv) {
+  if (sekuvo::os::DisplayAvailable()) {
+    std::string failure;
+    if (auto application = LoadQtApplication(argc, argv, failure)) return application;
+    const std::string text =
+        sekuvo::Format(sekuvo::LoadResString(sekuvo::kSWindowsNotLoaded), {failure});
+    std::fprintf(stderr, "%s\n", text.c_str());
+  }
   return std::make_unique<sekuvo::THeadlessApplication>();
 }
 
@@ -42,6 +61,9 @@ std::unique_ptr<sekuvo::TApplication> ChooseApplication([[maybe_unused]] int& ar
 int main(int argc, char** argv) {
   sekuvo::os::HardenProcess();
   const std::vector<std::string> arguments(argv, argv + argc);
+  if (const auto exitCode = sekuvo::AnswerTerminalOption(arguments, std::cout, std::cerr)) {
+    return *exitCode;
+  }
   sekuvo::SetApplication(ChooseApplication(argc, argv));
   return sekuvo::RunProgram(sekuvo::CommandLineFromArguments(arguments));
 }

@@ -1,8 +1,6 @@
 // Loads arbitrary bytes as a public key. A key that loads must have an identifier, must write a
 // document that loads as the same key, and, when its numbers are of a usable size, must encrypt a
 // document key into one block of the modulus length.
-#include <openssl/bn.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -50,12 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   TRSAPublicKey again;
   Load(again, Saved(key));
-  Check(BN_cmp(again.Key()->Modulus.get(), key.Key()->Modulus.get()) == 0);
-  Check(BN_cmp(again.Key()->PublicExponent.get(), key.Key()->PublicExponent.get()) == 0);
+  Check(*again.Key()->Modulus == *key.Key()->Modulus);
+  Check(*again.Key()->PublicExponent == *key.Key()->PublicExponent);
   Check(again.Sha1Id() == id);
 
-  const BIGNUM* modulus = key.Key()->Modulus.get();
-  if (BN_num_bits(modulus) > 4096 || BN_num_bits(key.Key()->PublicExponent.get()) > 64) return 0;
+  const sekuvo::TBigNum& modulus = *key.Key()->Modulus;
+  if (modulus.NumBits() > 4096 || key.Key()->PublicExponent->NumBits() > 64) return 0;
   const uint8_t documentKey[24] = {};
   TMemoryStream output;
   try {
@@ -63,6 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const sekuvo::Exception&) {
     return 0;
   }
-  Check(output.Size() == BN_num_bytes(modulus));
+  Check(output.Size() == modulus.NumBytes());
   return 0;
 }

@@ -55,6 +55,15 @@ std::string ProgramDirectory();
 std::string GetCurrentDirectory();
 bool SetCurrentDirectory(const std::string& dir);
 
+// The program's own folder of a run of `programFileName`: the base of relative file names in
+// its parameters, the place of the file it saves by default and the first folder of its file
+// dialogs. On Windows the program's directory. On POSIX the directory the program was started
+// in, asked for before the run changes it: the current directory (the home directory when a
+// program is started from the desktop's menu, or when the current directory can no longer be
+// read). An installed program lives in a read-only directory, so the executable's own directory
+// can serve none of these; the program's own files are still found from ProgramDirectory().
+std::string ProgramOwnFolder(const std::string& programFileName);
+
 // The "Windows directory": ${XDG_STATE_HOME:-$HOME/.local/state}/sekuvo (created on demand).
 std::string WindowsDirectory();
 // The "system directory": $SEKUVO_SYSTEM_DIR, or <program dir>/../lib/sekuvo.

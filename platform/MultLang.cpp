@@ -16,10 +16,11 @@ constexpr size_t kMaxCodeLength = 4;
 // The length a code is cut to when its own module is missing ("ENU" -> "EN").
 constexpr size_t kFallbackCodeLength = 2;
 
-// The loaded module, swapped whole under the mutex; readers keep the one they took.
+// The loaded module and its code, swapped whole under the mutex; readers keep the one they took.
 struct ModuleSlot {
   std::mutex mutex;
   std::shared_ptr<const os::StringTable> module;
+  std::string code;
 };
 
 ModuleSlot& Slot() {
@@ -33,19 +34,25 @@ std::shared_ptr<const os::StringTable> CurrentModule() {
   return slot.module;
 }
 
-void InstallModule(std::shared_ptr<const os::StringTable> module) {
+void InstallModule(std::shared_ptr<const os::StringTable> module, std::string code) {
   ModuleSlot& slot = Slot();
   std::lock_guard lock(slot.mutex);
   slot.module = std::move(module);
+  slot.code = std::move(code);
 }
 
-// The module file of `code` read and parsed, or nothing when it cannot be.
+// The module file of `code` read and parsed, or nothing when it cannot be: beside the program,
+// else where an installed program keeps its data.
 std::shared_ptr<const os::StringTable> ReadModule(const std::string& programFileName,
                                                   const std::string& code) {
+  const std::string beside = os::ChangeFileExt(programFileName, "." + code);
+  const std::string installed =
+      os::ExtractFilePath(programFileName) + "../share/sekuvo/" + os::ExtractFileName(beside);
   std::string source;
   // A language module is a small text file; anything larger is not one.
   constexpr uint64_t kMaxModuleSize = uint64_t{16} << 20;
-  if (!os::ReadWholeFile(os::ChangeFileExt(programFileName, "." + code), source, kMaxModuleSize)) {
+  if (!os::ReadWholeFile(beside, source, kMaxModuleSize) &&
+      !os::ReadWholeFile(installed, source, kMaxModuleSize)) {
     return nullptr;
   }
   auto table = std::make_shared<os::StringTable>();
@@ -64,16 +71,24 @@ bool LoadLanguageModuleBeside(const std::string& programFileName, const std::str
   if (programFileName.empty() || code.empty() || code.size() > kMaxCodeLength) return false;
   // The code becomes part of a file name; it must not lead to another directory.
   if (code.find(os::kPathDelimiter) != std::string::npos) return false;
-  std::shared_ptr<const os::StringTable> module = ReadModule(programFileName, code);
+  std::string loadedCode = code;
+  std::shared_ptr<const os::StringTable> module = ReadModule(programFileName, loadedCode);
   if (!module && code.size() > kFallbackCodeLength) {
-    module = ReadModule(programFileName, code.substr(0, kFallbackCodeLength));
+    loadedCode = code.substr(0, kFallbackCodeLength);
+    module = ReadModule(programFileName, loadedCode);
   }
   if (!module) return false;
-  InstallModule(std::move(module));
+  InstallModule(std::move(module), std::move(loadedCode));
   return true;
 }
 
-void UnloadLanguageModule() { InstallModule(nullptr); }
+void UnloadLanguageModule() { InstallModule(nullptr, {}); }
+
+std::string LoadedLanguageCode() {
+  ModuleSlot& slot = Slot();
+  std::lock_guard lock(slot.mutex);
+  return slot.code;
+}
 
 std::string LoadResString(uint32_t id) {
   if (const std::shared_ptr<const os::StringTable> module = CurrentModule()) {

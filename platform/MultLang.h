@@ -1,7 +1,8 @@
 // Language modules and the look-up of every resource text.
 //
-// A language module is the text file "<program file>.<CODE>" beside the program, in the
-// numbered-text format of the string table, optionally carrying window texts by name
+// A language module is the text file "<program file>.<CODE>" beside the program (in the build
+// tree) or in <program dir>/../share/sekuvo/ (installed), in the numbered-text format of the
+// string table, optionally carrying window texts by name
 // ("TMainForm.Caption"). While a module is loaded its texts take the place of the program's own;
 // a text the module lacks comes from the program's string table. Loading replaces the module
 // wholesale; readers see either the old or the new one. Any thread may call every function.
@@ -16,13 +17,18 @@ namespace sekuvo {
 bool LoadLanguageModule(const std::string& code);
 
 // Loads "<programFileName with its extension replaced by .CODE>" (the suffix is appended when the
-// file name has no extension); when that file cannot be read, the code's first two characters
-// are tried ("ENU" falls back to "EN"). Codes of more than four characters are refused. True
-// when a module was loaded; otherwise the previous state stays.
+// file name has no extension), or the file of that name in <program dir>/../share/sekuvo/; when
+// neither can be read, the code's first two characters are tried ("ENU" falls back to "EN"). Codes
+// of more than four characters are refused. True when a module was loaded; otherwise the previous
+// state stays.
 bool LoadLanguageModuleBeside(const std::string& programFileName, const std::string& code);
 
 // Drops the loaded module: the program's own texts apply again.
 void UnloadLanguageModule();
+
+// The code of the loaded module as its file is named ("EN" also when "ENU" fell back to it);
+// empty while the program's own texts apply.
+std::string LoadedLanguageCode();
 
 // The text with number `id`: the loaded module's, else the program's own, else empty.
 std::string LoadResString(uint32_t id);

@@ -1,6 +1,9 @@
 #include "pubkey/RSAEncr.h"
 
+#include <gcrypt.h>
+
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <string>
@@ -9,6 +12,7 @@
 #include "pubkey/SecureBytes.h"
 #include "rtl/Exception.h"
 #include "rtl/SysUtils.h"
+#include "securedoc/CryptLib.h"
 
 namespace sekuvo {
 namespace {
@@ -74,19 +78,27 @@ const char* NameOf(const TErrorName (&table)[N], int32_t code) {
 
 // The big-number steps of the operations, numbered for "BigNum: error <n>".
 enum TBigNumStep : int32_t {
-  kBnCtxNew = 1,
-  kBnBin2Bn = 2,
+  kBnScan = 2,
   kBnModExp = 3,
-  kBnBn2Bin = 4,
+  kBnPrint = 4,
 };
 
 [[noreturn]] void RaiseBigNumError(TBigNumStep step) {
   throw Exception("BigNum: error " + IntToStr(step));
 }
 
-struct TBnCtxFree {
-  void operator()(BN_CTX* context) const noexcept { BN_CTX_free(context); }
+struct TMpiFree {
+  void operator()(gcry_mpi_t number) const noexcept { gcry_mpi_release(number); }
 };
+using TMpiPtr = std::unique_ptr<gcry_mpi, TMpiFree>;
+
+TMpiPtr MpiOf(const uint8_t* bytes, size_t count) {
+  gcry_mpi_t number = nullptr;
+  if (gcry_mpi_scan(&number, GCRYMPI_FMT_USG, bytes, count, nullptr) != 0) {
+    RaiseBigNumError(kBnScan);
+  }
+  return TMpiPtr(number);
+}
 
 // A k-byte working block; failing to get one is reported with the operation's function code.
 TSecureBytes AllocateBlock(int32_t k, int32_t function) {
@@ -97,24 +109,61 @@ TSecureBytes AllocateBlock(int32_t k, int32_t function) {
   }
 }
 
-// result = input^e mod n, input taken as big-endian bytes.
-TBigNumPtr PublicOperation(const uint8_t* input, int32_t count, const TRSAKey& key) {
-  if (!key.Modulus || !key.PublicExponent) RaiseBigNumError(kBnModExp);
-  std::unique_ptr<BN_CTX, TBnCtxFree> context(BN_CTX_secure_new());
-  if (!context) RaiseBigNumError(kBnCtxNew);
-  TBigNumPtr value(BN_bin2bn(input, count, nullptr));
-  if (!value) RaiseBigNumError(kBnBin2Bn);
-  TBigNumPtr result(BN_new());
-  if (!result || BN_mod_exp(result.get(), value.get(), key.PublicExponent.get(), key.Modulus.get(),
-                            context.get()) != 1) {
+// input^e mod n, input taken as big-endian bytes, as k big-endian bytes (leading zeros kept)
+// into `result`. A key number that is negative, or a modulus of zero, cannot be used.
+void PublicOperation(const uint8_t* input, int32_t count, const TRSAKey& key, uint8_t* result,
+                     int32_t k) {
+  const TBigNum* modulus = key.Modulus.get();
+  const TBigNum* exponent = key.PublicExponent.get();
+  if (modulus == nullptr || exponent == nullptr || modulus->IsZero() || modulus->Negative ||
+      exponent->Negative) {
     RaiseBigNumError(kBnModExp);
   }
-  return result;
+  UseCryptoLibrary();
+  const TMpiPtr n = MpiOf(modulus->Magnitude.data(), modulus->Magnitude.size());
+  const TMpiPtr e = MpiOf(exponent->Magnitude.data(), exponent->Magnitude.size());
+  const TMpiPtr value = MpiOf(input, static_cast<size_t>(count));
+  const TMpiPtr power(gcry_mpi_new(0));
+  gcry_mpi_powm(power.get(), value.get(), e.get(), n.get());
+  TSecureBytes bytes(static_cast<size_t>(k));
+  size_t length = 0;
+  if (gcry_mpi_print(GCRYMPI_FMT_USG, bytes.data(), bytes.size(), &length, power.get()) != 0 ||
+      length > static_cast<size_t>(k)) {
+    RaiseBigNumError(kBnPrint);
+  }
+  const size_t pad = static_cast<size_t>(k) - length;
+  std::memset(result, 0, pad);
+  std::memcpy(result + pad, bytes.data(), length);
 }
 
 }  // namespace
 
-int32_t TRSAKey::Size() const { return Modulus ? BN_num_bytes(Modulus.get()) : 0; }
+TBigNum TBigNum::FromBytes(const uint8_t* bytes, size_t count) {
+  size_t skip = 0;
+  while (skip < count && bytes[skip] == 0) ++skip;
+  TBigNum number;
+  number.Magnitude.assign(bytes + skip, count - skip);
+  return number;
+}
+
+int32_t TBigNum::NumBits() const {
+  if (IsZero()) return 0;
+  return 8 * (NumBytes() - 1) + std::bit_width(Magnitude[0]);
+}
+
+std::optional<uint64_t> TBigNum::Word() const {
+  if (Magnitude.size() > sizeof(uint64_t)) return std::nullopt;
+  uint64_t word = 0;
+  for (const uint8_t byte : Magnitude) word = word << 8 | byte;
+  return word;
+}
+
+bool operator==(const TBigNum& a, const TBigNum& b) {
+  return a.Negative == b.Negative && a.Magnitude.size() == b.Magnitude.size() &&
+         std::equal(a.Magnitude.begin(), a.Magnitude.end(), b.Magnitude.begin());
+}
+
+int32_t TRSAKey::Size() const { return Modulus ? Modulus->NumBytes() : 0; }
 
 void RaiseRSAError(int32_t function, int32_t reason) {
   throw Exception(std::string("RSAEncr: error: function: ") + NameOf(kFunctionNames, function) +
@@ -140,8 +189,7 @@ int32_t RSAPublicEncrypt(const uint8_t* from, int32_t count, uint8_t* to, const 
   filler[fillerLength] = 0x00;
   if (count > 0) std::memcpy(filler + fillerLength + 1, from, static_cast<size_t>(count));
 
-  const TBigNumPtr cipher = PublicOperation(block.data(), k, key);
-  if (BN_bn2binpad(cipher.get(), to, k) != k) RaiseBigNumError(kBnBn2Bin);
+  PublicOperation(block.data(), k, key, to, k);
   return k;
 }
 
@@ -150,8 +198,11 @@ int32_t RSAPublicDecrypt(const uint8_t* from, int32_t count, uint8_t* to, const 
   TSecureBytes block = AllocateBlock(k, kRsaEayPublicDecrypt);
   if (count < 0 || count > k) RaiseRSAError(kRsaEayPublicDecrypt, kReasonDataGreaterThanModLen);
 
-  const TBigNumPtr message = PublicOperation(from, count, key);
-  const int32_t length = BN_bn2bin(message.get(), block.data());
+  PublicOperation(from, count, key, block.data(), k);
+  // The block without its leading zero bytes, as the big-number form gives it.
+  const auto zeros = std::find_if(block.begin(), block.end(), [](uint8_t b) { return b != 0; });
+  const auto length = static_cast<int32_t>(block.end() - zeros);
+  std::memmove(block.data(), zeros, static_cast<size_t>(length));
   if (length < 1 || block[0] != 0x01) {
     RaiseRSAError(kRsaPaddingCheckPkcs1Type1, kReasonBlockTypeIsNot01);
   }

@@ -1,5 +1,7 @@
-// RSA with the public exponent over OpenSSL's big numbers, in the PKCS#1 v1.5 block formats,
-// and the unit's error layer.
+// RSA with the public exponent, in the PKCS#1 v1.5 block formats, and the unit's error layer.
+//
+// The key's numbers are held as big-endian bytes (TBigNum); the modular exponentiation is
+// libgcrypt's.
 //
 // RSAPublicEncrypt builds a block of type 2 (00 02, non-zero random filler from the program's
 // random generator, 00, data) and raises it to the public exponent; RSAPublicDecrypt raises a
@@ -9,18 +11,35 @@
 // and the big numbers of the operation are wiped. Any thread, one key per thread at a time.
 #pragma once
 
-#include <openssl/bn.h>
-
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+
+#include "pubkey/SecureBytes.h"
 
 namespace sekuvo {
 
-struct TBigNumFree {
-  void operator()(BIGNUM* number) const noexcept { BN_clear_free(number); }
+// A big number as the key formats carry it: the magnitude as unsigned big-endian bytes without
+// leading zero bytes (none for zero), and a sign. Zero is never negative. The bytes are wiped
+// when released.
+struct TBigNum {
+  TSecureBytes Magnitude;
+  bool Negative = false;
+
+  // From big-endian bytes (leading zero bytes are dropped).
+  static TBigNum FromBytes(const uint8_t* bytes, size_t count);
+  bool IsZero() const { return Magnitude.empty(); }
+  // Significant bits of the magnitude; 0 for zero.
+  int32_t NumBits() const;
+  int32_t NumBytes() const { return static_cast<int32_t>(Magnitude.size()); }
+  // The value of the magnitude when it fits in 64 bits.
+  std::optional<uint64_t> Word() const;
+  void SetNegative(bool negative) { Negative = negative && !IsZero(); }
+  friend bool operator==(const TBigNum& a, const TBigNum& b);
 };
-// An owned big number, wiped when freed.
-using TBigNumPtr = std::unique_ptr<BIGNUM, TBigNumFree>;
+// An owned big number.
+using TBigNumPtr = std::unique_ptr<TBigNum>;
 
 // The numbers of an RSA key. A public key has the modulus and the public exponent; the private
 // exponent is present only in a key that may not be used for the public operations.

@@ -1,8 +1,5 @@
 #include "pubkey/RSAPerst.h"
 
-#include <openssl/bn.h>
-#include <openssl/crypto.h>
-
 #include <algorithm>
 #include <charconv>
 #include <vector>
@@ -32,13 +29,6 @@ int32_t StrToInt(const std::string& text) {
     throw EConvertError(Format("'%s' is not a valid integer value", {text}));
   }
   return value;
-}
-
-// The magnitude of a key number as big-endian bytes, for the usability check.
-std::vector<uint8_t> MagnitudeBytes(const BIGNUM* number) {
-  std::vector<uint8_t> bytes(static_cast<size_t>(BN_num_bytes(number)));
-  BN_bn2bin(number, bytes.data());
-  return bytes;
 }
 
 }  // namespace
@@ -81,7 +71,6 @@ void TRSAPublicKey::LoadFromStream(TStream& stream) {
 
   const TSimpleXMLNode document(stream);
   int moduli = 0, exponents = 0;
-  bool modulusNegative = false, exponentNegative = false;
   if (document.Name() == "RSAPublicKey") {
     TXMLBigNum number;
     for (int i = 0; i < document.ChildCount(); ++i) {
@@ -90,13 +79,11 @@ void TRSAPublicKey::LoadFromStream(TStream& stream) {
         SetGenerated(ParseGeneratedTime(child.Value()));
       } else if (child.Name() == "modulus") {
         number.LoadFromXML(&child);
-        modulusNegative = number.Negative();
         FKey->Modulus = number.Detach();
         number.Clear();
         ++moduli;
       } else if (child.Name() == "publicExponent") {
         number.LoadFromXML(&child);
-        exponentNegative = number.Negative();
         FKey->PublicExponent = number.Detach();
         number.Clear();
         ++exponents;
@@ -106,9 +93,9 @@ void TRSAPublicKey::LoadFromStream(TStream& stream) {
   if (moduli != 1 || exponents != 1) {
     throw ERSAPublicKey(LoadResString(kSRSAKeyXmlNotFound));
   }
-  const std::string unusable =
-      RSAPublicKeyUnusableReason({MagnitudeBytes(FKey->Modulus.get()), modulusNegative},
-                                 {MagnitudeBytes(FKey->PublicExponent.get()), exponentNegative});
+  const std::string unusable = RSAPublicKeyUnusableReason(
+      {FKey->Modulus->Magnitude.span(), FKey->Modulus->Negative},
+      {FKey->PublicExponent->Magnitude.span(), FKey->PublicExponent->Negative});
   if (!unusable.empty()) throw ERSAPublicKey("RSA key not usable: " + unusable);
 }
 
@@ -167,19 +154,15 @@ std::string TRSAPublicKey::Sha1Id() {
   }
   if (!FSha1Id.empty()) return FSha1Id;
 
-  const BIGNUM* exponent = FKey->PublicExponent.get();
-  const uint32_t word = exponent == nullptr || BN_num_bytes(exponent) > 4
+  const TBigNum* exponent = FKey->PublicExponent.get();
+  const uint32_t word = exponent == nullptr || exponent->NumBytes() > 4
                             ? 0xFFFFFFFFu
-                            : static_cast<uint32_t>(BN_get_word(exponent));
+                            : static_cast<uint32_t>(*exponent->Word());
   std::vector<uint8_t> input = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8),
                                 static_cast<uint8_t>(word >> 16), static_cast<uint8_t>(word >> 24)};
-  const BIGNUM* modulus = FKey->Modulus.get();
-  const int modulusBytes = modulus != nullptr ? BN_num_bytes(modulus) : 0;
-  if (modulusBytes <= 0) throw ERSAPublicKey("Sha1Id: conversion problem");
-  input.resize(4 + static_cast<size_t>(modulusBytes));
-  if (BN_bn2bin(modulus, input.data() + 4) != modulusBytes) {
-    throw ERSAPublicKey("Sha1Id: conversion problem");
-  }
+  const TBigNum* modulus = FKey->Modulus.get();
+  if (modulus == nullptr || modulus->IsZero()) throw ERSAPublicKey("Sha1Id: conversion problem");
+  input.insert(input.end(), modulus->Magnitude.begin(), modulus->Magnitude.end());
 
   TSHA1DigestOutput digest;
   digest.Write(input.data(), static_cast<int32_t>(input.size()));
@@ -197,20 +180,20 @@ void TXMLBigNum::Clear() {
   FName.clear();
 }
 
-void TXMLBigNum::Attach(const BIGNUM* number) {
+void TXMLBigNum::Attach(const TBigNum* number) {
   Clear();
   FBigNum = number;
-  FBitCount = number != nullptr ? BN_num_bits(number) : 0;
+  FBitCount = number != nullptr ? number->NumBits() : 0;
 }
 
 TBigNumPtr TXMLBigNum::Detach() {
   if (ownedBigNum_) return std::move(ownedBigNum_);
-  return TBigNumPtr(FBigNum != nullptr ? BN_dup(FBigNum) : nullptr);
+  return FBigNum != nullptr ? std::make_unique<TBigNum>(*FBigNum) : nullptr;
 }
 
 int32_t TXMLBigNum::NumBits() const {
   if (FBigNum == nullptr) Fail(LoadResString(kSBigNumNotAllocated));
-  return BN_num_bits(FBigNum);
+  return FBigNum->NumBits();
 }
 
 bool TXMLBigNum::SetHex(std::string_view text) {
@@ -225,10 +208,14 @@ bool TXMLBigNum::SetHex(std::string_view text) {
     }
   }
   if (digits.empty()) return false;
-  BIGNUM* number = nullptr;
-  if (BN_hex2bn(&number, digits.c_str()) == 0) return false;
-  ownedBigNum_.reset(number);
-  FBigNum = number;
+  if (digits.size() % 2 != 0) digits.insert(0, 1, '0');
+  const auto value = [](char digit) { return digit <= '9' ? digit - '0' : digit - 'A' + 10; };
+  TSecureBytes bytes(digits.size() / 2);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<uint8_t>(value(digits[2 * i]) << 4 | value(digits[2 * i + 1]));
+  }
+  ownedBigNum_ = std::make_unique<TBigNum>(TBigNum::FromBytes(bytes.data(), bytes.size()));
+  FBigNum = ownedBigNum_.get();
   return true;
 }
 
@@ -264,7 +251,7 @@ void TXMLBigNum::LoadFromXML(const TSimpleXMLNode* node) {
       Fail("Parsing XML " + FName + ": bitcount does not match hexvalue");
     }
   }
-  if (signGiven) BN_set_negative(ownedBigNum_.get(), FNegative ? 1 : 0);
+  if (signGiven) ownedBigNum_->SetNegative(FNegative);
 }
 
 void TXMLBigNum::SaveToStream(TStream& stream) {
@@ -274,13 +261,13 @@ void TXMLBigNum::SaveToStream(TStream& stream) {
   std::string opening;
   if (!FName.empty()) opening += XMLStartTag(FName) + brk;
   opening += XMLElement("bitcount", IntToStr(FBitCount)) +
-             XMLElement("sign", BN_is_negative(FBigNum) ? "-" : "+") + brk +
-             XMLStartTag("hexvalue") + brk;
+             XMLElement("sign", FBigNum->Negative ? "-" : "+") + brk + XMLStartTag("hexvalue") +
+             brk;
   std::string closing = brk + XMLEndTag("hexvalue") + brk;
   if (!FName.empty()) closing += XMLEndTag(FName) + brk;
 
   WriteText(stream, opening);
-  WriteText(stream, BigNumToHex(FBigNum, FLineBreaks ? FDigitsPerLine : 0));
+  WriteText(stream, BigNumToHex(*FBigNum, FLineBreaks ? FDigitsPerLine : 0));
   WriteText(stream, closing);
 }
 
@@ -290,13 +277,11 @@ void TXMLBigNum::Fail(std::string_view message) const {
 
 // ---- Free functions ---------------------------------------------------------------------
 
-std::string BigNumToHex(const BIGNUM* number, uint32_t digitsPerLine) {
+std::string BigNumToHex(const TBigNum& number, uint32_t digitsPerLine) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
-  if (BN_is_zero(number)) return "00";
-  std::vector<uint8_t> bytes(static_cast<size_t>(BN_num_bytes(number)));
-  BN_bn2bin(number, bytes.data());
+  if (number.IsZero()) return "00";
   std::string digits;
-  for (const uint8_t byte : bytes) {
+  for (const uint8_t byte : number.Magnitude) {
     digits += kDigits[byte >> 4];
     digits += kDigits[byte & 0x0F];
   }

@@ -97,7 +97,7 @@ class TXMLBigNum : public TObject {
 
   void Clear();
   // Refers to `number` without owning it; the caller sets the name next.
-  void Attach(const BIGNUM* number);
+  void Attach(const TBigNum* number);
   // Hands the number to the caller (a copy when it was borrowed); Clear follows.
   TBigNumPtr Detach();
   // Significant bits; EPersistentRSAKey "BigNum not allocated" without a number.
@@ -109,7 +109,7 @@ class TXMLBigNum : public TObject {
   void LoadFromXML(const TSimpleXMLNode* node);
   void SaveToStream(TStream& stream);
 
-  const BIGNUM* BigNum() const { return FBigNum; }
+  const TBigNum* BigNum() const { return FBigNum; }
   int32_t BitCount() const { return FBitCount; }
   bool Negative() const { return FNegative; }
   const std::string& Name() const { return FName; }
@@ -120,7 +120,7 @@ class TXMLBigNum : public TObject {
  private:
   [[noreturn]] void Fail(std::string_view message) const;
 
-  const BIGNUM* FBigNum = nullptr;
+  const TBigNum* FBigNum = nullptr;
   TBigNumPtr ownedBigNum_;
   int32_t FBitCount = 0;
   bool FNegative = false;
@@ -131,7 +131,7 @@ class TXMLBigNum : public TObject {
 
 // Uppercase hexadecimal magnitude, an even number of digits ("00" for zero), CR LF after every
 // `digitsPerLine`-th digit except the last (0: one line).
-std::string BigNumToHex(const BIGNUM* number, uint32_t digitsPerLine);
+std::string BigNumToHex(const TBigNum& number, uint32_t digitsPerLine);
 // "yyyymmdd hhnnss" at two-second resolution; empty outside 1980 to 2107.
 std::string FormatGeneratedTime(const os::SystemTime& time);
 // The digits of "yyyymmdd hhnnss" back into a time; fields that do not convert stay 0.

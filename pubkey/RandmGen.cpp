@@ -1,7 +1,6 @@
 #include "pubkey/RandmGen.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
+#include <gcrypt.h>
 
 #include <algorithm>
 #include <atomic>
@@ -10,7 +9,9 @@
 #include "platform/MultLang.h"
 #include "resources/StringIds.h"
 #include "rtl/Application.h"
+#include "rtl/Classes.h"
 #include "rtl/Exception.h"
+#include "securedoc/CryptLib.h"
 
 namespace sekuvo {
 namespace {
@@ -36,31 +37,32 @@ const TStartState startState{os::GetCurrentThreadId(),
                              os::GetTickCount()};
 
 struct TContextFree {
-  void operator()(EVP_MD_CTX* context) const noexcept { EVP_MD_CTX_free(context); }
+  void operator()(gcry_md_hd_t context) const noexcept { gcry_md_close(context); }
 };
-using TContextPtr = std::unique_ptr<EVP_MD_CTX, TContextFree>;
-
-[[noreturn]] void RaiseMd5Failure() { throw Exception("Random: MD5 failed"); }
+using TContextPtr = std::unique_ptr<gcry_md_handle, TContextFree>;
 
 TContextPtr NewMd5Context() {
-  TContextPtr context(EVP_MD_CTX_new());
-  if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1) RaiseMd5Failure();
-  return context;
+  UseCryptoLibrary();
+  gcry_md_hd_t context = nullptr;
+  if (gcry_md_open(&context, GCRY_MD_MD5, 0) != 0) throw Exception("Random: MD5 failed");
+  return TContextPtr(context);
 }
 
-void Update(EVP_MD_CTX* context, const void* data, size_t len) {
-  if (EVP_DigestUpdate(context, data, len) != 1) RaiseMd5Failure();
+void Update(gcry_md_hd_t context, const void* data, size_t len) {
+  gcry_md_write(context, data, len);
 }
 
-void Final(EVP_MD_CTX* context, std::array<uint8_t, 16>& digest) {
-  if (EVP_DigestFinal_ex(context, digest.data(), nullptr) != 1) RaiseMd5Failure();
+void Final(gcry_md_hd_t context, std::array<uint8_t, 16>& digest) {
+  const unsigned char* result = gcry_md_read(context, GCRY_MD_MD5);
+  if (result == nullptr) throw Exception("Random: MD5 failed");
+  std::copy_n(result, digest.size(), digest.begin());
 }
 
 uint16_t Low16(uint64_t value) { return static_cast<uint16_t>(value & 0xFFFFu); }
 
 // The time of the last message and the cursor position belong to the user-interface thread;
 // a value that is not known is left out.
-void MixWindowState(EVP_MD_CTX* context) {
+void MixWindowState(gcry_md_hd_t context) {
   TApplication& application = Application();
   const uint32_t time = application.MessageTime();
   if (time != 0) {
@@ -81,11 +83,11 @@ void CheckAssigned(const TRandomHandle& handle) {
 }  // namespace
 
 void TRandomGeneratorWiper::operator()(TRandomGenerator* generator) const noexcept {
-  OPENSSL_cleanse(generator, sizeof *generator);
+  SecureZero(generator, sizeof *generator);
   delete generator;
 }
 
-void GatherSeed(EVP_MD_CTX* context) {
+void GatherSeed(gcry_md_hd_t context) {
   const os::SystemTime now = os::GetSystemTime();
   const uint32_t counterA = seedCounterA.fetch_add(1) + 1;
   const uint32_t counterB = seedCounterB.fetch_add(1) + 1;
@@ -113,7 +115,7 @@ void GatherSeed(EVP_MD_CTX* context) {
     block[2 * i + 1] = static_cast<uint8_t>(values[i] >> 8);
   }
   Update(context, block, sizeof block);
-  OPENSSL_cleanse(block, sizeof block);
+  SecureZero(block, sizeof block);
 }
 
 TRandomHandle RandomCreate() {
@@ -128,7 +130,7 @@ TRandomHandle RandomCreate() {
   std::array<uint8_t, kSystemSeedBytes> systemSeed{};
   const bool seeded = systemRandomSource.load()(systemSeed);
   if (seeded) Update(context.get(), systemSeed.data(), systemSeed.size());
-  OPENSSL_cleanse(systemSeed.data(), systemSeed.size());
+  SecureZero(systemSeed.data(), systemSeed.size());
   if (!seeded) throw Exception("Random: the system's random source failed");
 
   Final(context.get(), handle->Pool);
@@ -160,7 +162,7 @@ void RandomBytes(const TRandomHandle& handle, void* dest, size_t len) {
     out += take;
     len -= take;
   }
-  OPENSSL_cleanse(block.data(), block.size());
+  SecureZero(block.data(), block.size());
 }
 
 void RandomFree(TRandomHandle& handle) { handle.reset(); }

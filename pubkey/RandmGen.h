@@ -12,13 +12,13 @@
 // the start-up thread, the program's user-interface thread.
 #pragma once
 
-#include <openssl/types.h>
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
+
+struct gcry_md_handle;
 
 namespace sekuvo {
 
@@ -35,7 +35,8 @@ struct TRandomGeneratorWiper {
 using TRandomHandle = std::unique_ptr<TRandomGenerator, TRandomGeneratorWiper>;
 
 // A new, seeded generator. Raises Exception when the operating system's random source fails:
-// the program never goes on with a seed made of guessable machine state alone.
+// the program never goes on with a seed made of guessable machine state alone. MD5 is
+// libgcrypt's.
 TRandomHandle RandomCreate();
 
 // Pool = MD5(Pool || data). A nil handle raises Exception "Random: handle is not assigned".
@@ -50,7 +51,7 @@ void RandomFree(TRandomHandle& handle);
 
 // Feeds the 18-byte seeding block (times, seed counters, thread and process values) to an
 // MD5 context.
-void GatherSeed(EVP_MD_CTX* context);
+void GatherSeed(gcry_md_handle* context);
 
 // ---- Seams --------------------------------------------------------------------------------
 

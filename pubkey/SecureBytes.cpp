@@ -1,11 +1,10 @@
 #include "pubkey/SecureBytes.h"
 
-#include <openssl/crypto.h>
-
 #include <cstring>
 #include <utility>
 
 #include "os/System.h"
+#include "rtl/Classes.h"
 
 namespace sekuvo {
 
@@ -42,14 +41,14 @@ void TSecureBytes::resize(size_t size) {
   if (size > size_) {
     std::memset(data_ + size_, 0, size - size_);
   } else if (size < size_) {
-    OPENSSL_cleanse(data_ + size, size_ - size);
+    SecureZero(data_ + size, size_ - size);
   }
   size_ = size;
 }
 
 void TSecureBytes::clear() {
   if (data_ != nullptr) {
-    OPENSSL_cleanse(data_, capacity_);
+    SecureZero(data_, capacity_);
     os::FreeKeyMemory(data_, capacity_);
   }
   data_ = nullptr;
@@ -76,7 +75,7 @@ void TSecureBytes::Reserve(size_t capacity) {
   auto* block = static_cast<uint8_t*>(os::AllocateKeyMemory(newCapacity));
   if (size_ != 0) std::memcpy(block, data_, size_);
   if (data_ != nullptr) {
-    OPENSSL_cleanse(data_, capacity_);
+    SecureZero(data_, capacity_);
     os::FreeKeyMemory(data_, capacity_);
   }
   data_ = block;

@@ -1,11 +1,11 @@
 // A byte buffer for key material that wipes itself.
 //
 // TSecureBytes is a growable byte vector whose memory is overwritten with zeros
-// (OPENSSL_cleanse) before it is released: on destruction, on clearing and whenever a resize
+// (SecureZero) before it is released: on destruction, on clearing and whenever a resize
 // moves or shrinks it. Its bytes live on pages of their own, locked in memory (kept out of
-// swap) where the system allows it and left out of core dumps. Use it wherever key bytes live (DES
-// keys, the key bundle, the wrapped key and its hexadecimal text, the RSA block). The buffer owns
-// its bytes; one thread at a time.
+// swap) where the system allows it and left out of core dumps. Use it wherever key bytes live
+// (DES keys, the key bundle, the wrapped key and its hexadecimal text, the RSA block). The
+// buffer owns its bytes; one thread at a time.
 #pragma once
 
 #include <cstddef>

@@ -159,6 +159,10 @@ class TApplication {
   virtual bool ExecuteSaveDialog(TFileDialog& dialog) = 0;
   // Replaces the clipboard's contents with plain text; false when there is no clipboard.
   virtual bool SetClipboardText(const std::string& text) = 0;
+  // Called as the program ends: a text this program put on the clipboard stays there after it
+  // has gone (handed to the desktop's clipboard manager, or served by a helper process) until
+  // something else takes the clipboard. Nothing happens when the clipboard holds another's text.
+  virtual void KeepClipboard() {}
   // True when windows and dialogs can be shown to a person.
   virtual bool CanShowWindows() const = 0;
   // Brings the program's windows to the front, when it has any.

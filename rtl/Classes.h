@@ -4,6 +4,7 @@
 // signed integers as in the original class library. A stream is used by one thread at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,16 +15,15 @@
 
 namespace sekuvo {
 
-// Overwrites `count` bytes with zeros in a way the compiler keeps, for buffers that held key
-// material or plain questionnaire data, before they are released. Memory streams wipe every
-// block they release.
-void WipeMemory(void* memory, size_t count);
-
 // Root of the classes whose objects a string list can hold.
 class TObject {
  public:
   virtual ~TObject() = default;
 };
+
+// Overwrites `count` bytes with zeros in a way the compiler cannot leave out: for memory that
+// held key material or other secrets, before it is reused or released.
+void SecureZero(void* memory, size_t count);
 
 enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
 

@@ -10,6 +10,13 @@
 #include "rtl/SysUtils.h"
 
 namespace sekuvo {
+
+// Memory streams may hold key material: every block is zeroed before it is released.
+void SecureZero(void* memory, size_t count) {
+  volatile auto* bytes = static_cast<volatile unsigned char*>(memory);
+  for (size_t i = 0; i < count; ++i) bytes[i] = 0;
+}
+
 namespace {
 
 constexpr int64_t kMemoryDelta = 0x2000;  // memory streams grow in blocks of 8 KiB
@@ -32,11 +39,6 @@ int WhenceOf(TSeekOrigin origin) {
 }
 
 }  // namespace
-
-void WipeMemory(void* memory, size_t count) {
-  volatile auto* bytes = static_cast<volatile unsigned char*>(memory);
-  for (size_t i = 0; i < count; ++i) bytes[i] = 0;
-}
 
 // ---- TStream ------------------------------------------------------------------------------
 
@@ -67,7 +69,7 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count) {
   std::vector<unsigned char> buffer(static_cast<size_t>(ChunkOf(count, kCopyBufferSize)));
   struct Wiper {
     std::vector<unsigned char>& bytes;
-    ~Wiper() { WipeMemory(bytes.data(), bytes.size()); }
+    ~Wiper() { SecureZero(bytes.data(), bytes.size()); }
   } wiper{buffer};
   while (count > 0) {
     const int32_t chunk = ChunkOf(count, kCopyBufferSize);
@@ -126,7 +128,7 @@ void TCustomMemoryStream::SaveToFile(const std::string& fileName) {
 // ---- TMemoryStream ------------------------------------------------------------------------
 
 TMemoryStream::~TMemoryStream() {
-  WipeMemory(Memory(), static_cast<size_t>(capacity_));
+  SecureZero(Memory(), static_cast<size_t>(capacity_));
   std::free(Memory());
 }
 
@@ -142,7 +144,7 @@ void TMemoryStream::SetCapacity(int64_t newCapacity) {
     }
   }
   // The old block is wiped rather than reallocated, so no copy of its bytes stays behind.
-  WipeMemory(Memory(), static_cast<size_t>(capacity_));
+  SecureZero(Memory(), static_cast<size_t>(capacity_));
   std::free(Memory());
   capacity_ = newCapacity;
   SetPointer(block, std::min(Size(), newCapacity));
@@ -156,7 +158,7 @@ int32_t TMemoryStream::Write(const void* buffer, int32_t count) {
     if (end > capacity_) SetCapacity(end);
     auto* bytes = static_cast<unsigned char*>(Memory());
     // A write behind the end leaves zeros in the gap, never older bytes of the block.
-    if (position_ > oldSize) WipeMemory(bytes + oldSize, static_cast<size_t>(position_ - oldSize));
+    if (position_ > oldSize) SecureZero(bytes + oldSize, static_cast<size_t>(position_ - oldSize));
     SetPointer(bytes, end);
   }
   std::memcpy(static_cast<unsigned char*>(Memory()) + position_, buffer,
@@ -170,12 +172,12 @@ void TMemoryStream::SetSize(int64_t newSize) {
   const int64_t oldSize = Size();
   const int64_t oldPosition = position_;
   if (newSize < oldSize) {
-    WipeMemory(static_cast<unsigned char*>(Memory()) + newSize,
+    SecureZero(static_cast<unsigned char*>(Memory()) + newSize,
                static_cast<size_t>(oldSize - newSize));
   }
   SetCapacity(newSize);
   auto* bytes = static_cast<unsigned char*>(Memory());
-  if (newSize > oldSize) WipeMemory(bytes + oldSize, static_cast<size_t>(newSize - oldSize));
+  if (newSize > oldSize) SecureZero(bytes + oldSize, static_cast<size_t>(newSize - oldSize));
   SetPointer(bytes, newSize);
   if (oldPosition > newSize) position_ = newSize;
 }
@@ -203,7 +205,7 @@ void TMemoryStream::LoadFromFile(const std::string& fileName) {
   LoadFromStream(file);
 }
 
-void TMemoryStream::Wipe() { WipeMemory(Memory(), static_cast<size_t>(capacity_)); }
+void TMemoryStream::Wipe() { SecureZero(Memory(), static_cast<size_t>(capacity_)); }
 
 // ---- THandleStream ------------------------------------------------------------------------
 

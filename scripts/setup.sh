@@ -4,10 +4,13 @@
 #   scripts/setup.sh [build-dir] [extra cmake arguments...]
 set -euo pipefail
 
-packages=(build-essential cmake ninja-build pkg-config libssl-dev qt6-base-dev
+packages=(build-essential cmake ninja-build pkg-config libgcrypt20-dev libssl-dev qt6-base-dev
           qt6-qpa-plugins fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev
           xdg-utils clang libclang-rt-14-dev
-          binutils-mingw-w64 gcc-mingw-w64 xvfb xauth)
+          binutils-mingw-w64 gcc-mingw-w64 xvfb xauth
+          qt6-translations-l10n dpkg-dev lintian man-db
+          desktop-file-utils shared-mime-info libglib2.0-bin
+          libxcb1-dev xclip)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,7 +1,5 @@
 #include "securedoc/Convertr.h"
 
-#include <openssl/crypto.h>
-
 #include "os/System.h"
 #include "platform/SKVUtil.h"
 #include "platform/WinGUID.h"
@@ -22,6 +20,10 @@ constexpr int32_t kWrappedKeyDigitsPerLine = 64;
 constexpr int32_t kInnerBlankLineEvery = 100;
 constexpr int32_t kOuterLineLength = 64;
 constexpr int32_t kOuterBlankLineEvery = 100;
+// What the cipher's thread takes at a time, and how far the converting thread may run ahead:
+// enough to keep the cipher busy, small against the memory of a run.
+constexpr size_t kCipherChunkSize = 65536;
+constexpr size_t kCipherChunksOnTheWay = 4;
 
 std::string NewTransActID() {
   try {
@@ -30,6 +32,29 @@ std::string NewTransActID() {
     return std::string();  // the run goes on with an empty message number
   }
 }
+
+// The coder's target in a conversion: a stream that only takes bytes, handing the document to
+// the outer Base64 stage and to the debug copy when there is one. Seek does not move; it tells
+// how many bytes were taken.
+class TDocumentStream final : public TStream {
+ public:
+  TDocumentStream(TBase64EncodedOutput& encoder, TFileStream* copy)
+      : encoder_(encoder), copy_(copy) {}
+
+  int32_t Read(void*, int32_t) override { return 0; }
+  int32_t Write(const void* buffer, int32_t count) override {
+    if (copy_ != nullptr) copy_->WriteBuffer(buffer, count);
+    const int32_t taken = encoder_.Write(buffer, count);
+    written_ += taken;
+    return taken;
+  }
+  int64_t Seek(int64_t, TSeekOrigin) override { return written_; }
+
+ private:
+  TBase64EncodedOutput& encoder_;
+  TFileStream* copy_;
+  int64_t written_ = 0;
+};
 
 }  // namespace
 
@@ -67,11 +92,18 @@ TSekudocDocCoder::TSekudocDocCoder(const TSekudocDocFields& owner, TStream& targ
   key_.Encrypt(bundle.data(), static_cast<int32_t>(bundle.size()), *wrappedKey_);
 
   digest_ = std::make_unique<TSHA1DigestOutput>();
+  pipeline_ =
+      std::make_unique<TChunkPipeline>([this](TSecureBytes& chunk) { EncipherChunk(chunk); },
+                                       [this](const uint8_t* data, size_t size) {
+                                         encoder_->Write(data, static_cast<int32_t>(size));
+                                       },
+                                       kCipherChunkSize, kCipherChunksOnTheWay);
 }
 
 TSekudocDocCoder::~TSekudocDocCoder() {
-  // Nothing more may reach the target of an unfinished document; the stages' destructors still
-  // wipe their keys.
+  // The cipher's thread ends first: it may be using the cipher. Nothing more may reach the
+  // target of an unfinished document; the stages' destructors still wipe their keys.
+  pipeline_.reset();
   if (cipher_) cipher_->Abandon();
   if (encoder_) encoder_->Abandon();
   if (digest_) digest_->Abandon();
@@ -104,10 +136,10 @@ void TSekudocDocCoder::WriteWrappedKey() {
     WriteText(hex);
     WriteLine(XMLEndTag(skv::kSymKey));
   } catch (...) {
-    OPENSSL_cleanse(hex.data(), hex.size());
+    SecureZero(hex.data(), hex.size());
     throw;
   }
-  OPENSSL_cleanse(hex.data(), hex.size());
+  SecureZero(hex.data(), hex.size());
 }
 
 int32_t TSekudocDocCoder::ProcessHeader(uint8_t*, int32_t) {
@@ -155,16 +187,27 @@ void TSekudocDocCoder::MoveCipherTextToEncoder() {
   cipherText_->SetPosition(0);
 }
 
+void TSekudocDocCoder::EncipherChunk(TSecureBytes& chunk) {
+  cipher_->Write(chunk.data(), static_cast<int32_t>(chunk.size()));
+  cipher_->Flush(false);
+  chunk.assign(cipherText_->Memory(), static_cast<size_t>(cipherText_->Position()));
+  cipherText_->SetPosition(0);
+}
+
+// The whole multiples of 24 bytes are hashed here and enciphered on the cipher's thread; their
+// ciphertext comes back to the encoder as the cipher finishes it.
 int32_t TSekudocDocCoder::ProcessData(uint8_t* data, int32_t count) {
   const int32_t length = count - count % 24;
-  const int32_t taken = cipher_->Write(data, length);
-  cipher_->Flush(false);
-  digest_->Write(data, taken);
-  MoveCipherTextToEncoder();
-  return taken;
+  digest_->Write(data, length);
+  pipeline_->Write(data, static_cast<size_t>(length));
+  return length;
 }
 
 int32_t TSekudocDocCoder::ProcessTrailer(uint8_t* data, int32_t count) {
+  // Everything before the last bytes is enciphered and encoded; the cipher is this thread's
+  // again for the final block.
+  pipeline_->Drain();
+  pipeline_.reset();
   const int32_t taken = cipher_->Write(data, count);
   cipher_->Flush(true);
   cipher_.reset();
@@ -195,15 +238,15 @@ TSekudocConvertor::TSekudocConvertor(TStream& input, TStream& output, uint32_t s
   Seed3 = seed3;
   TransActID = NewTransActID();
   Generator = GetProgramBanner();
-  intermediate_ = std::make_unique<TTemporaryFileStream>("SKX");
 }
 
 TSekudocConvertor::~TSekudocConvertor() { DiscardStages(); }
 
 void TSekudocConvertor::DiscardStages() {
+  coder_.reset();
+  document_.reset();
   if (encoder_) encoder_->Abandon();
   encoder_.reset();
-  coder_.reset();
 }
 
 void TSekudocConvertor::LoadPublicKey(TStream* stream) {
@@ -239,7 +282,7 @@ bool TSekudocConvertor::Convert() {
       if (dir.empty()) throw EFCreateError(Format("Cannot create file %s", {kDebugCopyName}));
       debugCopy = std::make_unique<TFileStream>(dir + std::string(kDebugCopyName), fmCreate);
     }
-    WriteSecuredText(debugCopy);
+    WriteSecuredText(debugCopy.get());
   } catch (const Exception& e) {
     DiscardStages();
     throw ESekudocConvertor(e.Message());
@@ -250,26 +293,22 @@ bool TSekudocConvertor::Convert() {
   return true;
 }
 
-void TSekudocConvertor::WriteSecuredText(std::unique_ptr<TFileStream>& debugCopy) {
+void TSekudocConvertor::WriteSecuredText(TFileStream* debugCopy) {
   WriteOut(skv::kBoundaryMarker);
   WriteOut(skv::kLineBreak);
   WriteOut(skv::kLineBreak);
 
-  coder_ = std::make_unique<TSekudocDocCoder>(*this, *intermediate_, *key_);
-  coder_->CopyFrom(input_, -1);
-  coder_.reset();
-  intermediate_->SetPosition(0);
-
-  if (debugCopy) {
-    debugCopy->CopyFrom(*intermediate_, 0);
-    debugCopy.reset();
-    intermediate_->SetPosition(0);
-  }
-
   encoder_ = std::make_unique<TBase64EncodedOutput>(output_);
   encoder_->SetLineLength(kOuterLineLength);
   encoder_->SetBlankLineEvery(kOuterBlankLineEvery);
-  encoder_->CopyFrom(*intermediate_, -1);
+  document_ = std::make_unique<TDocumentStream>(*encoder_, debugCopy);
+  coder_ = std::make_unique<TSekudocDocCoder>(*this, *document_, *key_);
+  coder_->CopyFrom(input_, -1);
+  coder_.reset();
+  document_.reset();
+  // The closing line, finished as the stage's CopyFrom finishes it (and failing alike).
+  TNullOutputStream nothing;
+  encoder_->CopyFrom(nothing, 0);
   encoder_.reset();
 
   WriteOut(skv::kLineBreak);

@@ -8,14 +8,21 @@
 // step enciphers, hashes and encodes whole multiples of 24 bytes, its trailer the rest and the
 // end of the document. It borrows its target, the key and the descriptive data.
 //
+// The coder's cipher runs on a thread of its own (TChunkPipeline): the thread that converts
+// reads, hashes, encodes and writes while the cipher works, so that a run goes about as fast as
+// Triple-DES alone. Any failure, of the cipher, of the input's Read or of a write, reaches the
+// caller of CopyFrom or Convert as it would without the second thread, and the cipher's thread
+// is stopped and joined before the call returns.
+//
 // TSekudocConvertor secures one questionnaire: it takes the office's public key (a key file,
-// else the key built into the program), runs the coder into a temporary file, and writes that
-// document once more in Base64 between two boundary lines into the output stream. It borrows
-// the input and output streams and owns the key, the temporary file and the stages of a run.
+// else the key built into the program) and runs the coder, whose document goes straight into
+// the outer Base64 stage between two boundary lines in the output stream (and, when asked, into
+// a copy of the document for tests). It borrows the input and output streams and owns the key
+// and the stages of a run.
 //
 // Both stream in constant memory, whatever the questionnaire's size. Key material (the DES
-// keys, the key bundle, the wrapped key and its hexadecimal text) is wiped once used.
-// One thread at a time.
+// keys, the key bundle, the wrapped key and its hexadecimal text) is wiped once used. An object
+// is used by one thread at a time.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +35,7 @@
 #include "rtl/Classes.h"
 #include "rtl/Exception.h"
 #include "securedoc/Ba64Filt.h"
+#include "securedoc/ChunkPipe.h"
 #include "securedoc/DesStrm.h"
 #include "securedoc/FileStrm.h"
 #include "securedoc/FltrStrm.h"
@@ -95,6 +103,9 @@ class TSekudocDocCoder final : public TOutputBuffer {
   void WriteLine(std::string_view text);
   void WriteWrappedKey();
   void MoveCipherTextToEncoder();
+  // On the cipher's thread: the chunk's plain bytes become their ciphertext (with the IV in
+  // front of the first chunk).
+  void EncipherChunk(TSecureBytes& chunk);
 
   const TSekudocDocFields& owner_;
   TRSAPublicKey& key_;
@@ -105,14 +116,15 @@ class TSekudocDocCoder final : public TOutputBuffer {
   std::unique_ptr<TBase64EncodedOutput> encoder_;
   std::unique_ptr<TSHA1DigestOutput> digest_;
   std::string hashValue_;
+  // Declared last, so that its thread ends before the stages it uses are released.
+  std::unique_ptr<TChunkPipeline> pipeline_;
 };
 
 // The converter's descriptive fields are public (TSekudocDocFields) and are filled in by the
 // caller between construction and Convert.
 class TSekudocConvertor : public TObject, public TSekudocDocFields {
  public:
-  // Makes the transaction identifier (empty when no GUID can be made) and the generator text,
-  // and creates the temporary file for the document (EFCreateError when it cannot be made).
+  // Makes the transaction identifier (empty when no GUID can be made) and the generator text.
   TSekudocConvertor(TStream& input, TStream& output, uint32_t seed1, uint32_t seed2,
                     uint32_t seed3);
   ~TSekudocConvertor() override;
@@ -131,20 +143,18 @@ class TSekudocConvertor : public TObject, public TSekudocDocFields {
   bool DebugForTests = false;
 
   const TRSAPublicKey* Key() const { return key_.get(); }
-  // The temporary file that receives the document; deleted with the converter.
-  const std::string& IntermediateFileName() const { return intermediate_->FileName(); }
 
  private:
   void WriteOut(std::string_view text);
-  void WriteSecuredText(std::unique_ptr<TFileStream>& debugCopy);
+  void WriteSecuredText(TFileStream* debugCopy);
   void DiscardStages();
 
   TStream& input_;
   TStream& output_;
   std::unique_ptr<TRSAPublicKey> key_;
-  std::unique_ptr<TTemporaryFileStream> intermediate_;
-  std::unique_ptr<TSekudocDocCoder> coder_;
   std::unique_ptr<TBase64EncodedOutput> encoder_;
+  std::unique_ptr<TStream> document_;  // the coder's target: into encoder_ and the debug copy
+  std::unique_ptr<TSekudocDocCoder> coder_;
 };
 
 }  // namespace sekuvo

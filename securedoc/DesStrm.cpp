@@ -1,31 +1,44 @@
-// The key checks and the single-DES stage use OpenSSL's low-level DES functions, which OpenSSL 3
-// keeps (deprecated) in libcrypto: only they offer the checked key set-up (parity and weak
-// keys), and single DES is not in the default provider of the EVP interface. The Triple-DES
-// stage enciphers with EVP's des-ede3-cbc, which keeps its key schedule across passes.
-#define OPENSSL_SUPPRESS_DEPRECATED
-
 #include "securedoc/DesStrm.h"
 
-#include <openssl/crypto.h>
-#include <openssl/des.h>
-#include <openssl/evp.h>
+#include <gcrypt.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "pubkey/RandmGen.h"
+#include "securedoc/CryptLib.h"
 
 namespace sekuvo {
-
-static_assert(sizeof(DES_key_schedule) == 128, "TDESKeySchedule storage must hold a schedule");
-
 namespace {
 
-DES_key_schedule* AsSchedule(TDESKeySchedule& schedule) {
-  return static_cast<DES_key_schedule*>(schedule.Data());
-}
+// The weak and semi-weak keys of FIPS 74, with odd parity.
+constexpr TDESBlock kWeakKeys[] = {
+    {0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01},
+    {0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE},
+    {0x1F, 0x1F, 0x1F, 0x1F, 0x0E, 0x0E, 0x0E, 0x0E},
+    {0xE0, 0xE0, 0xE0, 0xE0, 0xF1, 0xF1, 0xF1, 0xF1},
+    {0x01, 0xFE, 0x01, 0xFE, 0x01, 0xFE, 0x01, 0xFE},
+    {0xFE, 0x01, 0xFE, 0x01, 0xFE, 0x01, 0xFE, 0x01},
+    {0x1F, 0xE0, 0x1F, 0xE0, 0x0E, 0xF1, 0x0E, 0xF1},
+    {0xE0, 0x1F, 0xE0, 0x1F, 0xF1, 0x0E, 0xF1, 0x0E},
+    {0x01, 0xE0, 0x01, 0xE0, 0x01, 0xF1, 0x01, 0xF1},
+    {0xE0, 0x01, 0xE0, 0x01, 0xF1, 0x01, 0xF1, 0x01},
+    {0x1F, 0xFE, 0x1F, 0xFE, 0x0E, 0xFE, 0x0E, 0xFE},
+    {0xFE, 0x1F, 0xFE, 0x1F, 0xFE, 0x0E, 0xFE, 0x0E},
+    {0x01, 0x1F, 0x01, 0x1F, 0x01, 0x0E, 0x01, 0x0E},
+    {0x1F, 0x01, 0x1F, 0x01, 0x0E, 0x01, 0x0E, 0x01},
+    {0xE0, 0xFE, 0xE0, 0xFE, 0xF1, 0xFE, 0xF1, 0xFE},
+    {0xFE, 0xE0, 0xFE, 0xE0, 0xFE, 0xF1, 0xFE, 0xF1},
+};
 
-DES_cblock* AsBlock(TDESBlock& block) { return reinterpret_cast<DES_cblock*>(block.data()); }
+bool HasOddParity(uint8_t byte) { return std::popcount(byte) % 2 == 1; }
+
+bool IsWeakKey(const uint8_t* key) {
+  return std::any_of(std::begin(kWeakKeys), std::end(kWeakKeys), [key](const TDESBlock& weak) {
+    return std::equal(weak.begin(), weak.end(), key);
+  });
+}
 
 }  // namespace
 
@@ -43,10 +56,37 @@ void RandomBlock(uint32_t seed, std::span<uint8_t, 8> dest) {
 
 void GenerateDESKey(uint32_t seed, std::span<uint8_t, 8> dest) {
   RandomBlock(seed, dest);
-  DES_set_odd_parity(reinterpret_cast<DES_cblock*>(dest.data()));
+  for (uint8_t& byte : dest) {
+    if (!HasOddParity(byte)) byte ^= 1;
+  }
 }
 
-TDESKeySchedule::~TDESKeySchedule() { OPENSSL_cleanse(storage_.data(), storage_.size()); }
+// ---- TDESCipher ---------------------------------------------------------------------------
+
+TDESCipher::TDESCipher(std::span<const uint8_t> key, const TDESBlock& iv, bool encrypting)
+    : encrypting_(encrypting) {
+  UseCryptoLibrary();
+  const int algorithm = key.size() == TDESKey::kSize ? GCRY_CIPHER_DES : GCRY_CIPHER_3DES;
+  // The stages check their keys themselves; the library's longer list of possibly weak keys
+  // must not refuse a key that they accept.
+  const auto fail = [this] {
+    gcry_cipher_close(handle_);
+    throw EDESCryptoOutput("Triple-DES: cipher not available");
+  };
+  if (gcry_cipher_open(&handle_, algorithm, GCRY_CIPHER_MODE_CBC, 0) != 0) fail();
+  if (gcry_cipher_ctl(handle_, GCRYCTL_SET_ALLOW_WEAK_KEY, nullptr, 1) != 0) fail();
+  const gcry_error_t keyed = gcry_cipher_setkey(handle_, key.data(), key.size());
+  if (keyed != 0 && gcry_err_code(keyed) != GPG_ERR_WEAK_KEY) fail();
+  if (gcry_cipher_setiv(handle_, iv.data(), iv.size()) != 0) fail();
+}
+
+TDESCipher::~TDESCipher() { gcry_cipher_close(handle_); }
+
+void TDESCipher::Apply(uint8_t* data, size_t length) {
+  const gcry_error_t error = encrypting_ ? gcry_cipher_encrypt(handle_, data, length, nullptr, 0)
+                                         : gcry_cipher_decrypt(handle_, data, length, nullptr, 0);
+  if (error != 0) throw EDESCryptoOutput("Triple-DES: cipher failed");
+}
 
 // ---- TDESKey ------------------------------------------------------------------------------
 
@@ -61,16 +101,14 @@ void TDESKey::GetKey(std::span<uint8_t, 8> dest) const {
 void TDESKey::SetKey(std::span<const uint8_t, 8> key) {
   ++changes_;
   keyBytes_.assign(key.data(), kSize);
-  TDESKeySchedule check;
-  Schedule(check);
+  Check();
 }
 
-void TDESKey::Schedule(TDESKeySchedule& schedule) const {
-  const_DES_cblock key;
-  std::memcpy(key, keyBytes_.data(), kSize);
-  const int result = DES_set_key_checked(&key, AsSchedule(schedule));
-  OPENSSL_cleanse(key, sizeof key);
-  if (result != 0) throw EDESCryptoOutput("Invalid DES key");
+void TDESKey::Check() const {
+  if (!std::all_of(keyBytes_.begin(), keyBytes_.end(), HasOddParity) ||
+      IsWeakKey(keyBytes_.data())) {
+    throw EDESCryptoOutput("Invalid DES key");
+  }
 }
 
 TSecureBytes TDESTrippleKey::Bundle() const {
@@ -94,10 +132,17 @@ TDESCryptoOutput::TDESCryptoOutput(TStream& target)
 TDESCryptoOutput::~TDESCryptoOutput() { FinishOnDestroy(); }
 
 void TDESCryptoOutput::CipherBlocks(uint8_t* data, int32_t length) {
-  TDESKeySchedule schedule;
-  key_.Schedule(schedule);
-  DES_ncbc_encrypt(data, data, length, AsSchedule(schedule), AsBlock(iv_),
-                   encrypting_ ? DES_ENCRYPT : DES_DECRYPT);
+  key_.Check();
+  TDESCipher cipher(key_.Bytes().span(), iv_, encrypting_);
+  ChainBlocks(cipher, data, length);
+}
+
+// The cipher continues the chain from call to call; iv_ follows it as the last ciphertext block.
+void TDESCryptoOutput::ChainBlocks(TDESCipher& cipher, uint8_t* data, int32_t length) {
+  uint8_t* const lastBlock = data + length - iv_.size();
+  if (!cipher.Encrypting()) std::copy(lastBlock, lastBlock + iv_.size(), iv_.begin());
+  cipher.Apply(data, static_cast<size_t>(length));
+  if (cipher.Encrypting()) std::copy(lastBlock, lastBlock + iv_.size(), iv_.begin());
 }
 
 void TDESCryptoOutput::WriteOrRaise(const void* data, int32_t count) {
@@ -157,49 +202,26 @@ int32_t TDESEde3CbcCryptoOutput::ProcessHeader(uint8_t* data, int32_t count) {
 
 int32_t TDESEde3CbcCryptoOutput::ProcessTrailer(uint8_t* data, int32_t count) {
   const int32_t consumed = TDESCryptoOutput::ProcessTrailer(data, count);
-  context_.reset();
+  cipher_.reset();
   return consumed;
 }
 
-void TDESEde3CbcCryptoOutput::ContextFree::operator()(EVP_CIPHER_CTX* context) const noexcept {
-  EVP_CIPHER_CTX_free(context);
+bool TDESEde3CbcCryptoOutput::CipherIsCurrent() const {
+  return cipher_ && keyedChanges_ == keys_.Changes() && cipher_->Encrypting() == Encrypting();
 }
 
-bool TDESEde3CbcCryptoOutput::ContextIsCurrent() const {
-  return context_ && keyedChanges_ == keys_.Changes() && keyedEncrypting_ == Encrypting();
-}
-
-// Checks the three keys as every schedule does ("Invalid DES key"), then keys the context.
-void TDESEde3CbcCryptoOutput::KeyContext() {
-  context_.reset();
-  for (const TDESKey* key : {&keys_.Key1(), &keys_.Key2(), &keys_.Key3()}) {
-    TDESKeySchedule check;
-    key->Schedule(check);
-  }
-  const TSecureBytes bundle = keys_.Bundle();
-  std::unique_ptr<EVP_CIPHER_CTX, ContextFree> context(EVP_CIPHER_CTX_new());
-  if (!context ||
-      EVP_CipherInit_ex(context.get(), EVP_des_ede3_cbc(), nullptr, bundle.data(), iv_.data(),
-                        Encrypting() ? 1 : 0) != 1 ||
-      EVP_CIPHER_CTX_set_padding(context.get(), 0) != 1) {
-    throw EDESCryptoOutput("Triple-DES: cipher not available");
-  }
-  context_ = std::move(context);
+// Checks the three keys as every keying does ("Invalid DES key"), then keys the cipher from the
+// current chaining vector.
+void TDESEde3CbcCryptoOutput::KeyCipher() {
+  cipher_.reset();
+  for (const TDESKey* key : {&keys_.Key1(), &keys_.Key2(), &keys_.Key3()}) key->Check();
+  cipher_ = std::make_unique<TDESCipher>(keys_.Bundle().span(), iv_, Encrypting());
   keyedChanges_ = keys_.Changes();
-  keyedEncrypting_ = Encrypting();
 }
 
-// The context continues the chain from pass to pass, starting from iv_ when it is keyed; iv_
-// follows it as the last ciphertext block of every pass.
 void TDESEde3CbcCryptoOutput::CipherBlocks(uint8_t* data, int32_t length) {
-  if (!ContextIsCurrent()) KeyContext();
-  uint8_t* const lastBlock = data + length - iv_.size();
-  if (!Encrypting()) std::copy(lastBlock, lastBlock + iv_.size(), iv_.begin());
-  int written = 0;
-  if (EVP_CipherUpdate(context_.get(), data, &written, data, length) != 1 || written != length) {
-    throw EDESCryptoOutput("Triple-DES: cipher failed");
-  }
-  if (Encrypting()) std::copy(lastBlock, lastBlock + iv_.size(), iv_.begin());
+  if (!CipherIsCurrent()) KeyCipher();
+  ChainBlocks(*cipher_, data, length);
 }
 
 }  // namespace sekuvo

@@ -7,17 +7,14 @@
 // an input whose length is a multiple of 8 thus gets a whole extra block ending in 0. The
 // deciphering direction reads exactly that form back. TDESCryptoOutput is the single-DES base.
 //
-// Keys are checked (odd parity in every byte, none of the weak and semi-weak keys) on SetKey and
-// whenever a stage keys its cipher. The single-DES stage computes its schedule for every pass;
-// the Triple-DES stage keys one OpenSSL cipher context at its first pass and keeps it until it
-// is finished, keying it again when a key or the direction changes meanwhile. Key bytes,
-// schedules and contexts are wiped when they are released. Random bytes come from the
-// program's random generator, a fresh one for every 8-byte draw.
+// Keys are checked (odd parity in every byte, none of the weak and semi-weak keys of FIPS 74)
+// on SetKey and whenever a stage keys its cipher. The cipher itself is libgcrypt's. A stage keys
+// one cipher at its first pass and keeps it until it is finished, keying it again when a key or
+// the direction changes meanwhile. Key bytes and keyed ciphers are wiped when they are released.
+// Random bytes come from the program's random generator, a fresh one for every 8-byte draw.
 //
 // The stages borrow their target and own their keys. One thread at a time.
 #pragma once
-
-#include <openssl/types.h>
 
 #include <array>
 #include <cstdint>
@@ -27,6 +24,8 @@
 #include "pubkey/SecureBytes.h"
 #include "rtl/Exception.h"
 #include "securedoc/FltrStrm.h"
+
+struct gcry_cipher_handle;
 
 namespace sekuvo {
 
@@ -43,17 +42,23 @@ void RandomBlock(uint32_t seed, std::span<uint8_t, 8> dest);
 // RandomBlock, then every byte given odd parity. Not yet tested for weakness.
 void GenerateDESKey(uint32_t seed, std::span<uint8_t, 8> dest);
 
-// A computed DES key schedule; wiped when it goes out of scope.
-class TDESKeySchedule {
+// DES (an 8-byte key) or Triple-DES (24 bytes: K1, K2, K3) in CBC mode, keyed and ready; the
+// keyed state is wiped when the cipher is destroyed. The keys are not checked here.
+class TDESCipher {
  public:
-  TDESKeySchedule() = default;
-  ~TDESKeySchedule();
-  TDESKeySchedule(const TDESKeySchedule&) = delete;
-  TDESKeySchedule& operator=(const TDESKeySchedule&) = delete;
-  void* Data() { return storage_.data(); }
+  // EDESCryptoOutput "Triple-DES: cipher not available" when the crypto library refuses.
+  TDESCipher(std::span<const uint8_t> key, const TDESBlock& iv, bool encrypting);
+  ~TDESCipher();
+  TDESCipher(const TDESCipher&) = delete;
+  TDESCipher& operator=(const TDESCipher&) = delete;
+
+  bool Encrypting() const { return encrypting_; }
+  // Ciphers `length` bytes (a multiple of 8) in place, continuing the chain of earlier calls.
+  void Apply(uint8_t* data, size_t length);
 
  private:
-  alignas(8) std::array<uint8_t, 128> storage_{};
+  gcry_cipher_handle* handle_ = nullptr;
+  bool encrypting_;
 };
 
 class TDESKey : public TObject {
@@ -67,8 +72,10 @@ class TDESKey : public TObject {
   // Stores the key and validates it at once: EDESCryptoOutput "Invalid DES key" for wrong
   // parity or a weak or semi-weak key.
   void SetKey(std::span<const uint8_t, 8> key);
-  // The checked key schedule ("Invalid DES key" as above).
-  void Schedule(TDESKeySchedule& schedule) const;
+  // EDESCryptoOutput "Invalid DES key" unless the key has odd parity and is not weak.
+  void Check() const;
+  // The key bytes in a buffer that wipes itself.
+  TSecureBytes Bytes() const { return keyBytes_; }
   // How often the key has been set, refused keys included: a stage that keeps a keyed cipher
   // keys it again when this changes.
   uint64_t Changes() const { return changes_; }
@@ -129,6 +136,8 @@ class TDESCryptoOutput : public TOutputBuffer {
 
   // Ciphers `length` bytes (a multiple of 8) in place, continuing the chain in iv_.
   virtual void CipherBlocks(uint8_t* data, int32_t length);
+  // The same with a keyed cipher, keeping iv_ at the last ciphertext block.
+  void ChainBlocks(TDESCipher& cipher, uint8_t* data, int32_t length);
 
   void WriteOrRaise(const void* data, int32_t count);
 
@@ -160,20 +169,15 @@ class TDESEde3CbcCryptoOutput : public TDESCryptoOutput {
   void CipherBlocks(uint8_t* data, int32_t length) override;
 
  private:
-  struct ContextFree {
-    void operator()(EVP_CIPHER_CTX* context) const noexcept;
-  };
-
-  bool ContextIsCurrent() const;
-  void KeyContext();
+  bool CipherIsCurrent() const;
+  void KeyCipher();
 
   TDESTrippleKey keys_;
   bool randomIV_;
-  // des-ede3-cbc keyed with K1, K2, K3 in the direction of keyedEncrypting_, padding off; made
-  // by the first pass, freed (and thereby wiped) when the stage is finished or destroyed.
-  std::unique_ptr<EVP_CIPHER_CTX, ContextFree> context_;
+  // Keyed with K1, K2, K3 in the direction of the stage by the first pass; released (and
+  // thereby wiped) when the stage is finished or destroyed.
+  std::unique_ptr<TDESCipher> cipher_;
   uint64_t keyedChanges_ = 0;
-  bool keyedEncrypting_ = false;
 };
 
 }  // namespace sekuvo

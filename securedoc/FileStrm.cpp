@@ -43,7 +43,7 @@ TBufferedFileStream::~TBufferedFileStream() {
     // Nothing can be reported from a destructor; owners that must know call Flush first.
   }
   // The buffer held secured or plain questionnaire data.
-  WipeMemory(writeBuffer_.data(), writeBuffer_.size());
+  SecureZero(writeBuffer_.data(), writeBuffer_.size());
 }
 
 int32_t TBufferedFileStream::WriteToFile(const void* buffer, int32_t count) {
@@ -122,7 +122,7 @@ TInputBufferedFileStream::TInputBufferedFileStream(const std::string& fileName,
 
 TInputBufferedFileStream::~TInputBufferedFileStream() {
   // The read-ahead held plain questionnaire data.
-  WipeMemory(readBuffer_.data(), readBuffer_.size());
+  SecureZero(readBuffer_.data(), readBuffer_.size());
 }
 
 void TInputBufferedFileStream::DropReadAhead() { readPos_ = fillEnd_ = 0; }

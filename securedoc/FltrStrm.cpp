@@ -12,7 +12,8 @@ constexpr int32_t kTransferBlock = 4096;
 TOutputBuffer::TOutputBuffer(int32_t capacity, TStream& target)
     : buffer_(new uint8_t[static_cast<size_t>(capacity)]()), capacity_(capacity), target_(target) {}
 
-TOutputBuffer::~TOutputBuffer() = default;
+// The buffer held the plain questionnaire or key bytes on their way.
+TOutputBuffer::~TOutputBuffer() { SecureZero(buffer_.get(), static_cast<size_t>(capacity_)); }
 
 int32_t TOutputBuffer::ProcessHeader(uint8_t*, int32_t) { return 0; }
 
@@ -65,8 +66,15 @@ int32_t TOutputBuffer::Flush(bool final) {
 }
 
 int64_t TOutputBuffer::CopyFrom(TStream& source, int64_t count) {
+  std::unique_ptr<uint8_t[]> block;
+  struct TWipe {
+    std::unique_ptr<uint8_t[]>& block;
+    ~TWipe() {
+      if (block) SecureZero(block.get(), kTransferBlock);
+    }
+  } wipe{block};
   try {
-    auto block = std::make_unique<uint8_t[]>(kTransferBlock);
+    block = std::make_unique<uint8_t[]>(kTransferBlock);
     int64_t total = 0;
     int32_t got = 0;
     int32_t taken = 0;

@@ -15,6 +15,8 @@
 // TPointerStream is a stream over a memory block that the caller owns; TNullOutputStream takes
 // and discards everything (the target of digest stages).
 //
+// Stage buffers and the transfer block of CopyFrom are wiped when they are released.
+//
 // A stage belongs to the thread that created it; nothing here is safe for concurrent use.
 #pragma once
 

@@ -1,22 +1,31 @@
 #include "securedoc/SHA1Strm.h"
 
-#include <openssl/evp.h>
+#include <gcrypt.h>
 
+#include <cstring>
+
+#include "securedoc/CryptLib.h"
 #include "securedoc/Hex2Bin.h"
 
 namespace sekuvo {
+namespace {
 
-void TSHA1DigestOutput::ContextFree::operator()(EVP_MD_CTX* context) const noexcept {
-  EVP_MD_CTX_free(context);
+gcry_md_hd_t OpenSha1() {
+  UseCryptoLibrary();
+  gcry_md_hd_t context = nullptr;
+  const gcry_error_t error = gcry_md_open(&context, GCRY_MD_SHA1, 0);
+  if (error != 0) throw Exception("SHA1: digest not available: " + CryptoLibraryError(error));
+  return context;
+}
+
+}  // namespace
+
+void TSHA1DigestOutput::ContextFree::operator()(gcry_md_handle* context) const noexcept {
+  gcry_md_close(context);
 }
 
 TSHA1DigestOutput::TSHA1DigestOutput(TStream* target)
-    : TOutputBuffer(kCapacity, target != nullptr ? *target : ownedSink_),
-      context_(EVP_MD_CTX_new()) {
-  if (!context_ || EVP_DigestInit_ex(context_.get(), EVP_sha1(), nullptr) != 1) {
-    throw Exception("SHA1: digest not available");
-  }
-}
+    : TOutputBuffer(kCapacity, target != nullptr ? *target : ownedSink_), context_(OpenSha1()) {}
 
 TSHA1DigestOutput::~TSHA1DigestOutput() { FinishOnDestroy(); }
 
@@ -24,19 +33,15 @@ TSHA1DigestOutput::~TSHA1DigestOutput() { FinishOnDestroy(); }
 // next pass, and must not be hashed twice.
 int32_t TSHA1DigestOutput::ProcessData(uint8_t* data, int32_t count) {
   const int32_t accepted = TOutputBuffer::ProcessData(data, count);
-  if (!finished_ && accepted > 0 &&
-      EVP_DigestUpdate(context_.get(), data, static_cast<size_t>(accepted)) != 1) {
-    throw Exception("SHA1: digest update failed");
-  }
+  if (!finished_ && accepted > 0)
+    gcry_md_write(context_.get(), data, static_cast<size_t>(accepted));
   return accepted;
 }
 
 int32_t TSHA1DigestOutput::ProcessTrailer(uint8_t*, int32_t) {
-  unsigned int length = 0;
-  if (EVP_DigestFinal_ex(context_.get(), digest_.data(), &length) != 1 ||
-      length != digest_.size()) {
-    throw Exception("SHA1: digest final failed");
-  }
+  const unsigned char* digest = gcry_md_read(context_.get(), GCRY_MD_SHA1);
+  if (digest == nullptr) throw Exception("SHA1: digest final failed");
+  std::memcpy(digest_.data(), digest, digest_.size());
   finished_ = true;
   return 0;
 }

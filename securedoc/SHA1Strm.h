@@ -5,10 +5,8 @@
 // Given no target, the stage writes to a discarding stream of its own and is a pure digest.
 // A given target is borrowed. The stage computes one digest in its life; bytes written after it
 // was finished still reach the target but no longer change the digest. The SHA-1 itself is
-// OpenSSL's, through its EVP interface. One thread at a time.
+// libgcrypt's. One thread at a time.
 #pragma once
-
-#include <openssl/types.h>
 
 #include <array>
 #include <cstdint>
@@ -16,6 +14,8 @@
 #include <string>
 
 #include "securedoc/FltrStrm.h"
+
+struct gcry_md_handle;
 
 namespace sekuvo {
 
@@ -25,7 +25,7 @@ class TSHA1DigestOutput final : public TOutputBuffer {
   using TDigest = std::array<uint8_t, 20>;
 
   // `target` borrowed; nullptr for a stage that discards the bytes. Raises Exception when
-  // OpenSSL cannot set up the digest.
+  // the crypto library cannot set up the digest.
   explicit TSHA1DigestOutput(TStream* target = nullptr);
   ~TSHA1DigestOutput() override;
 
@@ -42,11 +42,11 @@ class TSHA1DigestOutput final : public TOutputBuffer {
 
  private:
   struct ContextFree {
-    void operator()(EVP_MD_CTX* context) const noexcept;
+    void operator()(gcry_md_handle* context) const noexcept;
   };
 
   TNullOutputStream ownedSink_;  // the target when none was given
-  std::unique_ptr<EVP_MD_CTX, ContextFree> context_;
+  std::unique_ptr<gcry_md_handle, ContextFree> context_;
   bool finished_ = false;
   TDigest digest_{};
 };

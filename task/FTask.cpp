@@ -109,6 +109,7 @@ int RunProgram(const std::string& commandLine, const std::string& programFileNam
   }
   task.reset();
   Task = nullptr;
+  Application().KeepClipboard();
   return exitCode;
 }
 

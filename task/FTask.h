@@ -54,7 +54,8 @@ class TTaskPixelForm final : public TMessageReceiver {
 
 // Runs the program for `commandLine` with the current application and returns the exit code:
 // 0 when the task succeeded, 1 otherwise. An error that ends the run is logged and shown in an
-// error box. `programFileName` is the program file whose directory the run starts in.
+// error box. `programFileName` is the program file, beside which its own files are looked for;
+// the run starts in the current directory.
 int RunProgram(const std::string& commandLine,
                const std::string& programFileName = TTaskParameters::DefaultProgramFileName());
 

@@ -1,13 +1,40 @@
 #include "task/ProcCmdLine.h"
 
+#include "os/Files.h"
+#include "rtl/SysUtils.h"
+#include "task/ComdLine.h"
+
 namespace sekuvo {
 namespace {
 
 std::string InQuotes(const std::string& text) { return "\"" + text + "\""; }
 
+// What the parser makes of an argument that holds a double quote, read on its own.
+enum class TQuoting {
+  kOneParameter,  // one parameter (or none) whose name and value hold no quote
+  kRefused,       // a syntax error of the parser
+  kStray,         // quote characters would stay in a value, or the blanks split it
+};
+
+TQuoting QuotingOf(const std::string& argument) {
+  TCommandLineParameters parser;
+  try {
+    parser.Parse(argument);
+  } catch (const ECommandLineParameters&) {
+    return TQuoting::kRefused;
+  }
+  if (parser.Count() == 0) return TQuoting::kOneParameter;
+  if (parser.Count() > 1 || parser.Strings(0).find('"') != std::string::npos) {
+    return TQuoting::kStray;
+  }
+  return TQuoting::kOneParameter;
+}
+
 bool IsNamedParameter(const std::string& argument) {
   if (argument.size() < 2 || (argument[0] != '/' && argument[0] != '-')) return false;
   const size_t colon = argument.find(':');
+  // "/opgave.xml", a questionnaire directly under the root, is a file and not a name.
+  if (colon == std::string::npos && argument[0] == '/' && os::FileExists(argument)) return false;
   const std::string name = argument.substr(1, colon == std::string::npos ? colon : colon - 1);
   return name.find('/') == std::string::npos;
 }
@@ -27,8 +54,23 @@ std::string CommandLineFromArguments(const std::vector<std::string>& arguments) 
   for (size_t i = 0; i < arguments.size(); ++i) {
     if (i > 0) commandLine += ' ';
     const std::string& argument = arguments[i];
-    commandLine +=
-        i > 0 && IsNamedParameter(argument) ? NamedParameter(argument) : InQuotes(argument);
+    if (i == 0) {
+      // The parser could not read a double quote inside the path; nothing uses item 0's value.
+      commandLine += InQuotes(StringReplaceAll(argument, "\"", ""));
+    } else if (argument.find('"') == std::string::npos) {
+      commandLine += IsNamedParameter(argument) ? NamedParameter(argument) : InQuotes(argument);
+    } else {
+      commandLine += argument;
+      switch (QuotingOf(argument)) {
+        case TQuoting::kOneParameter:
+          continue;
+        case TQuoting::kRefused:
+          return commandLine;
+        case TQuoting::kStray:
+          // A lone quote after it: the parser reports the argument as an unbalanced quote.
+          return commandLine + " \"";
+      }
+    }
   }
   return commandLine;
 }

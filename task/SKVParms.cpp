@@ -1,6 +1,7 @@
 #include "task/SKVParms.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "mail/ProvEnum.h"
 #include "os/Errors.h"
@@ -27,41 +28,44 @@ void ShowDebugBox(const std::string& text) {
   Application().MessageBox(text, "DebugForTests", MB_SETFOREGROUND | MB_ICONINFORMATION);
 }
 
-std::vector<TCmdParamCfg> BuildParamTable() {
-  struct Row {
-    const char* name;
-    uint32_t help;
-    uint32_t defaultText;  // 0: no default
-  };
-  static constexpr Row kRows[kParamCount] = {
-      {"CommandIniFile", kSHelpCommandIniFile, 0},
-      {"Help", kSHelpHelp, 0},
-      {"?", kSHelpHelp, 0},
-      {"WindowTitleOfParent", kSHelpWindowTitleOfParent, 0},
-      {"NaturalLanguage", kSHelpNaturalLanguage, 0},
-      {"DebugForTests", kSHelpDebugForTests, 0},
-      {"UnattendedExec", kSHelpUnattendedExec, 0},
-      {"ExecConfigOnly", kSHelpExecConfigOnly, 0},
-      {"QuietStartup", kSHelpQuietStartup, 0},
-      {"IdRespondent", kSHelpIdRespondent, 0},
-      {"TargetProcess", kSHelpTargetProcess, 0},
-      {"OrgDataFormat", kSHelpOrgDataFormat, 0},
-      {"VersionData", kSHelpVersionData, 0},
-      {"ResultIniFile", kSHelpResultIniFile, 0},
-      {"LogFile", kSHelpLogFile, 0},
-      {"KeyFile", kSHelpKeyFile, 0},
-      {"ProfileName", kSHelpProfileName, 0},
-      {"AddressRecipient", kSHelpAddressRecipient, kSDefaultAddressRecipient},
-      {"Subject", kSHelpSubject, 0},
-      {"XportFileToSend", kSHelpXportFileToSend, kSDefaultFileName},
-      {"FileToSecure", kSHelpFileToSecure, 0},
-  };
-  std::vector<TCmdParamCfg> table;
-  for (const Row& row : kRows) {
-    table.push_back({row.name, row.defaultText == 0 ? "" : LoadResString(row.defaultText),
-                     LoadResString(row.help)});
+// The rows of the parameter table: names and the numbers of their texts.
+struct TParamRow {
+  const char* name;
+  uint32_t help;
+  uint32_t defaultText;  // 0: no default
+};
+
+constexpr TParamRow kParamRows[kParamCount] = {
+    {"CommandIniFile", kSHelpCommandIniFile, 0},
+    {"Help", kSHelpHelp, 0},
+    {"?", kSHelpHelp, 0},
+    {"WindowTitleOfParent", kSHelpWindowTitleOfParent, 0},
+    {"NaturalLanguage", kSHelpNaturalLanguage, 0},
+    {"DebugForTests", kSHelpDebugForTests, 0},
+    {"UnattendedExec", kSHelpUnattendedExec, 0},
+    {"ExecConfigOnly", kSHelpExecConfigOnly, 0},
+    {"QuietStartup", kSHelpQuietStartup, 0},
+    {"IdRespondent", kSHelpIdRespondent, 0},
+    {"TargetProcess", kSHelpTargetProcess, 0},
+    {"OrgDataFormat", kSHelpOrgDataFormat, 0},
+    {"VersionData", kSHelpVersionData, 0},
+    {"ResultIniFile", kSHelpResultIniFile, 0},
+    {"LogFile", kSHelpLogFile, 0},
+    {"KeyFile", kSHelpKeyFile, 0},
+    {"ProfileName", kSHelpProfileName, 0},
+    {"AddressRecipient", kSHelpAddressRecipient, kSDefaultAddressRecipient},
+    {"Subject", kSHelpSubject, 0},
+    {"XportFileToSend", kSHelpXportFileToSend, kSDefaultFileName},
+    {"FileToSecure", kSHelpFileToSecure, 0},
+};
+
+// Fills in the texts of the rows from the resource texts of the current language.
+void LoadParamTexts(std::vector<TCmdParamCfg>& table) {
+  for (size_t i = 0; i < table.size(); ++i) {
+    const TParamRow& row = kParamRows[i];
+    table[i].Default = row.defaultText == 0 ? "" : LoadResString(row.defaultText);
+    table[i].HelpText = LoadResString(row.help);
   }
-  return table;
 }
 
 // The long form of a file that need not exist yet, in a directory that must.
@@ -97,7 +101,18 @@ std::string LongNameInExistingDirectory(const std::string& fileName) {
 }  // namespace
 
 const std::vector<TCmdParamCfg>& ParamTable() {
-  static const std::vector<TCmdParamCfg> table = BuildParamTable();
+  static std::vector<TCmdParamCfg> table = [] {
+    std::vector<TCmdParamCfg> rows;
+    for (const TParamRow& row : kParamRows) rows.push_back({row.name, {}, {}});
+    return rows;
+  }();
+  // The texts follow a language module loaded meanwhile; the names never change, so references
+  // to them stay valid.
+  static std::optional<std::string> textsLanguage;
+  if (const std::string language = LoadedLanguageCode(); textsLanguage != language) {
+    LoadParamTexts(table);
+    textsLanguage = language;
+  }
   return table;
 }
 
@@ -196,7 +211,7 @@ std::string TTaskParameters::ParameterIniFileName(const std::string& named) cons
 }
 
 void TTaskParameters::ReadParameters() {
-  ChangeDirectory(os::ExtractFilePath(ProgramFileName));
+  ChangeDirectory(os::ProgramOwnFolder(ProgramFileName));
   ReadRememberedSettings();
   Reader reader;
   try {
@@ -446,7 +461,6 @@ bool CanShowWindowOrSay(uint32_t textId) {
 bool TTaskParameters::ExecuteConfigDialog() {
   try {
     TSimpleMapiProviders providers;
-    if (providers.Count() == 0) return false;
     TConfigDialogData data;
     for (int index = 0; index < providers.Count(); ++index) {
       data.mailPrograms.push_back(providers.Names(index));
@@ -457,7 +471,8 @@ bool TTaskParameters::ExecuteConfigDialog() {
     data.respondentIdEditable = RespondentIdEditable;
     data.rememberSettings = true;
     data.showUI = ShowUI;
-    data.useMapi = UseMapi;
+    // Without any mail program the file can still be saved and mailed by hand.
+    data.useMapi = UseMapi && providers.Count() > 0;
     data.addressHandling = AddressHandling;
     if (!CanShowWindowOrSay(kSNoDisplayConfigDialog)) return false;
     if (!Application().ExecuteConfigDialog(data)) return false;

@@ -5,8 +5,10 @@
 // Precedence, highest first: the command line (for FileToSecure a last parameter without a name
 // before the named one), the parameter INI file (section SekuvoCmd), the remembered registry
 // value (IdRespondent only), the built-in default. Relative file names refer to the program's
-// directory, which is the current directory while the parameters are read, until
-// ValidateParameters makes them absolute.
+// own folder (os::ProgramOwnFolder: on POSIX the directory the program was started in), which
+// is the current directory while the parameters are read, until ValidateParameters makes them
+// absolute. The program's own files (its parameter INI file and key file) lie beside the
+// program file.
 //
 // The task owns the one parameter set of a run. Errors are ETaskParametersError with the
 // system's own text. User-interface thread only.
@@ -58,7 +60,8 @@ enum TParamIndex : int {
   kParamCount = 21,
 };
 
-// The parameter table, built from the resource texts when it is first used.
+// The parameter table; its help texts and defaults are the resource texts of the language in
+// use, taken again when a language module has been loaded meanwhile. User-interface thread.
 const std::vector<TCmdParamCfg>& ParamTable();
 
 class ETaskParametersError : public Exception {
@@ -90,8 +93,8 @@ bool CanShowWindowOrSay(uint32_t textId);
 class TTaskParameters {
  public:
   // `commandLine`: the whole command line, the program path first. `programFileName`: the
-  // program file, whose directory is the base of relative names and beside which a parameter
-  // INI file and a key file of the program's name are looked for.
+  // program file, beside which a parameter INI file and a key file of the program's name are
+  // looked for. Construct it before anything changes the current directory.
   explicit TTaskParameters(std::string commandLine,
                            std::string programFileName = DefaultProgramFileName());
 

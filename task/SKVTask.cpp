@@ -8,6 +8,7 @@
 #include "platform/SysPaths.h"
 #include "resources/StringIds.h"
 #include "rtl/SysUtils.h"
+#include "rtl/Thread.h"
 #include "securedoc/Convertr.h"
 #include "task/SKVLog.h"
 
@@ -20,6 +21,8 @@ constexpr size_t kMaxReceiptLength = 200;
 // The read-ahead of the questionnaire and of the key file.
 constexpr int32_t kQuestionnaireBufferSize = 65536;
 constexpr int32_t kKeyFileBufferSize = 65536;
+// How often the securing's progress is looked at while the window keeps handling messages.
+constexpr uint32_t kProgressSliceMilliseconds = 100;
 
 std::string TitleText() { return LoadResString(kSTitle); }
 
@@ -33,14 +36,33 @@ struct TSourceInfo {
   bool operator==(const TSourceInfo&) const = default;
 };
 
-TSourceInfo ReadSourceInfo(const std::string& fileName) {
+// The size and times of a file; nothing when it cannot be looked at (the system's error stays).
+std::optional<TSourceInfo> FindSourceInfo(const std::string& fileName) {
   TSourceInfo info;
   if (!os::GetFileSize(fileName, info.size) ||
       !os::GetFileTimes(fileName, info.created, info.changed)) {
-    RaiseLastOSError();
+    return std::nullopt;
   }
   return info;
 }
+
+TSourceInfo ReadSourceInfo(const std::string& fileName) {
+  const std::optional<TSourceInfo> info = FindSourceInfo(fileName);
+  if (!info) RaiseLastOSError();
+  return *info;
+}
+
+// Runs one conversion on a thread of its own. The owner waits for it before it goes.
+class TConvertThread final : public TThread {
+ public:
+  explicit TConvertThread(TSekudocConvertor& convertor) : convertor_(convertor) {}
+
+ protected:
+  void Execute() override { convertor_.Convert(); }
+
+ private:
+  TSekudocConvertor& convertor_;
+};
 
 // An ini file that the result status file's text is read into and written from in one piece.
 bool LoadIniText(const std::string& fileName, TIniText& text) {
@@ -138,11 +160,12 @@ bool TTask::Validate() {
     parameters_->ValidateParameters(false);
     WriteLogLine(TLogLevel::Info, "Validate on task parameters: ok");
     // A holder that already carries a message (or the remains of a failed attempt) is not
-    // written to again: the next message gets a fresh one.
-    if (!cryptData_ || cryptDataFilled_) {
+    // written to again: the next message gets a fresh one, unless the message is still valid.
+    if (!cryptData_ || (cryptDataFilled_ && !StillSecured())) {
       cryptData_.reset();
       cryptData_ = std::make_unique<TCryptData>(*parameters_);
       cryptDataFilled_ = false;
+      securedFrom_.clear();
     }
     result = true;
   } catch (const Exception& error) {
@@ -158,11 +181,15 @@ void TTask::SecureIntoHolder() {
   TTaskParameters& p = *parameters_;
   TStream& output = *cryptData_->Stream();
   cryptDataFilled_ = true;
+  securedFrom_.clear();
   std::string transActId;
   {
     TInputBufferedFileStream input(p.FileToSecure, famRead, fsmExclusive, kQuestionnaireBufferSize);
     p.Seed3 = TTaskParameters::NewSeed();
-    TSekudocConvertor convertor(input, output, p.Seed1, p.Seed2, p.Seed3);
+    // The converter reads and writes through counting streams, which also stop it on request.
+    TProgressStream countedInput(input, *progress_);
+    TProgressStream countedOutput(output, *progress_);
+    TSekudocConvertor convertor(countedInput, countedOutput, p.Seed1, p.Seed2, p.Seed3);
     convertor.DebugForTests = p.DebugForTests;
     convertor.IdRespondent = p.IdRespondent;
     convertor.SurveyID = p.TargetProcess;
@@ -179,16 +206,19 @@ void TTask::SecureIntoHolder() {
       }
     }
 
+    const std::string source = SecuredMessageSource();
     const TSourceInfo before = ReadSourceInfo(p.FileToSecure);
+    progress_->SetInputSize(before.size);
     convertor.SrcDataSize = static_cast<int32_t>(static_cast<uint32_t>(before.size));
     convertor.SrcDataCreatedUTC = before.created;
     convertor.SrcDataChangedUTC = before.changed;
     convertor.SrcDataDescription = SysGetLongPathName(p.FileToSecure);
-    convertor.Convert();
+    RunConversion(convertor);
     if (!(ReadSourceInfo(p.FileToSecure) == before)) {
       throw Exception(Format(LoadResString(kSQuestionnaireChanged), {p.FileToSecure}));
     }
     transActId = convertor.TransActID;
+    securedFrom_ = source;
   }
   if (transActId.size() < 2) throw Exception("No transaction identifier available");
   p.MessageNumber = transActId.substr(1, transActId.size() - 2);
@@ -196,21 +226,96 @@ void TTask::SecureIntoHolder() {
   output.WriteBuffer(kClosingZeros, sizeof kClosingZeros);
 }
 
+void TTask::RunConversion(TSekudocConvertor& convertor) {
+  TConvertThread thread(convertor);
+  thread.Start();
+  TApplication& application = Application();
+  int shown = -1;
+  try {
+    while (application.MsgWaitForThread(thread, kProgressSliceMilliseconds) !=
+           TWaitResult::kThreadEnded) {
+      application.ProcessMessages();
+      ShowProgress(shown);
+    }
+  } catch (...) {
+    // A failing message handler stops the conversion too; the converter must not outlive it.
+    progress_->Cancel();
+    thread.WaitFor();
+    throw;
+  }
+  thread.WaitFor();
+  if (const std::exception_ptr error = thread.FatalException()) std::rethrow_exception(error);
+}
+
+void TTask::ShowProgress(int& shown) {
+  const int percent = progress_->Percent();
+  if (percent == shown) return;
+  shown = percent;
+  Application().SetTitle(Format(LoadResString(kSSecuringProgress), {percent}));
+  if (OnProgress) OnProgress(percent);
+}
+
+void TTask::CancelSecure() {
+  if (progress_) progress_->Cancel();
+}
+
+std::string TTask::SecuredMessageSource() const {
+  const TTaskParameters& p = *parameters_;
+  std::string source;
+  const auto add = [&source](const std::string& part) {
+    source += part;
+    source += '\0';
+  };
+  const auto addFile = [&](const std::string& fileName) {
+    const std::optional<TSourceInfo> info = FindSourceInfo(fileName);
+    if (!info) return false;
+    add(fileName);
+    add(std::to_string(info->size) + ":" + std::to_string(info->created) + ":" +
+        std::to_string(info->changed));
+    return true;
+  };
+  if (!addFile(p.FileToSecure)) return {};
+  if (!p.KeyFile.empty() && !addFile(p.KeyFile)) return {};
+  for (const std::string* parameter : {&p.IdRespondent, &p.TargetProcess, &p.AddressRecipient,
+                                       &p.VersionData, &p.OrgDataFormat, &p.KeyFile}) {
+    add(*parameter);
+  }
+  add(p.DebugForTests ? "1" : "0");
+  return source;
+}
+
+bool TTask::StillSecured() const {
+  return cryptData_ && cryptData_->Stream() != nullptr && cryptDataFilled_ &&
+         !securedFrom_.empty() && securedFrom_ == SecuredMessageSource();
+}
+
 bool TTask::Secure() {
   lastError_.clear();
   if (!cryptData_ || cryptData_->Stream() == nullptr) return false;
+  secureCancelled_ = false;
+  progress_ = std::make_unique<TSecureProgress>();
   RaiseBusy();
   SetStatus(LoadResString(kSSecuring));
   bool result = false;
-  try {
-    SecureIntoHolder();
+  if (StillSecured()) {
+    // The save dialog was cancelled, say, and nothing the message depends on has changed.
+    WriteLogLine(TLogLevel::Info, "Secured message still valid: " + parameters_->MessageNumber);
     result = true;
-  } catch (const Exception& error) {
-    lastError_ = error.Message();
-    WriteLogLine(TLogLevel::Error, lastError_);
-    // What a failed attempt left in the holder is never sent.
-    cryptData_.reset();
+  } else {
+    try {
+      SecureIntoHolder();
+      result = true;
+    } catch (const Exception& error) {
+      secureCancelled_ = progress_->Cancelled();
+      lastError_ = secureCancelled_ ? LoadResString(kSSecureCancelled) : error.Message();
+      WriteLogLine(secureCancelled_ ? TLogLevel::Info : TLogLevel::Error,
+                   secureCancelled_ ? "Securing cancelled by user" : lastError_);
+      // What a failed attempt left in the holder is never sent.
+      cryptData_.reset();
+      securedFrom_.clear();
+    }
   }
+  progress_.reset();
   parameters_->ResultDescription = lastError_;
   SetStatus(LoadResString(result ? kSSecured : kSNotSecured));
   RaiseDone(true, result);
@@ -231,7 +336,7 @@ bool TTask::PrepareMailTransport() {
   p.ValidateParameters(true);
   mailTransport_ = std::make_unique<TMailTransport>(p.KeepBodyInAttachment);
   if (p.EMailProvider.empty()) p.EMailProvider = mailTransport_->DefaultProviderName();
-  if (p.EMailProvider.empty()) throw Exception("No MAPI providers found");
+  if (p.EMailProvider.empty()) throw Exception(LoadResString(kSNoMailProgram));
   mailTransport_->SetAttachmentName(LoadResString(kSDefaultFileName));
   mailTransport_->SetRecipient(p.AddressRecipient);
   // Without a subject of its own the mail is named after this attempt's message number; the
@@ -408,8 +513,12 @@ std::string TTask::FailureMessage() const {
   switch (transportType_) {
     case ttMail:
       return lastError_ + " " + Format(LoadResString(kSMailNotProcessed), {transportName_});
-    case ttFile:
-      return Format(LoadResString(kSCannotSave), {parameters_->XportFileToSend});
+    case ttFile: {
+      // The possible causes are general; the system's own reason (a full disk, a full temporary
+      // directory, a read-only target) follows them, so that the user can act on it.
+      const std::string text = Format(LoadResString(kSCannotSave), {parameters_->XportFileToSend});
+      return lastError_.empty() ? text : text + "\r\n\r\n" + lastError_;
+    }
   }
   return "internal error";
 }
@@ -417,7 +526,8 @@ std::string TTask::FailureMessage() const {
 bool TTask::SecureAndSend() {
   SetStatus(TitleText());
   if (!Validate() || !Secure()) {
-    ShowLastError();
+    // A securing the user stopped needs no message.
+    if (!secureCancelled_) ShowLastError();
     return false;
   }
   bool result = false;

@@ -9,6 +9,11 @@
 // application's title. The task owns the parameter set for the whole run, the holder from
 // Validate until the end of ExecuteTransport and the mail transport from CanTransport until
 // then. The destructor always writes the result status file and the log line "Finished".
+//
+// Secure runs the converter on a worker thread while the user-interface thread keeps handling
+// messages and shows the percentage done in the title and through OnProgress; CancelSecure
+// stops it. A secured message that is still valid (same questionnaire, unchanged in size and
+// times, same parameters) is not secured again when a transport could not be prepared.
 // User-interface thread only.
 #pragma once
 
@@ -22,8 +27,11 @@
 #include "rtl/Application.h"
 #include "task/SKVData.h"
 #include "task/SKVParms.h"
+#include "task/SKVProgress.h"
 
 namespace sekuvo {
+
+class TSekudocConvertor;
 
 enum TTransportType : uint8_t { ttMail = 1, ttFile = 2 };
 
@@ -32,6 +40,8 @@ class TTask {
   using TBusyEvent = std::function<void()>;
   // `prepare`: true after Validate and Secure, false after CanTransport and ExecuteTransport.
   using TDoneEvent = std::function<void(bool prepare, bool success)>;
+  // The percentage of the securing done so far, 0 to 99, each value once.
+  using TProgressEvent = std::function<void(int percent)>;
 
   // Reads the parameters (ETaskParametersError leaves the constructor, after the finishing work
   // of the destructor has been done) and checks them once, ignoring what that finds.
@@ -65,6 +75,14 @@ class TTask {
   // code is read after it, since a result status file that cannot be written fails the run.
   void Finish();
 
+  // Secure is at work: its step runs and may be cancelled.
+  bool Securing() const { return progress_ != nullptr; }
+  // Asks a running Secure to stop; it ends within a fraction of a second with the result false,
+  // its last error "Het beveiligen is geannuleerd." and nothing of the attempt left.
+  void CancelSecure();
+  // The last Secure was stopped by CancelSecure.
+  bool SecureCancelled() const { return secureCancelled_; }
+
   void ShowInfo(const std::string& text);
   void ShowLastError() { ShowInfo(lastError_); }
   void ShowUsage() { ShowInfo(TTaskParameters::UsageText()); }
@@ -83,6 +101,7 @@ class TTask {
 
   TBusyEvent OnBusy;
   TDoneEvent OnDone;
+  TProgressEvent OnProgress;
   // Set by the dispatcher when the quiet attempt failed.
   bool QuietAttemptFailed = false;
 
@@ -91,6 +110,13 @@ class TTask {
   void RaiseBusy();
   void RaiseDone(bool prepare, bool success);
   void SecureIntoHolder();
+  void RunConversion(TSekudocConvertor& convertor);
+  void ShowProgress(int& shown);
+  // What the secured message depends on: the questionnaire's name, size and times and the
+  // parameters written into it; empty when the questionnaire cannot be looked at.
+  std::string SecuredMessageSource() const;
+  // The holder carries a complete message made from what the questionnaire and parameters are now.
+  bool StillSecured() const;
   bool PrepareMailTransport();
   bool PrepareFileTransport();
   bool SendMail();
@@ -112,6 +138,10 @@ class TTask {
   std::unique_ptr<TCryptData> cryptData_;
   // The holder already carries a secured message (or the remains of a failed attempt).
   bool cryptDataFilled_ = false;
+  // SecuredMessageSource of the message in the holder; empty when it holds none.
+  std::string securedFrom_;
+  std::unique_ptr<TSecureProgress> progress_;
+  bool secureCancelled_ = false;
   bool finished_ = false;
   std::unique_ptr<TMailTransport> mailTransport_;
   std::string transportName_;

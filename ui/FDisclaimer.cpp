@@ -23,6 +23,8 @@ TDisclaimerDlg::TDisclaimerDlg(QWidget* owner)
 
   const TDesignScale scale(*this);
   mmoDisclaimer->setReadOnly(true);
+  // Tab leaves the text for the button.
+  mmoDisclaimer->setTabChangesFocus(true);
   mmoDisclaimer->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   mmoDisclaimer->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   mmoDisclaimer->setMinimumSize(scale.Size(345, 183));

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <array>
@@ -79,6 +80,7 @@ TMainForm::TMainForm(TTask& task, QWidget* parent)
       imgLogo(Named(new QLabel(this), "imgLogo")),
       edtFileOut(Named(new QLineEdit(this), "edtFileOut")),
       lblFileOut(Named(new QLabel(this), "lblFileOut")),
+      prgSecure(Named(new QProgressBar(this), "prgSecure")),
       task_(task) {
   setObjectName("TMainForm");
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -91,6 +93,7 @@ TMainForm::~TMainForm() {
   // The task outlives the form; its events must not reach a form that is gone.
   task_.OnBusy = nullptr;
   task_.OnDone = nullptr;
+  task_.OnProgress = nullptr;
   if (cursorSaved_) QApplication::restoreOverrideCursor();
 }
 
@@ -119,6 +122,20 @@ void TMainForm::LayOut() {
   for (QPushButton* button : {btnConfig, btnOpen, btnSend, btnClose}) {
     button->setMinimumSize(scale.Size(89, 25));
   }
+  // Shown only while the questionnaire is secured; its place stays free meanwhile.
+  prgSecure->setRange(0, 100);
+  prgSecure->setFixedWidth(scale.X(150));
+  QSizePolicy keepPlace = prgSecure->sizePolicy();
+  keepPlace.setRetainSizeWhenHidden(true);
+  prgSecure->setSizePolicy(keepPlace);
+  prgSecure->hide();
+  // Tab goes through the window from top to bottom, left to right.
+  QWidget* previous = edtTo;
+  for (QWidget* next : std::initializer_list<QWidget*>{edtFileIn, edtFileOut, edtMessageId,
+                                                       btnConfig, btnOpen, btnSend, btnClose}) {
+    setTabOrder(previous, next);
+    previous = next;
+  }
 
   auto* header = new QHBoxLayout;
   header->setContentsMargins(scale.X(16), scale.Y(8), scale.X(16), 0);
@@ -127,6 +144,7 @@ void TMainForm::LayOut() {
   header->addWidget(imgLogo);
   header->addSpacing(scale.X(9));
   header->addWidget(lblZEB, 1, Qt::AlignVCenter);
+  header->addWidget(prgSecure, 0, Qt::AlignVCenter);
 
   auto* body = new QVBoxLayout;
   body->setContentsMargins(scale.X(16), scale.Y(6), scale.X(14), scale.Y(9));
@@ -189,7 +207,7 @@ void TMainForm::FormCreate() {
   edtMessageId->setReadOnly(true);
   btnSend->setEnabled(false);
   btnOpen->setDefault(true);
-  connect(btnClose, &QPushButton::clicked, this, [this] { done(closeResult_); });
+  connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
   connect(btnOpen, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnOpenClick(); }); });
   connect(btnConfig, &QPushButton::clicked, this,
           [this] { RunGuarded([this] { btnConfigClick(); }); });
@@ -203,6 +221,7 @@ void TMainForm::FormCreate() {
 
   task_.OnBusy = [this] { SetBusy(); };
   task_.OnDone = [this](bool prepare, bool success) { TaskDone(prepare, success); };
+  task_.OnProgress = [this](int percent) { ShowProgress(percent); };
 
   edtTo->setText(ToQString(task_.Parameters().AddressRecipient));
   edtFileIn->setText(ToQString(task_.GetFileToSecure()));
@@ -232,6 +251,8 @@ void TMainForm::SetFileEditsReadOnly(bool readOnly) {
 
 void TMainForm::SetBusy() {
   for (QPushButton* button : {btnConfig, btnOpen, btnSend, btnClose}) button->setEnabled(false);
+  // The securing can be stopped.
+  btnClose->setEnabled(task_.Securing() && !closeWhenStopped_);
   SetFileEditsReadOnly(true);
   dropTarget_->SetEnabled(false);
   if (!cursorSaved_) {
@@ -242,7 +263,14 @@ void TMainForm::SetBusy() {
   Application().ProcessMessages();
 }
 
+void TMainForm::ShowProgress(int percent) {
+  prgSecure->setValue(percent);
+  prgSecure->show();
+}
+
 void TMainForm::TaskDone(bool prepare, bool success) {
+  prgSecure->hide();
+  prgSecure->reset();
   if (cursorSaved_) {
     QApplication::restoreOverrideCursor();
     cursorSaved_ = false;
@@ -318,7 +346,21 @@ void TMainForm::HandleFileDrop(const TFileDropSource& source) {
   activateWindow();
 }
 
-void TMainForm::btnSendClick() { SendAndShow(); }
+void TMainForm::btnSendClick() {
+  SendAndShow();
+  if (closeWhenStopped_) done(QDialog::Rejected);
+}
+
+void TMainForm::btnCloseClick() {
+  if (busy_ && task_.Securing()) {
+    WriteLogLine(TLogLevel::Info, "Securing stopped from the window");
+    closeWhenStopped_ = true;
+    btnClose->setEnabled(false);
+    task_.CancelSecure();
+    return;
+  }
+  done(closeResult_);
+}
 
 void TMainForm::SendAndShow() {
   edtMessageId->clear();
@@ -403,7 +445,7 @@ void TMainForm::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t) {
         task_.ShowUsage();
         break;
       case rqSend:
-        btnSendClick();
+        if (!busy_) btnSendClick();
         break;
       default:
         break;

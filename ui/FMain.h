@@ -3,7 +3,10 @@
 //
 // All work is the task's; the window moves file names in and out, locks its controls while a
 // task step runs (the task's OnBusy and OnDone), refuses to close meanwhile, and explains every
-// control on request (F1 or the title bar's help button). It handles the window message 38690
+// control on request (F1, the title bar's help button, Shift+F1 for the window). While the
+// questionnaire is secured the window keeps painting, shows the progress (the task's OnProgress)
+// beside the office's name, and "Annuleren" stops the securing and then ends the program as it
+// always does, without sending. It handles the window message 38690
 // for its own requests and takes dropped files through its TFileDrop. The window borrows the
 // task, which must outlive it. User-interface thread only.
 #pragma once
@@ -19,6 +22,7 @@
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 
 namespace sekuvo {
@@ -65,6 +69,7 @@ class TMainForm final : public QDialog, public TMessageReceiver, public TDropTar
   // The task's OnBusy and OnDone.
   void SetBusy();
   void TaskDone(bool prepare, bool success);
+  void ShowProgress(int percent);
   void SelectFile(const std::string& fileName);
   void SetDefaultButton(QPushButton* button);
   void UpdateSendCaption();
@@ -91,6 +96,7 @@ class TMainForm final : public QDialog, public TMessageReceiver, public TDropTar
   QLabel* const imgLogo;
   QLineEdit* const edtFileOut;
   QLabel* const lblFileOut;
+  QProgressBar* const prgSecure;
 
  public:
   // Every way of closing asks FormCloseQuery first; Escape presses the close button.
@@ -112,6 +118,7 @@ class TMainForm final : public QDialog, public TMessageReceiver, public TDropTar
   void btnConfigClick();
   void btnSendClick();
   void edtFileInClick();
+  void btnCloseClick();
   void SetFileEditsReadOnly(bool readOnly);
 
   TTask& task_;
@@ -120,6 +127,8 @@ class TMainForm final : public QDialog, public TMessageReceiver, public TDropTar
   std::unique_ptr<TFileDrop> dropTarget_;
   bool cursorSaved_ = false;
   bool busy_ = false;
+  // Annuleren was pressed while the questionnaire was secured: the window closes once it stopped.
+  bool closeWhenStopped_ = false;
   bool shown_ = false;
   int closeResult_ = QDialog::Rejected;
 };

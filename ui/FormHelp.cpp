@@ -19,6 +19,10 @@ TFormHelp::TFormHelp(QWidget& form, int formKey, THelpHandler handler)
   auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), &form_);
   f1->setContext(Qt::WindowShortcut);
   connect(f1, &QShortcut::activated, this, [this] { RequestHelp(QApplication::focusWidget()); });
+  // The window's own help, for desktops whose title bars draw no help button.
+  auto* shiftF1 = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1), &form_);
+  shiftF1->setContext(Qt::WindowShortcut);
+  connect(shiftF1, &QShortcut::activated, this, [this] { RequestHelp(&form_); });
 }
 
 void TFormHelp::SetHelpKey(QWidget& control, int helpKey) {

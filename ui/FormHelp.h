@@ -1,5 +1,6 @@
 // Help on request for the controls of a form: F1 asks for the control that has the focus, the
-// title bar's help button (Qt's What's This mode) for the control clicked next.
+// title bar's help button (Qt's What's This mode) for the control clicked next, Shift+F1 for the
+// form as a whole.
 //
 // A control may carry a help key; one without a key takes its nearest parent's, and the form's
 // own key stands for everything else. The form's handler receives the key and shows the text;

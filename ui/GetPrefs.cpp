@@ -110,6 +110,14 @@ void TSelectProductDialog::LayOut() {
     button->setMinimumSize(scale.Size(96, 25));
   }
   btnOk->setDefault(true);
+  // Tab goes through the dialog from top to bottom, left to right.
+  QWidget* previous = edtRespondentID;
+  for (QWidget* next :
+       std::initializer_list<QWidget*>{rbtAuto, cbxMapiProducts, chkMapiAddressHandling, rbtManual,
+                                       chkRemember, btnDisclaim, btnOk, btnCancel}) {
+    setTabOrder(previous, next);
+    previous = next;
+  }
 
   auto* respondent = new QVBoxLayout(grpRespondent);
   respondent->setContentsMargins(scale.X(13), scale.Y(6), scale.X(20), scale.Y(12));
@@ -198,7 +206,10 @@ bool TSelectProductDialog::RunModal() {
   chkRemember->setChecked(RememberSettings);
   edtRespondentID->setText(ToQString(RespondentIdText));
   SetRespondentEditable(RespondentIdEditable);
-  SetAutomatic(UseMapi);
+  // Without any mail program only saving as a file is left to choose.
+  const bool mailPrograms = cbxMapiProducts->count() > 0;
+  rbtAuto->setEnabled(mailPrograms);
+  SetAutomatic(UseMapi && mailPrograms);
   chkMapiAddressHandling->setChecked(AddressHandlingChoice != 2);
   if (exec() != QDialog::Accepted) return false;
   RememberSettings = chkRemember->isChecked();
@@ -221,9 +232,7 @@ void TSelectProductDialog::FormShow() {
   chkRemember->setChecked(RememberSettings);
   const int count = cbxMapiProducts->count();
   if (count == 0) {
-    btnOk->setDefault(false);
-    btnOk->setAutoDefault(false);
-    btnCancel->setDefault(true);
+    // Saving as a file is chosen; OK takes it.
     cbxMapiProducts->setCurrentIndex(-1);
     return;
   }

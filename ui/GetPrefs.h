@@ -4,7 +4,8 @@
 // remembered.
 //
 // The dialog reads and writes no settings. The caller fills the list and the exchange fields,
-// runs it once with RunModal and, when that returns true, takes the fields back. Closing it in
+// runs it once with RunModal and, when that returns true, takes the fields back. With an empty
+// list only "Handmatig opslaan als bestand en zelf mailen" can be chosen, and is. Closing it in
 // any way restores the current directory of its creation. User-interface thread only.
 #pragma once
 

@@ -9,8 +9,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLibraryInfo>
-#include <QLocale>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
@@ -23,8 +23,11 @@
 #include <mutex>
 #include <vector>
 
+#include "os/Files.h"
+#include "platform/MultLang.h"
 #include "rtl/SysUtils.h"
 #include "task/FTask.h"
+#include "task/SKVLog.h"
 #include "ui/EventGuard.h"
 #include "ui/FMain.h"
 #include "ui/GetPrefs.h"
@@ -38,6 +41,10 @@ QEvent::Type WakeEventType() {
   static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
   return type;
 }
+
+// The helper that keeps the clipboard's text, and how long it may take to start and to end.
+constexpr const char* kClipboardHelperName = "sekuvo-clipboard";
+constexpr int kClipboardHelperTimeoutMs = 5000;
 
 // The message that carries a box asked for by another thread.
 constexpr uint32_t kBoxRequestMessage = 0x8001;
@@ -192,10 +199,20 @@ TQtApplication::TQtApplication(int& argc, char** argv)
   QApplication::setOrganizationName("Zebhuis");
   QGuiApplication::setDesktopFileName("sekuvo");
   QApplication::setWindowIcon(ProgramIcon());
-  auto* qtTexts = new QTranslator(qtApplication_.get());
-  if (qtTexts->load(QLocale::system(), "qtbase", "_",
-                    QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    QApplication::installTranslator(qtTexts);
+  FollowProgramLanguage();
+}
+
+void TQtApplication::FollowProgramLanguage() {
+  const std::string code = LoadedLanguageCode();
+  const QString language =
+      code.empty() ? QStringLiteral("nl") : ToQString(code.substr(0, 2)).toLower();
+  if (language == qtTextsLanguage_) return;
+  qtTextsLanguage_ = language;
+  qtTexts_.reset();
+  auto texts = std::make_unique<QTranslator>();
+  if (texts->load("qtbase_" + language, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QApplication::installTranslator(texts.get());
+    qtTexts_ = std::move(texts);
   }
 }
 
@@ -297,11 +314,47 @@ bool TQtApplication::SetClipboardText(const std::string& text) {
   QClipboard* clipboard = QGuiApplication::clipboard();
   if (clipboard == nullptr) return false;
   clipboard->setText(ToQString(text));
+  clipboardText_ = text;
   return true;
+}
+
+void TQtApplication::KeepClipboard() {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (clipboardText_.empty() || clipboard == nullptr || !clipboard->ownsClipboard()) return;
+  // The helper serves X11; under Wayland the compositor passes an Xwayland clipboard on.
+  if (QGuiApplication::platformName() != "xcb" && os::GetEnvironmentVariable("DISPLAY").empty()) {
+    return;
+  }
+  const QString helper =
+      QCoreApplication::applicationDirPath() + "/../lib/sekuvo/" + kClipboardHelperName;
+  QProcess process;
+  process.setProcessChannelMode(QProcess::SeparateChannels);
+  process.setStandardErrorFile(QProcess::nullDevice());
+  process.start(helper, {});
+  if (!process.waitForStarted(kClipboardHelperTimeoutMs)) {
+    WriteLogLine(TLogLevel::Warning, "Clipboard helper not started: " + FromQString(helper));
+    return;
+  }
+  const QByteArray text = QByteArray::fromStdString(clipboardText_);
+  process.write(text);
+  process.closeWriteChannel();
+  // The helper ends once the text is kept: by the clipboard manager, or by the process it
+  // leaves serving the clipboard, whose id it prints.
+  if (!process.waitForFinished(kClipboardHelperTimeoutMs) || process.exitCode() != 0) {
+    process.kill();
+    process.waitForFinished(kClipboardHelperTimeoutMs);
+    WriteLogLine(TLogLevel::Warning, "Clipboard text not kept after the end of the program");
+    return;
+  }
+  const std::string keeper = Trim(process.readAllStandardOutput().toStdString());
+  WriteLogLine(TLogLevel::Info, keeper == "manager"
+                                    ? std::string("Clipboard text handed to the clipboard manager")
+                                    : "Clipboard text kept by process " + keeper);
 }
 
 bool TQtApplication::ExecuteMainWindow() {
   if (Task == nullptr) return false;
+  FollowProgramLanguage();
   TMainForm form(*Task);
   SetTitleWindow(&form);
   form.ShowModal();
@@ -310,6 +363,7 @@ bool TQtApplication::ExecuteMainWindow() {
 }
 
 bool TQtApplication::ExecuteConfigDialog(TConfigDialogData& data) {
+  FollowProgramLanguage();
   TSelectProductDialog dialog(ActiveWindow());
   dialog.FillProviders(data.mailPrograms);
   dialog.SelectedIndex = data.selectedIndex;
@@ -337,6 +391,7 @@ int TQtApplication::MessageBox(const std::string& text, const std::string& capti
 
 int TQtApplication::ShowMessageBox(const std::string& text, const std::string& caption,
                                    uint32_t flags) {
+  FollowProgramLanguage();
   QMessageBox box(IconOf(flags), ToQString(caption), ToQtLines(text), QMessageBox::NoButton,
                   ActiveWindow());
   box.setTextFormat(Qt::PlainText);
@@ -387,6 +442,7 @@ std::string RefusalOf(const QFileInfo& chosen, uint32_t options, bool save, bool
 }  // namespace
 
 bool TQtApplication::RunFileDialog(TFileDialog& dialog, bool save) {
+  FollowProgramLanguage();
   QStringList nameFilters;
   for (const TFileFilter& filter : ParseFileFilter(dialog.filter)) {
     nameFilters << QtNameFilter(filter);

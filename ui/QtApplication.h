@@ -23,13 +23,15 @@
 #include "rtl/Application.h"
 
 class QApplication;
+class QTranslator;
 
 namespace sekuvo {
 
 class TQtApplication final : public TApplication {
  public:
   // `argc` and `argv` are those of main, which must outlive the application. Creates Qt's
-  // application object and installs Qt's own texts in the language of the user's locale.
+  // application object and installs Qt's own texts (its buttons and dialogs) in the program's
+  // language: Dutch, or the language of a module loaded later (FollowProgramLanguage).
   TQtApplication(int& argc, char** argv);
   ~TQtApplication() override;
 
@@ -42,6 +44,9 @@ class TQtApplication final : public TApplication {
   bool ExecuteOpenDialog(TFileDialog& dialog) override;
   bool ExecuteSaveDialog(TFileDialog& dialog) override;
   bool SetClipboardText(const std::string& text) override;
+  // Hands the text to the helper lib/sekuvo/sekuvo-clipboard beside the program, which gives it
+  // to the clipboard manager or serves it itself, on X11 and on Wayland through Xwayland.
+  void KeepClipboard() override;
   bool CanShowWindows() const override { return true; }
   void BringToFront() override;
   bool ExecuteMainWindow() override;
@@ -61,6 +66,9 @@ class TQtApplication final : public TApplication {
   // Qt's own events are wanted, notes that they wait.
   void Woken();
   void PostWakeEvent();
+  // Qt's own texts in the language of the program's texts, installed again when a language
+  // module has been loaded since; called before anything of Qt is shown.
+  void FollowProgramLanguage();
   int ShowMessageBox(const std::string& text, const std::string& caption, uint32_t flags);
   bool RunFileDialog(TFileDialog& dialog, bool save);
   bool IsUserInterfaceThread() const;
@@ -70,7 +78,11 @@ class TQtApplication final : public TApplication {
   std::unique_ptr<QApplication> qtApplication_;
   std::unique_ptr<TWakeTarget> wakeTarget_;
   std::unique_ptr<TBoxRequests> boxRequests_;
+  std::unique_ptr<QTranslator> qtTexts_;
+  QString qtTextsLanguage_;
   QPointer<QWidget> titleWindow_;
+  // The text this program put on the clipboard last.
+  std::string clipboardText_;
   std::atomic<bool> wakePending_{false};
   // The event-loop level at which only Qt's events are handled (ProcessMessages handing out Qt's
   // events, MsgWaitForThread); -1 when none. A modal window opened meanwhile runs a deeper loop,

@@ -110,6 +110,11 @@ bool SetCurrentDirectory(const std::string& dir) {
   return false;
 }
 
+std::string ProgramOwnFolder(const std::string& /*programFileName*/) {
+  const std::string current = GetCurrentDirectory();
+  return current.empty() ? HomeDirectory() : current;
+}
+
 std::string WindowsDirectory() {
   std::string dir = StateDirectoryPath();
   CreateDirectories(dir);

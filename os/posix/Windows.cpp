@@ -6,73 +6,19 @@
 // program), and such a window simply has no title or class.
 #include "os/Windows.h"
 
-#include <dlfcn.h>
-
 #include <cctype>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "os/Files.h"
+#include "os/posix/X11Library.h"
 
 namespace sekuvo::os {
 namespace {
 
-// The few Xlib types and entry points used here, as Xlib declares them.
-namespace x11 {
-struct Display;
-using Window = unsigned long;
-using Atom = unsigned long;
-using ErrorHandler = int (*)(Display*, void*);
-constexpr int kSuccess = 0;
-constexpr int kFalse = 0;
-constexpr int kTrue = 1;
-constexpr Atom kAnyPropertyType = 0;
-constexpr Atom kAtomWindow = 33;   // XA_WINDOW
-constexpr Atom kAtomWmName = 39;   // XA_WM_NAME
-constexpr Atom kAtomWmClass = 67;  // XA_WM_CLASS
-
-struct Api {
-  Display* (*OpenDisplay)(const char*) = nullptr;
-  int (*CloseDisplay)(Display*) = nullptr;
-  Window (*DefaultRootWindow)(Display*) = nullptr;
-  Atom (*InternAtom)(Display*, const char*, int) = nullptr;
-  int (*GetWindowProperty)(Display*, Window, Atom, long, long, int, Atom, Atom*, int*,
-                           unsigned long*, unsigned long*, unsigned char**) = nullptr;
-  int (*QueryTree)(Display*, Window, Window*, Window*, Window**, unsigned*) = nullptr;
-  int (*Free)(void*) = nullptr;
-  ErrorHandler (*SetErrorHandler)(ErrorHandler) = nullptr;
-};
-}  // namespace x11
-
 // Longest property read, in 32-bit units: window titles and lists beyond this are cut.
 constexpr long kMaxPropertyLength = 65536;
-
-template <typename Function>
-bool Resolve(void* library, const char* name, Function& function) {
-  function = reinterpret_cast<Function>(dlsym(library, name));
-  return function != nullptr;
-}
-
-// The X library's entry points, loaded once and kept for the life of the process; nullptr
-// when the library or one of its functions is missing.
-const x11::Api* LoadX11() {
-  static const x11::Api* const api = []() -> const x11::Api* {
-    void* library = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-    if (!library) return nullptr;
-    static x11::Api loaded;
-    const bool complete = Resolve(library, "XOpenDisplay", loaded.OpenDisplay) &&
-                          Resolve(library, "XCloseDisplay", loaded.CloseDisplay) &&
-                          Resolve(library, "XDefaultRootWindow", loaded.DefaultRootWindow) &&
-                          Resolve(library, "XInternAtom", loaded.InternAtom) &&
-                          Resolve(library, "XGetWindowProperty", loaded.GetWindowProperty) &&
-                          Resolve(library, "XQueryTree", loaded.QueryTree) &&
-                          Resolve(library, "XFree", loaded.Free) &&
-                          Resolve(library, "XSetErrorHandler", loaded.SetErrorHandler);
-    return complete ? &loaded : nullptr;
-  }();
-  return api;
-}
 
 int IgnoreXError(x11::Display*, void*) { return 0; }
 

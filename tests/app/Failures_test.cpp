@@ -99,6 +99,16 @@ TEST_F(FailedRun, ReportsTheSystemsOwnText) {
          return std::vector<std::string>{q, "/UnattendedExec"};
        },
        "De opdrachtregel bevat een naamloze parameter met de waarde '"},
+      {"quotes around a whole pair, as Windows callers write it", nullptr,
+       [](ProgramHome&, const std::string& q) {
+         return std::vector<std::string>{"/QuietStartup", "\"/IdRespondent:K123\"", q};
+       },
+       "De opdrachtregel bevat een naamloze parameter met de waarde '/IdRespondent:K123'."},
+      {"an unbalanced quote", nullptr,
+       [](ProgramHome&, const std::string& q) {
+         return std::vector<std::string>{"/QuietStartup", "/Subject:\"abc", q};
+       },
+       title + "UnbalancedDblQuotes:  /QuietStartup /Subject:\"abc\n"},
       {"missing parameter INI file", nullptr,
        [](ProgramHome& home, const std::string& q) {
          return std::vector<std::string>{"/CommandIniFile:" + home.At("data/none.ini"), q};

@@ -122,24 +122,31 @@ TEST_F(QuietFileMode, WritesTheSendingTimeWhenTheCallerLeftItOpen) {
   }
 }
 
-// Without a name of its own the secured file is NAARZEB.TXT beside the program, and an older one
-// there is replaced.
-TEST_F(QuietFileMode, DefaultTargetIsBesideTheProgram) {
+// Run from the folder that holds the questionnaire, as a person at a terminal or a calling
+// program does: relative names, the secured file's default name NAARZEB.TXT (an older one is
+// replaced) and the result status file refer to that folder, never to the program's own
+// directory, which may not even be writable.
+TEST_F(QuietFileMode, RelativeNamesReferToTheStartDirectory) {
   const std::string program = home_.At("bin/sekuvo");
   std::filesystem::create_directories(home_.At("bin"));
   std::filesystem::copy_file(ProgramPath(), program);
-  home_.WriteFile("bin/NAARZEB.TXT", "an older secured questionnaire");
+  home_.WriteFile("data/NAARZEB.TXT", "an older secured questionnaire");
+  std::filesystem::permissions(
+      home_.At("bin"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
 
   RunOptions options;
   options.program = program;
-  const ProgramResult result =
-      home_.Run({"/QuietStartup", "/UnattendedExec", questionnaire_}, options);
+  options.currentDirectory = home_.At("data");
+  const ProgramResult result = home_.Run(
+      {"/QuietStartup", "/UnattendedExec", "/ResultIniFile:status.ini", "opgave.xml"}, options);
+  std::filesystem::permissions(home_.At("bin"), std::filesystem::perms::owner_all);
 
   EXPECT_EQ(result.exitCode, 0) << result.standardError;
-  const std::string saved = home_.ReadFile("bin/NAARZEB.TXT");
+  const std::string saved = home_.ReadFile("data/NAARZEB.TXT");
   EXPECT_THAT(saved, StartsWith(kExplanation));
   EXPECT_NO_THROW(sekuvo::test::OpenSecuredText(saved, nullptr, kQuestionnaire));
-  EXPECT_THAT(home_.List("bin"), ::testing::ElementsAre("NAARZEB.TXT", "sekuvo"));
+  EXPECT_EQ(Status("Canceled"), "0");
+  EXPECT_THAT(home_.List("bin"), ::testing::ElementsAre("sekuvo"));
 }
 
 }  // namespace

@@ -54,6 +54,19 @@ TEST_F(PlacesTest, SystemDirectoryFromTheEnvironmentOrBesideTheProgram) {
   EXPECT_EQ(SystemDirectory(), FullPathName(ProgramDirectory() + "../lib/sekuvo"));
 }
 
+// The program's own folder is where the program was started, whatever the program file; a
+// current directory that has been removed leaves the home directory.
+TEST_F(PlacesTest, ProgramOwnFolderIsTheStartDirectory) {
+  const std::string saved = GetCurrentDirectory();
+  const std::string started = MakeDir("started");
+  ASSERT_TRUE(SetCurrentDirectory(started));
+  EXPECT_EQ(ProgramOwnFolder("/usr/bin/sekuvo"), started);
+  EXPECT_EQ(ProgramOwnFolder(ProgramFileName()), started);
+  ASSERT_TRUE(std::filesystem::remove(started));
+  EXPECT_EQ(ProgramOwnFolder("/usr/bin/sekuvo"), scratch_.At("home"));
+  ASSERT_TRUE(SetCurrentDirectory(saved));
+}
+
 TEST_F(PlacesTest, SetCurrentDirectoryReportsAMissingDirectory) {
   EXPECT_FALSE(SetCurrentDirectory(scratch_.At("missing")));
   EXPECT_EQ(GetLastError(), kErrorFileNotFound);

@@ -71,8 +71,23 @@ TEST_F(LanguageModuleTest, TextsTheModuleLacksComeFromTheProgram) {
 
 TEST_F(LanguageModuleTest, LongerCodeFallsBackToItsFirstTwoCharacters) {
   WriteModule("EN", kEnglishModule);
+  EXPECT_EQ(LoadedLanguageCode(), "");
   ASSERT_TRUE(LoadLanguageModuleBeside(Program(), "ENU"));
   EXPECT_EQ(LoadResString(kModuleOnlyId), "Only in the module");
+  EXPECT_EQ(LoadedLanguageCode(), "EN");
+  UnloadLanguageModule();
+  EXPECT_EQ(LoadedLanguageCode(), "");
+}
+
+// An installed program keeps its modules in <prefix>/share/sekuvo/; one beside it comes first.
+TEST_F(LanguageModuleTest, InstalledModulesLieInTheSharedDataFolder) {
+  dir_.MakeDirs("usr/bin");
+  dir_.PlaceFile("usr/share/sekuvo/sekuvo.EN", "100 = installed\n");
+  ASSERT_TRUE(LoadLanguageModuleBeside(dir_.At("usr/bin/sekuvo"), "EN"));
+  EXPECT_EQ(LoadResString(kModuleOnlyId), "installed");
+  dir_.WriteFile("usr/bin/sekuvo.EN", "100 = beside\n");
+  ASSERT_TRUE(LoadLanguageModuleBeside(dir_.At("usr/bin/sekuvo"), "EN"));
+  EXPECT_EQ(LoadResString(kModuleOnlyId), "beside");
 }
 
 TEST_F(LanguageModuleTest, OwnModuleOfTheFullCodeWins) {

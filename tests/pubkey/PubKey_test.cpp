@@ -23,16 +23,17 @@ TEST(BuiltInKey, LoadsWithTheModulusOfTheDemonstrationKeyPair) {
   TRSAPublicResourceKey key;
   const auto pair = test::KeyNumbers(test::LoadDemoOfficePrivateKey().get());
   ASSERT_NE(key.Key(), nullptr);
-  EXPECT_EQ(BN_cmp(key.Key()->Modulus.get(), pair->Modulus.get()), 0);
-  EXPECT_EQ(BN_get_word(key.Key()->PublicExponent.get()), 65537u);
+  EXPECT_EQ(*key.Key()->Modulus, *pair->Modulus);
+  EXPECT_EQ(test::UpperHex(*key.Key()->PublicExponent), "010001");
   EXPECT_FALSE(key.GeneratedSet());
 }
 
 TEST(BuiltInKey, ItsIdentifierIsTheSha1OfTheExponentWordAndTheModulus) {
   TRSAPublicResourceKey key;
   std::vector<uint8_t> input = {0x01, 0x00, 0x01, 0x00};
-  input.resize(260);
-  ASSERT_EQ(BN_bn2bin(key.Key()->Modulus.get(), input.data() + 4), 256);
+  const auto& modulus = key.Key()->Modulus->Magnitude;
+  ASSERT_EQ(modulus.size(), 256u);
+  input.insert(input.end(), modulus.begin(), modulus.end());
   uint8_t digest[20];
   unsigned int length = 0;
   ASSERT_EQ(EVP_Digest(input.data(), input.size(), digest, &length, EVP_sha1(), nullptr), 1);

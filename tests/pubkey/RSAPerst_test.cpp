@@ -1,7 +1,6 @@
 #include "pubkey/RSAPerst.h"
 
 #include <gtest/gtest.h>
-#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <string>
@@ -13,16 +12,11 @@
 namespace sekuvo {
 namespace {
 
+using test::BigNumFromHex;
 using test::ErrorOf;
+using test::UpperHex;
 using testing::ContentOf;
 using testing::StreamOf;
-
-std::string UpperHex(const BIGNUM* number) {
-  char* hex = BN_bn2hex(number);
-  std::string text(hex);
-  OPENSSL_free(hex);
-  return text;
-}
 
 std::string Sha1Hex(const std::vector<uint8_t>& data) {
   uint8_t digest[20];
@@ -171,7 +165,7 @@ class DemoKeyXml : public ::testing::Test {
 };
 
 TEST_F(DemoKeyXml, SaveWritesTheDocumentedForm) {
-  std::string modulusLines = UpperHex(key_.Key()->Modulus.get());
+  std::string modulusLines = UpperHex(*key_.Key()->Modulus);
   ASSERT_EQ(modulusLines.size(), 512u);
   for (size_t at = 448; at > 0; at -= 64) modulusLines.insert(at, "\r\n");
 
@@ -193,8 +187,8 @@ TEST_F(DemoKeyXml, ASavedKeyLoadsAgainWithTheSameNumbersIdentifierAndTime) {
   TRSAPublicKey loaded;
   auto stream = StreamOf(Saved());
   loaded.LoadFromStream(*stream);
-  EXPECT_EQ(BN_cmp(loaded.Key()->Modulus.get(), key_.Key()->Modulus.get()), 0);
-  EXPECT_EQ(BN_cmp(loaded.Key()->PublicExponent.get(), key_.Key()->PublicExponent.get()), 0);
+  EXPECT_EQ(*loaded.Key()->Modulus, *key_.Key()->Modulus);
+  EXPECT_EQ(*loaded.Key()->PublicExponent, *key_.Key()->PublicExponent);
   EXPECT_EQ(loaded.Sha1Id(), key_.Sha1Id());
   ASSERT_TRUE(loaded.GeneratedSet());
   EXPECT_EQ(FormatGeneratedTime(loaded.Generated()), "20040101 120036");
@@ -202,18 +196,16 @@ TEST_F(DemoKeyXml, ASavedKeyLoadsAgainWithTheSameNumbersIdentifierAndTime) {
 
 TEST_F(DemoKeyXml, TheIdentifierIsTheSha1OfTheExponentWordAndTheModulusBytes) {
   std::vector<uint8_t> input = {0x01, 0x00, 0x01, 0x00};
-  std::vector<uint8_t> modulus(256);
-  BN_bn2bin(key_.Key()->Modulus.get(), modulus.data());
+  const auto& modulus = key_.Key()->Modulus->Magnitude;
+  ASSERT_EQ(modulus.size(), 256u);
   input.insert(input.end(), modulus.begin(), modulus.end());
   EXPECT_EQ(key_.Sha1Id(), Sha1Hex(input));
 }
 
 TEST(KeyIdentifier, AnExponentOfMoreThanFourBytesCountsAsFFFFFFFF) {
   auto numbers = std::make_unique<TRSAKey>();
-  numbers->Modulus.reset(BN_new());
-  numbers->PublicExponent.reset(BN_new());
-  BN_set_word(numbers->Modulus.get(), 0xC0FFEE);
-  BN_set_bit(numbers->PublicExponent.get(), 40);
+  numbers->Modulus = BigNumFromHex("C0FFEE");
+  numbers->PublicExponent = BigNumFromHex("10000000000");  // 2^40
   TRSAPublicKey key;
   key.SetKey(std::move(numbers));
   EXPECT_EQ(key.Sha1Id(), Sha1Hex({0xFF, 0xFF, 0xFF, 0xFF, 0xC0, 0xFF, 0xEE}));
@@ -249,8 +241,7 @@ TEST(KeyXml, LoadingIntoABorrowedKeyIsRefused) {
 }
 
 TEST(XmlBigNum, WithoutLineBreaksTheBlockIsOneLine) {
-  TBigNumPtr number(BN_new());
-  BN_set_word(number.get(), 65537);
+  const TBigNumPtr number = BigNumFromHex("10001");
   TXMLBigNum xml;
   xml.Attach(number.get());
   xml.SetName("publicExponent");
@@ -275,7 +266,7 @@ TEST(XmlBigNum, ANegativeSignIsKeptAndWritten) {
   auto stream = StreamOf(Modulus("<sign>-</sign><hexvalue>0F</hexvalue>"));
   const TSimpleXMLNode node(*stream);
   xml.LoadFromXML(&node);
-  EXPECT_TRUE(BN_is_negative(xml.BigNum()));
+  EXPECT_TRUE(xml.BigNum()->Negative);
   xml.SetLineBreaks(false);
   TMemoryStream out;
   xml.SaveToStream(out);
@@ -296,17 +287,12 @@ TEST(BigNumToHex, WritesAnEvenNumberOfUppercaseDigitsInLines) {
       {"-7f", 0, "7F"},        {"123456", 0, "123456"},
   };
   for (const HexCase& c : cases) {
-    BIGNUM* raw = nullptr;
-    ASSERT_NE(BN_hex2bn(&raw, c.number), 0);
-    const TBigNumPtr number(raw);
-    EXPECT_EQ(BigNumToHex(number.get(), c.digitsPerLine), c.text) << c.number;
+    EXPECT_EQ(BigNumToHex(*BigNumFromHex(c.number), c.digitsPerLine), c.text) << c.number;
   }
 }
 
 TEST(BigNumToHex, AModulusOf2048BitsGivesEightLinesOf64Digits) {
-  TBigNumPtr number(BN_new());
-  BN_set_bit(number.get(), 2047);
-  const std::string text = BigNumToHex(number.get(), 64);
+  const std::string text = BigNumToHex(*BigNumFromHex(NumberOfBits(2048).c_str()), 64);
   EXPECT_EQ(text.size(), 512u + 7 * 2);
   EXPECT_EQ(text.substr(0, 66), "8" + std::string(63, '0') + "\r\n");
 }

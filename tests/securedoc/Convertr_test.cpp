@@ -385,7 +385,9 @@ TEST_P(ConverterReceiverTest, OfficeOpensTheSecuredFile) {
   EXPECT_EQ(received.Field("SrcDataHashVal"), testing::Sha1Hex(plain));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, ConverterReceiverTest, ::testing::Values(0, 1, 24, 4097, 30000));
+// 300001: several chunks of the cipher's thread, more than are ever on their way at once.
+INSTANTIATE_TEST_SUITE_P(Sizes, ConverterReceiverTest,
+                         ::testing::Values(0, 1, 24, 4097, 30000, 300001));
 
 TEST_F(ConverterTest, MessageNumberIsTheTransactionGuid) {
   Fill(input_, "abc");
@@ -430,23 +432,17 @@ TEST_F(ConverterTest, UnreadableKeyFileFailsBeforeAnyOutput) {
   EXPECT_EQ(output_.Size(), 0);
 }
 
-TEST_F(ConverterTest, TemporaryFileGoesWithTheConverter) {
-  Fill(input_, "abc");
-  std::string name;
-  {
-    auto converter = MakeConverter();
-    name = converter->IntermediateFileName();
-    EXPECT_TRUE(os::FileExists(name));
-    converter->Convert();
-  }
-  EXPECT_FALSE(os::FileExists(name));
+TEST_F(ConverterTest, NoTemporaryFileIsLeft) {
+  Fill(input_, PatternBytes(100000));
+  MakeConverter()->Convert();
   EXPECT_TRUE(TemporaryFiles().empty());
 }
 
 struct OutputFailureCase {
   const char* name;
-  int64_t limit;
+  int64_t limit;  // bytes the output takes; 0 or less: counted back from the end of the text
   const char* message;
+  size_t inputSize = 5000;
 };
 
 void PrintTo(const OutputFailureCase& row, std::ostream* out) { *out << row.name; }
@@ -456,8 +452,15 @@ class ConverterOutputTest : public ConverterTest,
 
 TEST_P(ConverterOutputTest, OutputThatTakesFewerBytesFailsTheRun) {
   const OutputFailureCase& c = GetParam();
-  Fill(input_, PatternBytes(5000));
-  TRefusingStream output(c.limit);
+  Fill(input_, PatternBytes(c.inputSize));
+  int64_t limit = c.limit;
+  if (limit <= 0) {
+    TMemoryStream whole;
+    TSekudocConvertor(input_, whole, 0, 0, 0).Convert();
+    input_.SetPosition(0);
+    limit += whole.Size();
+  }
+  TRefusingStream output(limit);
   TSekudocConvertor converter(input_, output, 0, 0, 0);
   try {
     converter.Convert();
@@ -470,17 +473,25 @@ TEST_P(ConverterOutputTest, OutputThatTakesFewerBytesFailsTheRun) {
 INSTANTIATE_TEST_SUITE_P(
     Limits, ConverterOutputTest,
     ::testing::Values(OutputFailureCase{"BoundaryLine", 10, "Output not written"},
-                      OutputFailureCase{"Body", 2000, "In outputbuffer: Stream write error"}),
+                      OutputFailureCase{"Body", 2000, "In outputbuffer: Stream write error"},
+                      OutputFailureCase{"WhileTheCipherRuns", 200000,
+                                        "In outputbuffer: Stream write error", 1000000},
+                      OutputFailureCase{"ClosingLine", -60, "In outputbuffer: Stream write error"},
+                      OutputFailureCase{"LastBoundary", -20, "Output not written"}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// At once, and after the cipher's thread has taken several chunks.
 TEST_F(ConverterTest, FailingInputFailsTheRunWithItsMessage) {
-  TFailingSource input(PatternBytes(10000), 4096, "questionnaire unreadable");
-  TSekudocConvertor converter(input, output_, 0, 0, 0);
-  try {
-    converter.Convert();
-    FAIL() << "no exception";
-  } catch (const ESekudocConvertor& e) {
-    EXPECT_EQ(e.Message(), "In outputbuffer: questionnaire unreadable");
+  for (const int64_t goodBytes : {int64_t{4096}, int64_t{600000}}) {
+    TFailingSource input(PatternBytes(1000000), goodBytes, "questionnaire unreadable");
+    TMemoryStream output;
+    TSekudocConvertor converter(input, output, 0, 0, 0);
+    try {
+      converter.Convert();
+      ADD_FAILURE() << "no exception after " << goodBytes;
+    } catch (const ESekudocConvertor& e) {
+      EXPECT_EQ(e.Message(), "In outputbuffer: questionnaire unreadable") << goodBytes;
+    }
   }
 }
 

@@ -99,6 +99,21 @@ TEST(DESKeyTest, WrongParityAndWeakKeysAreRefused) {
   }
 }
 
+// 01011F1F01010E0E is on the crypto library's own longer list of possibly weak keys, not among
+// the weak and semi-weak keys of FIPS 74: the stage accepts it and enciphers with it.
+TEST(DESKeyTest, APossiblyWeakKeyOutsideTheFips74ListIsUsed) {
+  std::string keys = kTdeaKeys;
+  keys.replace(8, 8, FromHex("01011F1F01010E0E"));
+  const std::string plain = PatternBytes(64);
+  TMemoryStream target;
+  TDESEde3CbcCryptoOutput stage(false, target);
+  stage.SetEncrypt(true);
+  SetKeys(stage.Keys(), keys);
+  RunThrough(stage, plain);
+  EXPECT_EQ(ContentOf(target).substr(0, plain.size()),
+            testing::EncipherEde3Cbc(keys, std::string(8, '\0'), plain));
+}
+
 TEST(DESKeyTest, RefusedKeyAlsoStopsTheCipher) {
   TMemoryStream source, target;
   Fill(source, PatternBytes(64));

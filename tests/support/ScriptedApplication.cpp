@@ -88,6 +88,16 @@ bool ScriptedApplication::SetClipboardText(const std::string& text) {
   return clipboardAvailable_;
 }
 
+void ScriptedApplication::KeepClipboard() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++clipboardKeepRequests_;
+}
+
+int ScriptedApplication::ClipboardKeepRequests() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return clipboardKeepRequests_;
+}
+
 bool ScriptedApplication::CanShowWindows() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return canShowWindows_;

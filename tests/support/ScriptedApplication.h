@@ -40,6 +40,8 @@ class ScriptedApplication : public THeadlessApplication {
   std::vector<Box> Boxes() const;
   std::vector<Dialog> Dialogs() const;
   std::vector<std::string> ClipboardTexts() const;
+  // How often the program asked for its clipboard text to be kept as it ended.
+  int ClipboardKeepRequests() const;
   // Queued answers that no box or dialog has taken yet.
   size_t UnusedAnswers() const;
 
@@ -47,6 +49,7 @@ class ScriptedApplication : public THeadlessApplication {
   bool ExecuteOpenDialog(TFileDialog& dialog) override;
   bool ExecuteSaveDialog(TFileDialog& dialog) override;
   bool SetClipboardText(const std::string& text) override;
+  void KeepClipboard() override;
   bool CanShowWindows() const override;
 
  private:
@@ -61,6 +64,7 @@ class ScriptedApplication : public THeadlessApplication {
   std::vector<Dialog> dialogs_;
   std::vector<std::string> clipboardTexts_;
   bool clipboardAvailable_ = false;
+  int clipboardKeepRequests_ = 0;
   bool canShowWindows_ = false;
 };
 

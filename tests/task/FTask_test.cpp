@@ -58,9 +58,11 @@ TEST_F(ProgramEntry, ConfigurationOnlyComesBeforeEverythingElse) {
   EXPECT_THAT(Status(), ::testing::ContainsRegex("SendDate=[0-9]{8}\r\n"));
 }
 
-TEST_F(ProgramEntry, ConfigurationOnlyWithoutMailProgramsShowsNothing) {
+TEST_F(ProgramEntry, ConfigurationOnlyWithoutMailProgramsOffersSavingAsAFile) {
+  home_.App().AnswerConfigDialog(std::nullopt);
   EXPECT_EQ(Run("/ExecConfigOnly"), 1);
-  EXPECT_TRUE(home_.App().ConfigDialogs().empty());
+  ASSERT_EQ(home_.App().ConfigDialogs().size(), 1u);
+  EXPECT_FALSE(home_.App().ConfigDialogs()[0].useMapi);
   EXPECT_THAT(Status(), HasSubstr("Canceled=1\r\n"));
 }
 
@@ -81,6 +83,12 @@ TEST_F(ProgramEntry, HelpShowsTheUsageAndEnds) {
   EXPECT_EQ(boxes[0].flags, MB_SETFOREGROUND | MB_ICONINFORMATION);
   EXPECT_EQ(home_.App().MainWindowShowings(), 0);
   EXPECT_THAT(Status(), HasSubstr("Canceled=1\r\n"));
+}
+
+TEST_F(ProgramEntry, TheClipboardIsKeptOnceTheRunHasEnded) {
+  home_.App().AnswerConfigDialog(std::nullopt);
+  Run("/ExecConfigOnly");
+  EXPECT_EQ(home_.App().ClipboardKeepRequests(), 1);
 }
 
 TEST_F(ProgramEntry, AParameterErrorEndsTheRunWithOneErrorBox) {

@@ -7,9 +7,12 @@
 
 #include "task/ComdLine.h"
 #include "task/SKVParms.h"
+#include "tests/support/ScratchDir.h"
 
 namespace sekuvo {
 namespace {
+
+constexpr const char* kProgram = "/opt/sekuvo/bin/sekuvo";
 
 struct JoinCase {
   std::vector<std::string> arguments;  // after the program path
@@ -32,30 +35,94 @@ TEST(CommandLineFromArguments, JoinsTheArgumentsForTheParser) {
       {{"/"}, "\"/\""},
       {{"-"}, "\"-\""},
       {{""}, "\"\""},
+      // Windows quoting reaches the parser as written.
+      {{"\"/IdRespondent:K123\"", "a.xml"}, "\"/IdRespondent:K123\" \"a.xml\""},
+      {{"/Subject:\"Mijn opgave\""}, "/Subject:\"Mijn opgave\""},
+      // A refused argument ends the command line; a stray quote is made an unbalanced one.
+      {{"/Subject:\"abc", "/QuietStartup", "a.xml"}, "/Subject:\"abc"},
+      {{"/Subject:a\"b\"", "a.xml"}, "/Subject:a\"b\" \""},
   };
   for (const JoinCase& join : cases) {
-    std::vector<std::string> arguments = {"/opt/sekuvo/bin/sekuvo"};
+    std::vector<std::string> arguments = {kProgram};
     arguments.insert(arguments.end(), join.arguments.begin(), join.arguments.end());
     const std::string expected =
-        "\"/opt/sekuvo/bin/sekuvo\"" + (join.joined.empty() ? "" : " " + join.joined);
+        "\"" + std::string(kProgram) + "\"" + (join.joined.empty() ? "" : " " + join.joined);
     EXPECT_EQ(CommandLineFromArguments(arguments), expected);
   }
+  // A double quote in the program's path could not be read back; the path is only item 0.
+  EXPECT_EQ(CommandLineFromArguments({"/home/a\"b/sekuvo", "/Quiet"}),
+            "\"/home/ab/sekuvo\" /Quiet");
 }
 
-// What the parser makes of a joined command line is what the arguments meant.
-TEST(CommandLineFromArguments, TheParserReadsTheArgumentsBack) {
-  TCommandLineParameters parser;
-  for (const TCmdParamCfg& row : ParamTable()) parser.KnownNames().Add(row.Name);
-  parser.Parse(CommandLineFromArguments({"/home/u/my tools/sekuvo", "/Subject:Mijn opgave",
-                                         "/KeyFile:/home/u/office key.xml", "/Quiet",
-                                         "/home/u/opgave 2026.xml"}));
-  ASSERT_EQ(parser.Count(), 5);
-  EXPECT_EQ(parser.Strings(0), "0=/home/u/my tools/sekuvo");
-  EXPECT_EQ(parser.Strings(1), "Subject=Mijn opgave");
-  EXPECT_EQ(parser.Strings(2), "KeyFile=/home/u/office key.xml");
-  EXPECT_EQ(parser.Names(3), "QuietStartup");
-  EXPECT_EQ(parser.Strings(4), "4=/home/u/opgave 2026.xml");
-  EXPECT_FALSE(parser.IsNamed(4));
+// Each case: the arguments after the program path, and what the program's parser reads from
+// their joined command line: the items after the program path, or the error's kind.
+struct ArgumentCase {
+  std::vector<std::string> arguments;
+  std::vector<std::string> items;
+  std::string error;  // the message's start; empty when the parse succeeds
+};
+
+std::vector<std::string> ItemsAfterTheProgram(const TCommandLineParameters& parser) {
+  std::vector<std::string> items;
+  for (int i = 1; i < parser.Count(); ++i) items.push_back(parser.Strings(i));
+  return items;
+}
+
+TEST(CommandLineFromArguments, WhatTheParserReadsFromTheArguments) {
+  testing::ScratchDir dir;
+  const std::string existing = dir.WriteFile("opgave.xml", "<opgave/>");
+  const std::vector<ArgumentCase> cases = {
+      {{"/Subject:Mijn opgave", "/KeyFile:/home/u/office key.xml", "/Quiet",
+        "/home/u/opgave 2026.xml"},
+       {"Subject=Mijn opgave", "KeyFile=/home/u/office key.xml",
+        "QuietStartup=", "4=/home/u/opgave 2026.xml"},
+       ""},
+      {{"/Subject:\"Mijn opgave\"", "a.xml"}, {"Subject=Mijn opgave", "2=a.xml"}, ""},
+      {{"/Subject:\"\"", "a.xml"}, {"Subject=", "2=a.xml"}, ""},
+      {{"\"Subject\":abc"}, {"Subject=abc"}, ""},
+      {{"/KeyFile:\"/home/u/office key.xml\""}, {"KeyFile=/home/u/office key.xml"}, ""},
+      // Quotes around the whole pair: a parameter without a name, as the parser reads it.
+      {{"\"/IdRespondent:K123\"", "a.xml"}, {"1=/IdRespondent:K123", "2=a.xml"}, ""},
+      {{"\"/Subject:abc\""}, {"1=/Subject:abc"}, ""},
+      {{"\"opgave met spatie.xml\""}, {"1=opgave met spatie.xml"}, ""},
+      // What the parser refuses is reported as its refusal, whatever follows.
+      {{"/Subject:\"abc", "/QuietStartup", "a.xml"}, {}, "UnbalancedDblQuotes: "},
+      {{"/Subject:\"abc"}, {}, "UnbalancedDblQuotes: "},
+      {{"\"/Subject:abc", "a.xml"}, {}, "UnbalancedDblQuotes: "},
+      {{"/Subject:\"a\"b", "a.xml"}, {}, "Error: "},
+      {{"\"a\"b"}, {}, "Error: "},
+      {{"\":abc\"x", "a.xml"}, {}, "Error: "},
+      // Quotes the parser would keep in a value, or blanks outside the quotes.
+      {{"/Subject:a\"b\"", "a.xml"}, {}, "UnbalancedDblQuotes: "},
+      {{"/Subject:a\" b\"", "a.xml"}, {}, "UnbalancedDblQuotes: "},
+      {{"\"a\" \"b\""}, {}, "UnbalancedDblQuotes: "},
+      {{"my\"file\".xml"}, {}, "UnbalancedDblQuotes: "},
+      // An absolute path of an existing file without a colon is the file, not a name.
+      {{existing}, {"1=" + existing}, ""},
+      {{"/Quiet"}, {"QuietStartup="}, ""},
+      {{"/opgave.xml"}, {}, "InvalidName: "},
+  };
+  for (const ArgumentCase& argumentCase : cases) {
+    std::vector<std::string> arguments = {kProgram};
+    arguments.insert(arguments.end(), argumentCase.arguments.begin(), argumentCase.arguments.end());
+    const std::string commandLine = CommandLineFromArguments(arguments);
+    SCOPED_TRACE(commandLine);
+    TCommandLineParameters parser;
+    for (const TCmdParamCfg& row : ParamTable()) parser.KnownNames().Add(row.Name);
+    std::string error;
+    try {
+      parser.Parse(commandLine);
+    } catch (const ECommandLineParameters& raised) {
+      error = raised.Message();
+    }
+    if (argumentCase.error.empty()) {
+      EXPECT_EQ(error, "");
+      EXPECT_EQ(ItemsAfterTheProgram(parser), argumentCase.items);
+      EXPECT_EQ(parser.Strings(0), "0=" + std::string(kProgram));
+    } else {
+      EXPECT_EQ(error.substr(0, argumentCase.error.size()), argumentCase.error);
+    }
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "os/Files.h"
+#include "tests/support/ScratchDir.h"
 #include "tests/task/support/TaskTestHome.h"
 
 namespace sekuvo {
@@ -116,15 +117,20 @@ TEST_F(Parameters, ReadingErrors) {
   }
 }
 
-TEST_F(Parameters, ARelativeQuestionnaireRefersToTheProgramsDirectory) {
+// Relative names refer to the directory the program was started in, never to the program's own
+// directory, where an installed program may not write.
+TEST_F(Parameters, RelativeNamesReferToTheStartDirectory) {
   home_.WriteFile("bin/opgave.xml", "<opgave/>");
-  TTaskParameters parameters = Read("opgave.xml");
+  home_.WriteFile("work/opgave.xml", "<opgave/>");
+  testing::ScopedCurrentDir started(home_.At("work"));
+  TTaskParameters parameters = Read("/ResultIniFile:status.ini opgave.xml");
   EXPECT_EQ(parameters.FileToSecure, "opgave.xml");
-  EXPECT_EQ(parameters.ParamCount, 2);
+  EXPECT_EQ(parameters.ParamCount, 3);
   parameters.ValidateParameters(false);
-  EXPECT_EQ(parameters.FileToSecure, home_.At("bin/opgave.xml"));
-  EXPECT_EQ(parameters.XportFileToSend, home_.At("bin/NAARZEB.TXT"));
-  EXPECT_EQ(os::GetCurrentDirectory(), home_.At("bin"));
+  EXPECT_EQ(parameters.FileToSecure, home_.At("work/opgave.xml"));
+  EXPECT_EQ(parameters.XportFileToSend, home_.At("work/NAARZEB.TXT"));
+  EXPECT_EQ(parameters.ResultIniFile, home_.At("work/status.ini"));
+  EXPECT_EQ(os::GetCurrentDirectory(), home_.At("work"));
 }
 
 TEST_F(Parameters, HelpAndTheDefaults) {
@@ -246,7 +252,7 @@ TEST_F(Parameters, SaveDirectory) {
   TTaskParameters parameters = Read("/XportFileToSend:" + home_.At("data/uit.txt"));
   EXPECT_EQ(parameters.GetSaveDirectory(), home_.At("data/"));
   parameters.XportFileToSend.clear();
-  EXPECT_EQ(parameters.GetSaveDirectory(), home_.At("bin/"));
+  EXPECT_EQ(parameters.GetSaveDirectory(), home_.At(""));
 }
 
 TEST_F(Parameters, ChangeDirectoryShowsBothSidesWhenDebugging) {
@@ -259,7 +265,7 @@ TEST_F(Parameters, ChangeDirectoryShowsBothSidesWhenDebugging) {
   ASSERT_EQ(boxes.size(), before + 2);
   EXPECT_EQ(boxes[before].caption, "DebugForTests");
   EXPECT_EQ(boxes[before].flags, MB_SETFOREGROUND | MB_ICONINFORMATION);
-  EXPECT_EQ(boxes[before].text, "Switching from dir \"" + home_.At("bin") +
+  EXPECT_EQ(boxes[before].text, "Switching from dir \"" + home_.Dir().Path() +
                                     "\"\r\nSuccess switching to dir \"" + home_.At("data") + "\"");
   EXPECT_EQ(boxes[before + 1].text, "Switching from dir \"" + home_.At("data") +
                                         "\"\r\nFailed switching to dir \"" + home_.At("geen") +
@@ -347,10 +353,17 @@ TEST_F(ConfigDialog, CancelledChangesNothing) {
   EXPECT_THAT(home_.UserHiveText(), ::testing::Not(HasSubstr("DoManual")));
 }
 
-TEST_F(Parameters, NoMailProgramShowsNoDialog) {
+TEST_F(Parameters, WithoutAMailProgramTheDialogOffersSavingAsAFile) {
   TTaskParameters parameters = Read("");
-  EXPECT_FALSE(parameters.ExecuteConfigDialog());
-  EXPECT_TRUE(home_.App().ConfigDialogs().empty());
+  TConfigDialogData manual;
+  manual.useMapi = false;
+  home_.App().AnswerConfigDialog(manual);
+  EXPECT_TRUE(parameters.ExecuteConfigDialog());
+  ASSERT_EQ(home_.App().ConfigDialogs().size(), 1u);
+  EXPECT_TRUE(home_.App().ConfigDialogs()[0].mailPrograms.empty());
+  EXPECT_FALSE(home_.App().ConfigDialogs()[0].useMapi);
+  EXPECT_FALSE(parameters.UseMapi);
+  EXPECT_THAT(home_.UserHiveText(), HasSubstr("\"DoManual\"=dword:00000001"));
 }
 
 }  // namespace

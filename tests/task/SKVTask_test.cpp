@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -106,8 +107,9 @@ TEST_F(TaskSteps, TheSaveDialogChoosesTheTarget) {
   EXPECT_EQ(shown.filter, "Beveiligde ZEB-vragenlijsten (*.txt)|*.txt|Alle bestanden (*.*)|*.*");
   EXPECT_EQ(shown.filterIndex, 1);
   EXPECT_EQ(shown.defaultExt, "txt");
-  EXPECT_EQ(shown.fileName, home_.At("bin/NAARZEB.TXT"));
-  EXPECT_EQ(shown.initialDir, home_.At("bin/"));
+  // The default target, and the dialog's first folder, is the directory the run started in.
+  EXPECT_EQ(shown.fileName, home_.At("NAARZEB.TXT"));
+  EXPECT_EQ(shown.initialDir, home_.At(""));
   EXPECT_EQ(shown.options, OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST |
                                OFN_CREATEPROMPT | OFN_SHAREAWARE | OFN_NOREADONLYRETURN |
                                OFN_NODEREFERENCELINKS);
@@ -130,7 +132,7 @@ TEST_F(TaskSteps, TheSaveDialogChoosesTheTarget) {
 
 // A second attempt after a cancelled save secures the questionnaire again, into a holder of its
 // own: the saved file holds the one new message.
-TEST_F(TaskSteps, ASecondAttemptMakesANewMessage) {
+TEST_F(TaskSteps, AfterACancelledSaveTheStillValidMessageIsSavedAsItWas) {
   auto task = FileModeTask();
   home_.App().AnswerSaveDialog(std::nullopt);
   EXPECT_FALSE(task->SecureAndSend());
@@ -144,12 +146,39 @@ TEST_F(TaskSteps, ASecondAttemptMakesANewMessage) {
   home_.App().AnswerSaveDialog(home_.At("data/tweede.txt"));
   EXPECT_TRUE(task->SecureAndSend());
 
-  EXPECT_NE(task->Parameters().MessageNumber, first);
+  EXPECT_EQ(task->Parameters().MessageNumber, first);
   const auto document =
       sekuvo::test::OpenSecuredText(Saved("data/tweede.txt"), nullptr, kQuestionnaire);
-  EXPECT_EQ(document.Text("TransActID"), "{" + task->Parameters().MessageNumber + "}");
+  EXPECT_EQ(document.Text("TransActID"), "{" + first + "}");
   EXPECT_TRUE(SecuredTempFiles().empty());
 }
+
+// What the message depends on changed between the cancelled save and the next attempt.
+class ChangeAfterCancelledSave : public TaskSteps,
+                                 public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ChangeAfterCancelledSave, MakesANewMessage) {
+  auto task = FileModeTask();
+  home_.App().AnswerSaveDialog(std::nullopt);
+  EXPECT_FALSE(task->SecureAndSend());
+  const std::string first = task->Parameters().MessageNumber;
+  const std::string change = GetParam();
+  std::string expected = kQuestionnaire;
+  if (change == "contents") {
+    expected = kQuestionnaire + "<extra/>";
+    home_.WriteFile("data/opgave.xml", expected);
+  } else {
+    task->Parameters().IdRespondent = "ANDER-1";
+  }
+  home_.App().AnswerSaveDialog(home_.At("data/tweede.txt"));
+  EXPECT_TRUE(task->SecureAndSend());
+  EXPECT_NE(task->Parameters().MessageNumber, first);
+  const auto document = sekuvo::test::OpenSecuredText(Saved("data/tweede.txt"), nullptr, expected);
+  EXPECT_EQ(document.Text("TransActID"), "{" + task->Parameters().MessageNumber + "}");
+}
+
+INSTANTIATE_TEST_SUITE_P(QuestionnaireOrParameters, ChangeAfterCancelledSave,
+                         ::testing::Values("contents", "respondent"));
 
 TEST_F(TaskSteps, AFailedSecuringLeavesNoHolder) {
   const std::string key = home_.WriteFile("data/kapot.key", "<RSAKeyValue>");
@@ -167,6 +196,51 @@ TEST_F(TaskSteps, AFailedSecuringLeavesNoHolder) {
   EXPECT_FALSE(task->Secure()) << "nothing to secure into until validated again";
   EXPECT_THAT(events_, ElementsAre("busy", "done(p,1)", "busy", "done(p,0)"));
   EXPECT_EQ(Application().Title(), "Het beveiligen is niet voltooid");
+  EXPECT_TRUE(SecuredTempFiles().empty());
+}
+
+// A questionnaire large enough to be secured for some tenths of a second.
+std::string LargeQuestionnaire() {
+  std::string text;
+  while (text.size() < (8u << 20)) text += "<regel>omzet 42 personen 7</regel>\r\n";
+  return text;
+}
+
+TEST_F(TaskSteps, SecuringShowsItsProgressWhileMessagesAreHandled) {
+  home_.WriteFile("data/opgave.xml", LargeQuestionnaire());
+  auto task = FileModeTask("/UnattendedExec");
+  std::vector<int> percentages;
+  std::vector<std::string> titles;
+  task->OnProgress = [&](int percent) {
+    percentages.push_back(percent);
+    titles.push_back(Application().Title());
+  };
+  ASSERT_TRUE(task->Validate());
+  EXPECT_TRUE(task->Secure());
+  ASSERT_GE(percentages.size(), 2u);
+  EXPECT_TRUE(std::is_sorted(percentages.begin(), percentages.end()));
+  EXPECT_EQ(std::adjacent_find(percentages.begin(), percentages.end()), percentages.end());
+  EXPECT_LT(percentages.back(), 100);
+  EXPECT_EQ(titles[0], "Bezig met beveiligen... " + std::to_string(percentages[0]) + "%");
+  EXPECT_EQ(Application().Title(), "Gereed met beveiligen");
+}
+
+TEST_F(TaskSteps, ACancelledSecuringLeavesNothingAndSaysNothing) {
+  home_.WriteFile("data/opgave.xml", LargeQuestionnaire());
+  const std::string target = home_.At("data/uit.txt");
+  auto task = FileModeTask("/UnattendedExec /XportFileToSend:" + Quoted(target));
+  task->OnProgress = [&](int) {
+    EXPECT_TRUE(task->Securing());
+    task->CancelSecure();
+  };
+  EXPECT_FALSE(task->SecureAndSend());
+  EXPECT_TRUE(task->SecureCancelled());
+  EXPECT_FALSE(task->Securing());
+  EXPECT_EQ(task->LastError(), "Het beveiligen is geannuleerd.");
+  EXPECT_EQ(task->CryptData(), nullptr);
+  EXPECT_THAT(events_, ElementsAre("busy", "done(p,1)", "busy", "done(p,0)"));
+  EXPECT_TRUE(home_.App().Boxes().empty());
+  EXPECT_FALSE(std::filesystem::exists(target));
   EXPECT_TRUE(SecuredTempFiles().empty());
 }
 

@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -28,6 +29,25 @@ const std::string kQuestionnaire = "<opgave><omzet>987</omzet></opgave>\r\n";
 const char* const kSentPrefix = "Sekuvo - ";
 
 void Press(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+// A generated questionnaire large enough to be secured for a second or more.
+std::string LargeQuestionnaire(size_t mebibytes) {
+  std::string text;
+  text.reserve(mebibytes << 20);
+  while (text.size() < (mebibytes << 20)) {
+    text += "<regel nr=\"" + std::to_string(text.size()) + "\">omzet 987</regel>\r\n";
+  }
+  return text;
+}
+
+// The files left in the private temporary directory.
+std::vector<std::string> TemporaryFiles(const std::string& dir) {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+    if (entry.is_regular_file()) files.push_back(entry.path().string());
+  }
+  return files;
+}
 
 bool Contains(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -255,6 +275,110 @@ class MainWindowTest : public QObject {
     QVERIFY(form_->close());
   }
 
+  void theProgressShowsInTheTitleAndTheWindowWhileItRuns() {
+    const std::string large = home_->WriteFile("data/groot.xml", LargeQuestionnaire(24));
+    Open({large});
+    std::vector<int> percentages;
+    bool barShown = true;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+      const QString title = form_->windowTitle();
+      if (!title.startsWith("Bezig met beveiligen... ") || !title.endsWith("%")) return;
+      const int percent = title.mid(24, title.size() - 25).toInt();
+      if (!percentages.empty() && percentages.back() == percent) return;
+      percentages.push_back(percent);
+      barShown = barShown && form_->prgSecure->isVisible() && form_->btnClose->isEnabled() &&
+                 !form_->btnSend->isEnabled();
+    });
+    watch.start(5);
+    ModalScript script;
+    script.ThenBox();
+    Press(form_->btnSend);
+    watch.stop();
+    QVERIFY2(percentages.size() >= 3, "the window answers and shows the progress meanwhile");
+    QVERIFY(std::is_sorted(percentages.begin(), percentages.end()));
+    QVERIFY(percentages.back() < 100);
+    QVERIFY(barShown);
+    QVERIFY(!form_->prgSecure->isVisible());
+    QCOMPARE(home_->Records().size(), size_t{1});
+    ExpectDoneState();
+  }
+
+  void annulerenStopsTheSecuringAndLeavesNothing() {
+    home_->ChooseFileMode();
+    const std::string large = home_->WriteFile("data/groot.xml", LargeQuestionnaire(32));
+    const std::string target = home_->At("data/uit.txt");
+    Open({"/XportFileToSend:" + target, large});
+    bool pressed = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+      if (!form_->windowTitle().startsWith("Bezig met beveiligen... ")) return;
+      watch.stop();
+      pressed = true;
+      Press(form_->btnClose);
+    });
+    watch.start(5);
+    ModalScript script;  // no box: the user asked for the stop
+    Press(form_->btnSend);
+    QVERIFY(pressed);
+    QVERIFY(!form_->isVisible());
+    QVERIFY(!std::filesystem::exists(target));
+    QCOMPARE(TemporaryFiles(home_->At("tmp")), std::vector<std::string>{});
+    QCOMPARE(task_->LastError(), std::string("Het beveiligen is geannuleerd."));
+    QVERIFY(!task_->Parameters().Success);
+    QVERIFY(Contains(home_->LogMessages(), "Info: Securing cancelled by user"));
+  }
+
+  void afterACancelledSaveTheMessageIsNotSecuredAgain() {
+    home_->ChooseFileMode();
+    Open({questionnaire_});
+    ModalScript script;
+    script.Then([](QWidget& modal) { QTest::keyClick(&modal, Qt::Key_Escape); });
+    script.ThenBox();  // the save was cancelled
+    Press(form_->btnSend);
+    const std::string first = task_->Parameters().MessageNumber;
+    QCOMPARE(first.size(), size_t{36});
+
+    const std::string target = home_->At("data/verzonden.txt");
+    script.ThenFileDialog(target);
+    script.ThenBox(QMessageBox::Yes);
+    script.ThenBox();
+    Press(form_->btnSend);
+    QCOMPARE(task_->Parameters().MessageNumber, first);
+    QCOMPARE(form_->edtMessageId->text(), ToQString(kSentPrefix + first));
+    QVERIFY(Contains(home_->LogMessages(), "Info: Secured message still valid: " + first));
+    QVERIFY(std::filesystem::exists(target));
+  }
+
+  void withoutAMailProgramTheUserSavesByHand() {
+    home_->RegisterMailPrograms({});
+    Open({questionnaire_});
+    ModalScript script;
+    script.ThenBox();
+    Press(form_->btnSend);
+    QCOMPARE(script.Boxes().size(), size_t{1});
+    QVERIFY(script.Boxes()[0].text.starts_with("Er is geen e-mailprogramma gevonden."));
+    QVERIFY(form_->btnConfig->isDefault());
+
+    script.Then([](QWidget& modal) {
+      auto& dialog = static_cast<TSelectProductDialog&>(modal);
+      QVERIFY(dialog.rbtManual->isChecked());
+      QVERIFY(!dialog.rbtAuto->isEnabled());
+      QVERIFY(!dialog.cbxMapiProducts->isEnabled());
+      Press(dialog.btnOk);
+    });
+    Press(form_->btnConfig);
+    QCOMPARE(form_->btnSend->text(), QString("Opslaan a&ls..."));
+
+    const std::string target = home_->At("data/verzonden.txt");
+    script.ThenFileDialog(target);
+    script.ThenBox(QMessageBox::Yes);
+    script.ThenBox();
+    Press(form_->btnSend);
+    QVERIFY(std::filesystem::exists(target));
+    ExpectDoneState();
+  }
+
   void theFormsRequests() {
     Open({questionnaire_});
     ModalScript script;
@@ -422,6 +546,8 @@ class MainWindowTest : public QObject {
   void Open(const std::vector<std::string>& arguments) {
     task_ = home_->StartTask(arguments);
     form_ = std::make_unique<TMainForm>(*task_);
+    // The window shows the title, as when the program runs it.
+    static_cast<TQtApplication&>(Application()).SetTitleWindow(form_.get());
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
   }

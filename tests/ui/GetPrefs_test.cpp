@@ -130,17 +130,23 @@ class ConfigDialogTest : public QObject {
     QCOMPARE(dialog.SelectedIndex, shown);
   }
 
-  void withAnEmptyListEnterCancels() {
+  void withoutMailProgramsOnlySavingAsAFileIsLeft() {
     TSelectProductDialog dialog;
     dialog.FillProviders({});
+    dialog.UseMapi = true;
     ModalScript script;
     script.Then([&](QWidget&) {
-      QVERIFY(dialog.btnCancel->isDefault());
-      QVERIFY(!dialog.btnOk->isDefault());
+      QVERIFY(dialog.rbtManual->isChecked());
+      QVERIFY(dialog.rbtManual->isEnabled());
+      QVERIFY(!dialog.rbtAuto->isEnabled());
+      QVERIFY(!dialog.cbxMapiProducts->isEnabled());
+      QVERIFY(!dialog.chkMapiAddressHandling->isEnabled());
+      QVERIFY(dialog.btnOk->isDefault());
       dialog.edtRespondentID->setFocus();
       QTest::keyClick(dialog.edtRespondentID, Qt::Key_Return);
     });
-    QVERIFY(!dialog.RunModal());
+    QVERIFY(dialog.RunModal());
+    QVERIFY(!dialog.UseMapi);
     QCOMPARE(dialog.SelectedIndex, -1);
   }
 

@@ -2,9 +2,12 @@
 // flags ask for them, the open and save dialogs, the clipboard and the title.
 #include "ui/QtApplication.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QFileDialog>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QTest>
 #include <QWidget>
@@ -12,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/MultLang.h"
 #include "rtl/Exception.h"
 #include "rtl/Thread.h"
 #include "tests/ui/support/UiTesting.h"
@@ -266,6 +270,31 @@ class QtApplicationTest : public QObject {
   }
 
   void theQtApplicationShowsWindows() { QVERIFY(Application().CanShowWindows()); }
+
+  // Qt's own buttons speak the program's language: Dutch, or the loaded module's, whatever the
+  // locale of the machine.
+  void qtsOwnTextsFollowTheProgramsLanguage() {
+    if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_nl.qm")) {
+      QSKIP("Qt's Dutch translation (qt6-translations-l10n) is not installed");
+    }
+    const auto yesButtonText = [] {
+      ModalScript script;
+      QString text;
+      script.Then([&text](QWidget& box) {
+        text = static_cast<QMessageBox&>(box).button(QMessageBox::Yes)->text();
+        QTest::keyClick(&box, Qt::Key_Escape);
+      });
+      Application().MessageBox("Doorgaan?", "Titel", MB_YESNO);
+      return text;
+    };
+    QCOMPARE(yesButtonText(), QString("&Ja"));
+    UiHome home;
+    home.WriteFile("bin/sekuvo.EN", "65168 = Title\n");
+    QVERIFY(LoadLanguageModuleBeside(home.At("bin/sekuvo"), "EN"));
+    QCOMPARE(yesButtonText(), QString("&Yes"));
+    UnloadLanguageModule();
+    QCOMPARE(yesButtonText(), QString("&Ja"));
+  }
 };
 
 }  // namespace sekuvo::testing

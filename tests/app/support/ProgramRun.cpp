@@ -95,6 +95,9 @@ ProgramResult ProgramHome::Run(const std::vector<std::string>& arguments,
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (!options.currentDirectory.empty()) {
+    posix_spawn_file_actions_addchdir_np(&actions, options.currentDirectory.c_str());
+  }
   std::vector<char*> cArgv = CStrings(argv);
   std::vector<char*> cEnvp = CStrings(envp);
   pid_t pid = 0;

@@ -31,6 +31,8 @@ struct RunOptions {
   std::vector<std::string> wrapper;
   // Called about every 10 ms while the program runs.
   std::function<void()> whileRunning;
+  // The directory the program is started in; the test's own current directory when empty.
+  std::string currentDirectory;
 };
 
 class ProgramHome {

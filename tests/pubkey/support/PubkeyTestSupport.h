@@ -15,6 +15,11 @@
 
 namespace sekuvo::test {
 
+// A number read from hexadecimal digits ("-" in front for a negative one) by OpenSSL.
+TBigNumPtr BigNumFromHex(const char* hex);
+// The magnitude in uppercase hexadecimal digits, as OpenSSL writes it.
+std::string UpperHex(const TBigNum& number);
+
 // The modulus and public exponent of `key`; with `withPrivate` also its private exponent.
 std::unique_ptr<TRSAKey> KeyNumbers(EVP_PKEY* key, bool withPrivate = false);
 

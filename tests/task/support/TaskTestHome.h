@@ -1,7 +1,8 @@
 // A fresh machine for one test of the task control: both registry hives, the home, the state,
 // temporary and system directories lie in a scratch folder, the program file is
 // <scratch>/bin/sekuvo (the file itself need not exist), the session log is forgotten before
-// and after, and the current directory is restored after. The current application answers
+// and after, and the run starts in the scratch folder itself (the current directory, which is
+// restored after). The current application answers
 // message boxes, file dialogs and the program's windows from a script; it can show windows
 // until told otherwise.
 #pragma once

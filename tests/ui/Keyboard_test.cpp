@@ -1,0 +1,171 @@
+// The windows from the keyboard: Tab goes through each window from top to bottom and left to
+// right, every mnemonic is unique within its window (in Dutch and in English), and Shift+F1
+// gives the window's own help.
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <map>
+
+#include "platform/MultLang.h"
+#include "tests/ui/support/UiTesting.h"
+#include "ui/FDisclaimer.h"
+#include "ui/FMain.h"
+#include "ui/GetPrefs.h"
+#include "ui/WindowTexts.h"
+
+namespace sekuvo::testing {
+namespace {
+
+// The names of the controls in the Tab chain, in order, starting at the first.
+QStringList TabOrder(QWidget& window, QWidget& first) {
+  QStringList names;
+  QWidget* widget = &first;
+  do {
+    if ((widget->focusPolicy() & Qt::TabFocus) && widget->isVisibleTo(&window) &&
+        widget->window() == &window) {
+      names << widget->objectName();
+    }
+    widget = widget->nextInFocusChain();
+  } while (widget != &first);
+  return names;
+}
+
+// The captions of a window that carry a mnemonic, by their letter; every letter once.
+QString DoubleMnemonics(QWidget& window) {
+  std::map<QChar, QStringList> byLetter;
+  for (QWidget* widget : window.findChildren<QWidget*>()) {
+    QString text;
+    if (auto* label = qobject_cast<QLabel*>(widget)) text = label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) text = button->text();
+    if (auto* group = qobject_cast<QGroupBox*>(widget)) text = group->title();
+    const qsizetype mark = text.indexOf('&');
+    if (mark < 0 || mark + 1 >= text.size()) continue;
+    byLetter[text[mark + 1].toLower()] << text;
+  }
+  QString doubles;
+  for (const auto& [letter, captions] : byLetter) {
+    if (captions.size() > 1) doubles += captions.join(" / ") + "; ";
+  }
+  return doubles;
+}
+
+}  // namespace
+
+class KeyboardTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void cleanup() { UnloadLanguageModule(); }
+
+  void tabGoesFromTopToBottom_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("main window") << "TMainForm"
+                                 << QStringList{"edtTo",        "edtFileIn", "edtFileOut",
+                                                "edtMessageId", "btnConfig", "btnOpen",
+                                                "btnSend",      "btnClose"};
+    QTest::newRow("configuration")
+        << "TSelectProductDialog"
+        << QStringList{
+               "edtRespondentID", "rbtAuto",     "cbxMapiProducts", "chkMapiAddressHandling",
+               "rbtManual",       "chkRemember", "btnDisclaim",     "btnOk",
+               "btnCancel"};
+    QTest::newRow("disclaimer") << "TDisclaimerDlg" << QStringList{"mmoDisclaimer", "btnOK"};
+  }
+
+  void tabGoesFromTopToBottom() {
+    QFETCH(QString, window);
+    QFETCH(QStringList, order);
+    UiHome home;
+    std::unique_ptr<TTask> task = home.StartTask({});
+    std::unique_ptr<QWidget> shown = Make(window, *task);
+    shown->show();
+    QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+    auto* first = shown->findChild<QWidget*>(order.front());
+    QVERIFY(first != nullptr);
+    QCOMPARE(TabOrder(*shown, *first), order);
+  }
+
+  void everyMnemonicIsUniqueInItsWindow_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("language");  // empty: Dutch
+    for (const char* language : {"", "EN"}) {
+      for (const char* window : {"TMainForm", "TSelectProductDialog"}) {
+        QTest::newRow((std::string(window) + " " + (*language ? language : "NL")).c_str())
+            << window << language;
+      }
+    }
+  }
+
+  void everyMnemonicIsUniqueInItsWindow() {
+    QFETCH(QString, window);
+    QFETCH(QString, language);
+    if (!language.isEmpty()) {
+      QVERIFY(LoadLanguageModuleBeside(SEKUVO_SOURCE_DIR "/resources/lang/sekuvo",
+                                       FromQString(language)));
+    }
+    UiHome home;
+    std::unique_ptr<TTask> task = home.StartTask({});
+    std::unique_ptr<QWidget> shown = Make(window, *task);
+    QCOMPARE(DoubleMnemonics(*shown), QString());
+    if (auto* form = dynamic_cast<TMainForm*>(shown.get()); form != nullptr) {
+      // The captions the buttons change to after a send or in file mode.
+      form->btnClose->setText(ToQString(WindowText("TMainForm.btnClose.DoneCaption")));
+      form->btnSend->setText(ToQString(WindowText("TMainForm.btnSend.SaveCaption")));
+      QCOMPARE(DoubleMnemonics(*shown), QString());
+    }
+  }
+
+  void shiftF1GivesTheWindowsHelp_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("main window")
+        << "TMainForm"
+        << "Het programma \"Beveiligen en verzenden van de ingevulde vragenlijst\" beveiligt de "
+           "ingevulde vragenlijst door hem te versleutelen. Vervolgens wordt de vragenlijst ter "
+           "verzending over Internet aangeboden aan uw e-mailprogramma.";
+    QTest::newRow("configuration")
+        << "TSelectProductDialog"
+        << "Het dialoogvenster \"Configureren beveiligen en verzenden\" geeft weer hoe de "
+           "ingevulde vragenlijst via Internet e-mail naar het ZEB moet worden gezonden.";
+  }
+
+  void shiftF1GivesTheWindowsHelp() {
+    QFETCH(QString, window);
+    QFETCH(QString, text);
+    UiHome home;
+    std::unique_ptr<TTask> task = home.StartTask({});
+    std::unique_ptr<QWidget> shown = Make(window, *task);
+    shown->show();
+    shown->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(shown.get()));
+    // Asked for from a control that has a help text of its own.
+    QWidget* control =
+        shown->findChild<QWidget*>(window == "TMainForm" ? "btnOpen" : "edtRespondentID");
+    control->setFocus();
+    ModalScript script;
+    script.ThenBox();
+    QTest::keyClick(control, Qt::Key_F1, Qt::ShiftModifier);
+    QCOMPARE(script.Boxes().size(), size_t{1});
+    QCOMPARE(ToQString(script.Boxes()[0].text), text);
+  }
+
+ private:
+  static std::unique_ptr<QWidget> Make(const QString& window, TTask& task) {
+    if (window == "TMainForm") return std::make_unique<TMainForm>(task);
+    if (window == "TSelectProductDialog") {
+      auto dialog = std::make_unique<TSelectProductDialog>();
+      dialog->FillProviders({"Recorder"});
+      return dialog;
+    }
+    return std::make_unique<TDisclaimerDlg>();
+  }
+};
+
+}  // namespace sekuvo::testing
+
+SEKUVO_UI_TEST_MAIN(sekuvo::testing::KeyboardTest)
+
+#include "Keyboard_test.moc"
