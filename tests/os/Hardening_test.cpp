@@ -2,6 +2,7 @@
 // in a child process so that the test runner itself stays as it was; and key memory locked.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -74,12 +75,22 @@ long LockedKilobytes() {
   return -1;
 }
 
+// Whether this process may lock memory at all (a low limit, or a sanitizer that turns mlock
+// into nothing, says no).
+bool MayLockMemory() {
+  const long before = LockedKilobytes();
+  void* page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  const bool locked = page != MAP_FAILED && mlock(page, 4096) == 0 && LockedKilobytes() > before;
+  if (page != MAP_FAILED) munmap(page, 4096);
+  return locked;
+}
+
 TEST(KeyMemoryTest, IsLockedWhereTheSystemAllowsItAndZeroFilled) {
+  const bool mayLock = MayLockMemory();
   const long before = LockedKilobytes();
   auto* block = static_cast<unsigned char*>(AllocateKeyMemory(100));
   for (int i = 0; i < 100; ++i) ASSERT_EQ(block[i], 0);
-  rlimit limit{};
-  if (getrlimit(RLIMIT_MEMLOCK, &limit) == 0 && (geteuid() == 0 || limit.rlim_cur >= 8192)) {
+  if (mayLock) {
     EXPECT_GE(LockedKilobytes(), before + 4);
   }
   FreeKeyMemory(block, 100);
