@@ -99,6 +99,7 @@ int RunProgram(const std::string& commandLine, const std::string& programFileNam
     Task = task.get();
     TTaskPixelForm form(*task);
     Application().Run(form);
+    task->Finish();
     exitCode = task->Parameters().Success ? 0 : 1;
   } catch (const Exception& error) {
     WriteLogLine(TLogLevel::Error, error.Message());

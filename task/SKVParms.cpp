@@ -8,6 +8,7 @@
 #include "os/Files.h"
 #include "platform/MultLang.h"
 #include "platform/SKVReg.h"
+#include "platform/SKVUtil.h"
 #include "platform/SysPaths.h"
 #include "resources/StringIds.h"
 #include "rtl/Application.h"
@@ -68,6 +69,27 @@ void LoadParamTexts(std::vector<TCmdParamCfg>& table) {
 }
 
 // The long form of a file that need not exist yet, in a directory that must.
+// Key files are small; a larger file is not one.
+constexpr uint64_t kMaxKeyFileSize = uint64_t{16} << 20;
+
+// Refuses a file that the run is going to read when it is not a regular file of at most
+// `maxSize` bytes (a directory, a named pipe, a device, another user's link in a shared
+// directory...), with the text that names the file and says what it is.
+void RequireRegularFile(const std::string& parameter, const std::string& fileName,
+                        uint64_t maxSize) {
+  if (os::CheckRegularFile(fileName, maxSize)) return;
+  const uint32_t code = os::GetLastError();
+  LogError(parameter + " " + Quoted(fileName) + " is refused: " + os::SystemErrorText(code));
+  throw ETaskParametersError(LoadResString(kSFileNotUsable), {fileName, FileErrorReason(code)});
+}
+
+// A file that need not exist yet, refused when it exists as something other than a regular
+// file, or as a link that may not be followed.
+void RequireRegularOrMissingFile(const std::string& parameter, const std::string& fileName) {
+  if (os::CheckRegularFile(fileName) || os::GetLastError() == os::kErrorFileNotFound) return;
+  RequireRegularFile(parameter, fileName, os::kNoSizeLimit);
+}
+
 std::string LongNameInExistingDirectory(const std::string& fileName) {
   std::string longName = SysMakeLongPathName(fileName);
   if (!os::DirectoryExists(os::ExtractFilePath(longName))) {
@@ -108,7 +130,7 @@ std::string TSekuvoIniCmd::ReadValue(const std::string& key,
 
 bool TSekuvoIniCmd::Readable() const {
   std::string ignored;
-  return os::ReadWholeFile(FileName(), ignored);
+  return os::ReadWholeFile(FileName(), ignored, kMaxFileSize);
 }
 
 // ---- Reading the parameters ----------------------------------------------------------------
@@ -231,6 +253,7 @@ void TTaskParameters::ReadParameterIniFile(Reader& reader) {
     throw ETaskParametersError(LoadResString(kSMissingSettingsFile),
                                {GetParameterName(piCommandIniFile), iniFile});
   }
+  RequireRegularFile(GetParameterName(piCommandIniFile), CommandIniFile, TIniFile::kMaxFileSize);
   try {
     TSekuvoIniCmd ini(CommandIniFile);
     if (!ini.Readable()) throw Exception("unreadable");
@@ -317,6 +340,7 @@ void TTaskParameters::ValidateParameters(bool forTransport) {
       LogError("path for ResultIniFile " + Quoted(ResultIniFile) + " does not exist");
       throw ETaskParametersError(LoadResString(kSUnusableResultFile), {ResultIniFile});
     }
+    RequireRegularOrMissingFile("ResultIniFile", ResultIniFile);
   }
   if (!KeyFile.empty()) {
     try {
@@ -325,19 +349,21 @@ void TTaskParameters::ValidateParameters(bool forTransport) {
       LogError("KeyFile " + Quoted(KeyFile) + " is not found");
       throw ETaskParametersError(LoadResString(kSUnusableKeyFile), {KeyFile});
     }
+    RequireRegularFile("KeyFile", KeyFile, kMaxKeyFileSize);
   } else {
     const std::string ownKey = os::ChangeFileExt(ProgramFileName, ".key");
     if (os::FileExists(ownKey)) KeyFile = SysGetLongPathName(ownKey);
   }
   if (!FileToSecure.empty()) {
+    std::string longName;
     try {
-      const std::string longName = SysGetLongPathName(FileToSecure);
-      if (!os::FileExists(longName)) throw Exception("not a file");
-      FileToSecure = longName;
+      longName = SysGetLongPathName(FileToSecure);
     } catch (const Exception&) {
       LogError("FileToSecure " + Quoted(FileToSecure) + " is not found");
       throw ETaskParametersError(LoadResString(kSQuestionnaireNotFound), {FileToSecure});
     }
+    RequireRegularFile("FileToSecure", longName, os::kNoSizeLimit);
+    FileToSecure = longName;
   }
   if (!XportFileToSend.empty()) {
     try {
