@@ -9,6 +9,7 @@
 
 #include "os/Display.h"
 #include "os/Files.h"
+#include "os/Process.h"
 #include "os/System.h"
 #include "platform/MultLang.h"
 #include "resources/StringIds.h"
@@ -58,6 +59,7 @@ std::unique_ptr<sekuvo::TApplication> ChooseApplication(int& argc, char** argv) 
 }  // namespace
 
 int main(int argc, char** argv) {
+  sekuvo::os::HardenProcess();
   const std::vector<std::string> arguments(argv, argv + argc);
   if (const auto exitCode = sekuvo::AnswerTerminalOption(arguments, std::cout, std::cerr)) {
     return *exitCode;

@@ -34,6 +34,8 @@ constexpr std::array<const char*, kMapiVariantCount> kRegisteredNames = {
 
 }  // namespace
 
+std::string SystemMailClientName() { return LoadResString(SEKUVO_SYSTEM_MAIL_CLIENT_TEXT); }
+
 TSimpleMapiProvider::TSimpleMapiProvider(std::string name, std::string dllPath, std::string command,
                                          const TSimpleMapiClass* variantClass, bool usesSystemMapi)
     : providerName_(std::move(name)),
@@ -151,7 +153,7 @@ void TSimpleMapiProviders::FoldSystemMapiProviders(int registeredCount) {
   }
   if (chosen == folded.end()) chosen = outlook != folded.end() ? outlook : folded.end() - 1;
 
-  (*chosen)->Rename(LoadResString(kSSystemMailClientName));
+  (*chosen)->Rename(SystemMailClientName());
   if (defaultProvider_ == nullptr) defaultProvider_ = chosen->get();
   providers_.push_back(std::move(*chosen));
 }
@@ -166,7 +168,10 @@ int TSimpleMapiProviders::IndexOf(const std::string& name) const {
   for (size_t i = 0; i < providers_.size(); ++i) {
     if (SameText(providers_[i]->ProviderName(), name)) return static_cast<int>(i);
   }
-  return -1;
+  const std::string windowsName = LoadResString(kSSystemMailClientName);
+  return SameText(name, windowsName) && windowsName != SystemMailClientName()
+             ? IndexOf(SystemMailClientName())
+             : -1;
 }
 
 int TSimpleMapiProviders::DefaultIndex() const {

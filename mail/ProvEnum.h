@@ -2,11 +2,11 @@
 // program recognises by itself, merged, with one marked as the default.
 //
 // A registered client hides the recognised class that stands for the same program; all entries
-// that use the system's own MAPI32.DLL are folded into one named "Standaard Windows
-// e-mailclient"; the list is sorted by name without case. It is built anew for every question
-// (the default name, a selection, one run of the configuration dialog) and destroyed right
-// after; a provider taken out of it (TakeProvider) belongs to the taker. Building it only reads
-// the registry and files, and logs each recognised entry. Main thread only.
+// that use the system's own MAPI32.DLL are folded into one named SystemMailClientName(); the list
+// is sorted by name without case. It is built anew for every question (the default name, a
+// selection, one run of the configuration dialog) and destroyed right after; a provider taken out
+// of it (TakeProvider) belongs to the taker. Building it only reads the registry and files, and
+// logs each recognised entry. Main thread only.
 #pragma once
 
 #include <memory>
@@ -18,6 +18,11 @@
 #include "mail/SmplMapi.h"
 
 namespace sekuvo {
+
+// The name of the entry for the system's own Simple MAPI library: "Standaard Windows
+// e-mailclient" on Windows, "Standaard e-mailprogramma" on a POSIX desktop, where that library
+// opens the desktop's default mail program.
+std::string SystemMailClientName();
 
 // One mail program of the list, and the Simple MAPI instance made for it on first use.
 class TSimpleMapiProvider {
@@ -66,7 +71,8 @@ class TSimpleMapiProviders {
   TSimpleMapiProvider& Providers(int index) const {
     return *providers_.at(static_cast<size_t>(index));
   }
-  // The position of the provider named `name` (without case), or -1.
+  // The position of the provider named `name` (without case), or -1. The Windows name of the
+  // system's entry, which earlier versions saved on every platform, finds that entry too.
   int IndexOf(const std::string& name) const;
   // The position of the default provider, or -1 when there is none.
   int DefaultIndex() const;

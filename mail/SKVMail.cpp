@@ -1,13 +1,19 @@
 // The mail transport and its send thread.
 #include "mail/SKVMail.h"
 
+#include <string_view>
+#include <vector>
+
 #include "mail/MapiErrors.h"
+#include "os/Directories.h"
 #include "os/Errors.h"
 #include "os/Files.h"
+#include "os/System.h"
 #include "platform/MultLang.h"
 #include "platform/SKVReg.h"
 #include "platform/SKVUtil.h"
 #include "platform/SysPaths.h"
+#include "platform/WinGUID.h"
 #include "resources/StringIds.h"
 #include "rtl/Application.h"
 #include "rtl/SysUtils.h"
@@ -232,7 +238,9 @@ void TMailTransport::FillRecipient() {
 
 void TMailTransport::PrepareAttachment(const std::string& path) {
   try {
-    attachmentTempPath_ = UniqueAttachmentFile(attachmentName_);
+    const std::string tempDir = GetTempDirectory();
+    if (!tempDir.empty()) RemoveOldHandOverFolders(tempDir, os::GetSystemTimeAsFileTime());
+    attachmentTempPath_ = UniqueAttachmentFile(NewHandOverFolder(tempDir), attachmentName_);
     attachmentLongPath_ = attachmentTempPath_;
     attachmentTempPath_ = ShortPathOrEmpty(attachmentTempPath_);
     if (attachmentTempPath_.empty()) throw Exception("Cannot create unique temp. file");
@@ -262,14 +270,13 @@ void TMailTransport::CopyAddressToClipboard(const std::string& address) {
 
 // ---- The attachment file ------------------------------------------------------------------
 
-std::string UniqueAttachmentFile(const std::string& name) {
-  // Only the file name counts: the copy always lands in the temporary directory.
+std::string UniqueAttachmentFile(const std::string& dir, const std::string& name) {
+  // Only the file name counts: the copy always lands in `dir`.
   const std::string fileName = os::ExtractFileName(name);
   std::string ext = os::ExtractFileExt(fileName);
   std::string base = fileName.substr(0, fileName.size() - ext.size());
   if (base.empty()) base = "NAARZEB";
   if (ext.empty()) ext = ".TXT";
-  const std::string dir = GetTempDirectory();
   if (dir.empty()) return {};
 
   // The name itself for 0, else the base cut short to make room for the number in hexadecimal.
@@ -290,6 +297,74 @@ std::string UniqueAttachmentFile(const std::string& name) {
   if (handle == os::kInvalidFileHandle) return {};
   os::FileClose(handle);
   return path;
+}
+
+// ---- The hand-over folders ----------------------------------------------------------------
+
+namespace {
+
+constexpr uint64_t kFileTimeTicksPerDay = uint64_t{10000000} * 60 * 60 * 24;
+
+// "mail-" and a GUID without braces: 8-4-4-4-12 hexadecimal digits.
+bool IsHandOverFolderName(const std::string& name) {
+  const std::string prefix = kHandOverFolderPrefix;
+  constexpr std::string_view kGuidForm = "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx";
+  if (name.size() != prefix.size() + kGuidForm.size() || name.compare(0, prefix.size(), prefix)) {
+    return false;
+  }
+  for (size_t i = 0; i < kGuidForm.size(); ++i) {
+    const char c = name[prefix.size() + i];
+    const bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+    if (kGuidForm[i] == '-' ? c != '-' : !hex) return false;
+  }
+  return true;
+}
+
+// Removes a folder with everything in it (a mail library may have added a folder of its own,
+// for a copy under another name); symbolic links are removed, never followed.
+bool RemoveTree(const std::string& folder) {
+  std::vector<std::string> names;
+  if (!os::ListDirectory(folder, names)) return false;
+  for (const std::string& name : names) {
+    const std::string path = folder + os::kPathDelimiter + name;
+    if (os::IsRealDirectory(path)) {
+      RemoveTree(path);
+    } else {
+      os::DeleteFile(path);
+    }
+  }
+  return os::RemoveDirectory(folder);
+}
+
+void RemoveHandOverFolder(const std::string& folder) {
+  if (RemoveTree(folder)) {
+    WriteLogLine(TLogLevel::Info, "SimpleMapi removed the old attachment folder " + folder);
+  }
+}
+
+}  // namespace
+
+std::string NewHandOverFolder(const std::string& tempDir) {
+  if (tempDir.empty()) return {};
+  std::string guid = GuidToText(NewGuid());
+  guid = guid.substr(1, guid.size() - 2);  // without braces
+  const std::string folder = tempDir + kHandOverFolderPrefix + guid;
+  if (!os::CreateDirectory(folder)) return {};
+  return folder + os::kPathDelimiter;
+}
+
+void RemoveOldHandOverFolders(const std::string& tempDir, uint64_t now) {
+  std::vector<std::string> names;
+  if (!os::ListDirectory(tempDir, names)) return;
+  const uint64_t keep = kFileTimeTicksPerDay * kHandOverKeepDays;
+  for (const std::string& name : names) {
+    if (!IsHandOverFolderName(name)) continue;
+    const std::string folder = tempDir + name;
+    os::FileTime creation = 0;
+    os::FileTime lastWrite = 0;
+    if (!os::IsRealDirectory(folder) || !os::GetFileTimes(folder, creation, lastWrite)) continue;
+    if (lastWrite < now && now - lastWrite > keep) RemoveHandOverFolder(folder);
+  }
 }
 
 }  // namespace sekuvo

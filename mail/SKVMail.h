@@ -3,7 +3,9 @@
 //
 // The task creates one TMailTransport, fills in recipient, subject, note text, attachment name
 // and address handling, selects a mail program by name and sends one file. The transport copies
-// the file to a fresh name in the private temporary directory, builds the Simple MAPI records
+// the file into a folder of its own below the private temporary directory (one folder per
+// hand-over, so that a later run never replaces the file of a compose window that is still
+// open; folders older than a week are removed), builds the Simple MAPI records
 // around it and calls MAPISendMail with the dialog flag on a TSendMailMonitorThread, while the
 // main thread keeps processing the application's messages, so that the mail program's compose
 // window and the program's own windows stay alive. After a success the recipient is recorded in
@@ -145,10 +147,23 @@ class TMailTransport {
 };
 
 // The attachment file for a send: `name` (its file-name part; "NAARZEB" for a missing base
-// name, ".TXT" for a missing extension) in the private temporary directory, created empty.
-// Earlier copies there (the name and its numbered forms NAA0001.TXT, NAA0002.TXT, ... as long
-// as they follow each other) are deleted first; a name still taken gets the next free number.
-// Empty when the directory is unavailable or the file cannot be created.
-std::string UniqueAttachmentFile(const std::string& name);
+// name, ".TXT" for a missing extension) in the folder `dir` (with its trailing delimiter),
+// created empty. Earlier copies there (the name and its numbered forms NAA0001.TXT,
+// NAA0002.TXT, ... as long as they follow each other) are deleted first; a name still taken
+// gets the next free number. Empty when `dir` is empty or the file cannot be created.
+std::string UniqueAttachmentFile(const std::string& dir, const std::string& name);
+
+// The folders of hand-overs below the private temporary directory: "mail-" followed by a GUID
+// without braces. A hand-over's folder is kept for kHandOverKeepDays days, so that a compose
+// window that is still open can read its attachment.
+inline constexpr const char* kHandOverFolderPrefix = "mail-";
+inline constexpr int kHandOverKeepDays = 7;
+
+// Creates a new, empty hand-over folder in `tempDir` (with its trailing delimiter); returns
+// its path with a trailing delimiter, empty when it cannot be created.
+std::string NewHandOverFolder(const std::string& tempDir);
+// Removes the hand-over folders in `tempDir` whose last change is older than kHandOverKeepDays
+// days before `now` (with the files in them); younger ones and every other entry stay.
+void RemoveOldHandOverFolders(const std::string& tempDir, uint64_t now);
 
 }  // namespace sekuvo

@@ -45,6 +45,7 @@ enum ErrorCode : uint32_t {
   kErrorBusy = 170,
   kErrorAlreadyExists = 183,
   kErrorBadExeFormat = 193,
+  kErrorFileTooLarge = 223,
   kErrorFilenameExceedRange = 206,
   kErrorNoData = 232,
   kErrorMoreData = 234,
@@ -55,6 +56,17 @@ enum ErrorCode : uint32_t {
   kErrorTimeout = 1460,
   kErrorResourceTypeNotFound = 1813,
   kErrorCantResolveFilename = 1921,
+
+  // Codes of this program's own (Windows leaves bit 29 to applications): what a file that is
+  // refused is, and why a directory that must be private is not.
+  kErrorIsDirectory = 0x20000001,
+  kErrorIsFifo = 0x20000002,
+  kErrorIsDevice = 0x20000003,
+  kErrorIsSocket = 0x20000004,
+  kErrorUntrustedLink = 0x20000005,  // another user's link in a directory others may write
+  kErrorIsSymbolicLink = 0x20000006,
+  kErrorNotOwner = 0x20000007,
+  kErrorOpenToOthers = 0x20000008,
 };
 
 // The calling thread's last error code (GetLastError / SetLastError).

@@ -71,11 +71,16 @@ std::string SystemDirectory();
 
 // The private per-user temporary directory <base>/sekuvo-<uid>/ with base $TMPDIR or /tmp,
 // with a trailing separator. Created with mode 0700 when missing; refused (false) when it is a
-// symbolic link, not a directory, not owned by the user or open to group or others.
+// symbolic link (kErrorIsSymbolicLink), not a directory (kErrorDirectory), not owned by the user
+// (kErrorNotOwner) or open to group or others (kErrorOpenToOthers); `dir` then names the
+// directory that was refused. The first use of a directory in a process removes the temporary
+// files of runs that have ended (see GetTempFileName).
 bool GetTempPath(std::string& dir);
 
 // Creates a new empty file <dir>/<first 3 chars of prefix><hex>.tmp exclusively with mode 0600
-// (GetTempFileName with unique number 0) and returns its path in `path`.
+// (GetTempFileName with unique number 0) and returns its path in `path`. The file stays locked
+// by this process until DeleteFile removes it or the process ends; GetTempPath removes such
+// files only when no process holds them any more.
 bool GetTempFileName(const std::string& dir, const std::string& prefix, std::string& path);
 
 // SearchPath: looks for `fileName` (a bare name or a relative path) in the program directory,
@@ -102,10 +107,28 @@ bool MoveFileReplacing(const std::string& from, const std::string& to);
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
 
 // Writes `data` to `path` atomically: a new file beside it (mode of the old file, else 0600),
-// fsync, rename over the target, fsync of the directory.
+// fsync, rename over the target, fsync of the directory. Where the file system allows it the
+// new file has no name until it is complete, so a run killed meanwhile leaves nothing visible.
+// A symbolic link is written through: its target is replaced, in the target's directory.
 bool WriteFileAtomically(const std::string& path, const std::string& data);
-// Reads a whole file.
-bool ReadWholeFile(const std::string& path, std::string& data);
+
+// No limit on the size of a file read.
+inline constexpr uint64_t kNoSizeLimit = UINT64_MAX;
+// Reads a whole regular file of at most `maxSize` bytes (kErrorFileTooLarge above it).
+bool ReadWholeFile(const std::string& path, std::string& data, uint64_t maxSize = kNoSizeLimit);
+
+// Every file opened by name (here and with the handles below) must be a regular file: a
+// directory, named pipe, device or socket is refused at once with kErrorIsDirectory,
+// kErrorIsFifo, kErrorIsDevice or kErrorIsSocket, and nothing ever waits on one. Symbolic links
+// are followed only under the kernel's protected-symlinks rule, whatever the machine's own
+// setting: another user's link in a sticky directory that others may write is refused with
+// kErrorUntrustedLink.
+//
+// True when `path` names such a usable regular file of at most `maxSize` bytes.
+bool CheckRegularFile(const std::string& path, uint64_t maxSize = kNoSizeLimit);
+
+// True when both names lead to the same file (the same device and inode, through links too).
+bool SameFile(const std::string& first, const std::string& second);
 
 // ---- File times -------------------------------------------------------------------------
 
@@ -128,12 +151,12 @@ enum class FileAccess { kRead, kWrite, kReadWrite };
 // (kExclusive and kDenyWrite hold an exclusive or shared lock for the handle's lifetime).
 enum class FileShare { kCompat, kExclusive, kDenyWrite, kDenyRead, kDenyNone };
 
-// Opens an existing file. A sharing conflict fails with kErrorSharingViolation.
+// Opens an existing regular file. A sharing conflict fails with kErrorSharingViolation.
 FileHandle FileOpen(const std::string& path, FileAccess access, FileShare share);
 // Creates a file, truncating an existing one, open for reading and writing (mode 0600 for a
 // new file).
 FileHandle FileCreate(const std::string& path);
-// Opens a file for appending, creating it (mode 0600) when missing. Every write goes to the
+// Opens a regular file for appending, creating it (mode 0600) when missing. Every write goes to the
 // end of the file as it is at that moment (O_APPEND), so one write from each of several
 // processes never overwrites or splits another's.
 FileHandle FileOpenAppend(const std::string& path);

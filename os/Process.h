@@ -14,6 +14,11 @@
 
 namespace sekuvo::os {
 
+// Hardens the running process for the secrets it handles, once at start: no core dump (the
+// process is not dumpable and its core size limit is 0), and writing to a pipe whose reader
+// has gone fails with an error instead of ending the process.
+void HardenProcess();
+
 // Wait without a time limit.
 inline constexpr uint32_t kInfiniteWait = 0xFFFFFFFF;
 

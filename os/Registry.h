@@ -66,6 +66,11 @@ inline bool DwordOfValue(const RegistryValue& value, uint32_t& number) {
 // The file that holds `hive`, from the environment as described above.
 std::string RegistryHivePath(RegistryHive hive);
 
+// A change waits at most ten seconds for another process's lock on the user hive, then fails
+// with kErrorTimeout; once that has happened, later changes of the run fail at once rather than
+// wait again. True once a change of this process has given up so.
+bool RegistryLockTimedOut();
+
 // kErrorSuccess when the key exists, kErrorFileNotFound when it does not, kErrorAccessDenied for
 // write access to the machine hive.
 uint32_t RegistryOpenKey(RegistryHive hive, const std::string& keyPath, RegistryAccess access);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -56,6 +57,14 @@ bool GetProcessTimes(ExecutionTimes& times);
 
 // Sleeps the calling thread.
 void Sleep(uint32_t milliseconds);
+
+// ---- Memory -----------------------------------------------------------------------------
+
+// A block for key material: pages of its own, zero-filled, locked in memory (kept out of swap)
+// where the system allows it and left out of core dumps. Throws std::bad_alloc when no memory is
+// left. FreeKeyMemory takes the same size; the caller wipes the block first.
+void* AllocateKeyMemory(size_t size);
+void FreeKeyMemory(void* block, size_t size);
 
 // ---- Randomness -------------------------------------------------------------------------
 

@@ -49,7 +49,12 @@ std::shared_ptr<const os::StringTable> ReadModule(const std::string& programFile
   const std::string installed =
       os::ExtractFilePath(programFileName) + "../share/sekuvo/" + os::ExtractFileName(beside);
   std::string source;
-  if (!os::ReadWholeFile(beside, source) && !os::ReadWholeFile(installed, source)) return nullptr;
+  // A language module is a small text file; anything larger is not one.
+  constexpr uint64_t kMaxModuleSize = uint64_t{16} << 20;
+  if (!os::ReadWholeFile(beside, source, kMaxModuleSize) &&
+      !os::ReadWholeFile(installed, source, kMaxModuleSize)) {
+    return nullptr;
+  }
   auto table = std::make_shared<os::StringTable>();
   std::string error;
   if (!table->Parse(source, error)) return nullptr;

@@ -1,10 +1,56 @@
 #include "platform/SKVUtil.h"
 
 #include <algorithm>
+#include <vector>
 
+#include "os/Errors.h"
 #include "os/Files.h"
+#include "platform/MultLang.h"
+#include "resources/StringIds.h"
+#include "rtl/SysUtils.h"
 
 namespace sekuvo {
+namespace {
+
+// The codes whose reasons the text SFileRefusalReasons gives, in its order.
+constexpr uint32_t kReasonCodes[] = {
+    os::kErrorIsDirectory,   os::kErrorIsFifo,         os::kErrorIsDevice, os::kErrorIsSocket,
+    os::kErrorUntrustedLink, os::kErrorIsSymbolicLink, os::kErrorNotOwner, os::kErrorOpenToOthers,
+    os::kErrorFileTooLarge,  os::kErrorTimeout,
+};
+
+std::string NthReason(size_t index) {
+  const std::string reasons = LoadResString(kSFileRefusalReasons);
+  size_t start = 0;
+  for (size_t i = 0; i < index; ++i) {
+    start = reasons.find('|', start);
+    if (start == std::string::npos) return {};
+    ++start;
+  }
+  return reasons.substr(start, reasons.find('|', start) - start);
+}
+
+}  // namespace
+
+std::string FileErrorReason(uint32_t code) {
+  for (size_t i = 0; i < std::size(kReasonCodes); ++i) {
+    if (kReasonCodes[i] != code) continue;
+    const std::string reason = NthReason(i);
+    if (!reason.empty()) return reason;
+  }
+  return os::SystemErrorText(code);
+}
+
+std::string TempFileFailureText(const std::string& prefix) {
+  const uint32_t code = os::GetLastError();
+  std::string dir;
+  if (!os::GetTempPath(dir)) {
+    return Format(LoadResString(kSTempDirUnusable), {dir, FileErrorReason(os::GetLastError())});
+  }
+  return Format(LoadResString(kSFileNotWritable),
+                {os::IncludeTrailingPathDelimiter(dir) + prefix.substr(0, 3) + "*.tmp",
+                 FileErrorReason(code)});
+}
 
 std::string GetTempDirectory() {
   std::string dir;

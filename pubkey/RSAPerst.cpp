@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/MultLang.h"
+#include "pubkey/RSAKeyCheck.h"
 #include "pubkey/SecureBytes.h"
 #include "resources/StringIds.h"
 #include "rtl/SysUtils.h"
@@ -92,6 +93,10 @@ void TRSAPublicKey::LoadFromStream(TStream& stream) {
   if (moduli != 1 || exponents != 1) {
     throw ERSAPublicKey(LoadResString(kSRSAKeyXmlNotFound));
   }
+  const std::string unusable = RSAPublicKeyUnusableReason(
+      {FKey->Modulus->Magnitude.span(), FKey->Modulus->Negative},
+      {FKey->PublicExponent->Magnitude.span(), FKey->PublicExponent->Negative});
+  if (!unusable.empty()) throw ERSAPublicKey("RSA key not usable: " + unusable);
 }
 
 void TRSAPublicKey::SaveToStream(TStream& stream) {

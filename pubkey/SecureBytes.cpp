@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "os/System.h"
 #include "rtl/Classes.h"
 
 namespace sekuvo {
@@ -48,7 +49,7 @@ void TSecureBytes::resize(size_t size) {
 void TSecureBytes::clear() {
   if (data_ != nullptr) {
     SecureZero(data_, capacity_);
-    delete[] data_;
+    os::FreeKeyMemory(data_, capacity_);
   }
   data_ = nullptr;
   size_ = 0;
@@ -71,11 +72,11 @@ void TSecureBytes::append(const void* data, size_t size) {
 void TSecureBytes::Reserve(size_t capacity) {
   const size_t grown = capacity_ + capacity_ / 2;
   const size_t newCapacity = grown > capacity ? grown : capacity;
-  auto* block = new uint8_t[newCapacity];
+  auto* block = static_cast<uint8_t*>(os::AllocateKeyMemory(newCapacity));
   if (size_ != 0) std::memcpy(block, data_, size_);
   if (data_ != nullptr) {
     SecureZero(data_, capacity_);
-    delete[] data_;
+    os::FreeKeyMemory(data_, capacity_);
   }
   data_ = block;
   capacity_ = newCapacity;

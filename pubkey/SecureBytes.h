@@ -2,8 +2,10 @@
 //
 // TSecureBytes is a growable byte vector whose memory is overwritten with zeros
 // (SecureZero) before it is released: on destruction, on clearing and whenever a resize
-// moves or shrinks it. Use it wherever key bytes live (DES keys, the key bundle, the wrapped key
-// and its hexadecimal text, the RSA block). The buffer owns its bytes; one thread at a time.
+// moves or shrinks it. Its bytes live on pages of their own, locked in memory (kept out of
+// swap) where the system allows it and left out of core dumps. Use it wherever key bytes live
+// (DES keys, the key bundle, the wrapped key and its hexadecimal text, the RSA block). The
+// buffer owns its bytes; one thread at a time.
 #pragma once
 
 #include <cstddef>

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "os/Errors.h"
 #include "os/Files.h"
 #include "rtl/SysUtils.h"
 
@@ -235,16 +236,17 @@ bool TIniText::DeleteKey(const std::string& section, const std::string& key) {
 
 TIniText TIniFile::Load() const {
   std::string data;
-  if (!os::ReadWholeFile(fileName_, data)) return TIniText();
+  if (!os::ReadWholeFile(fileName_, data, kMaxFileSize)) return TIniText();
   return TIniText(data);
 }
 
 template <typename Change>
 bool TIniFile::Modify(Change change) {
   std::string data;
-  if (!os::ReadWholeFile(fileName_, data)) {
+  if (!os::ReadWholeFile(fileName_, data, kMaxFileSize)) {
     // Writing what could not be read would throw away everything else in the file.
-    if (os::FileExists(fileName_) || os::DirectoryExists(fileName_)) return false;
+    const uint32_t code = os::GetLastError();
+    if (code != os::kErrorFileNotFound) return false;
     data.clear();
   }
   TIniText text(data);

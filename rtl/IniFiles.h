@@ -105,6 +105,9 @@ class TIniText : public TCustomIniFile {
 // old file whole; a file that exists but cannot be read is never written.
 class TIniFile : public TCustomIniFile {
  public:
+  // Ini files are small: a larger file is not one, and is neither read nor rewritten.
+  static constexpr uint64_t kMaxFileSize = uint64_t{16} << 20;
+
   explicit TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
   const std::string& FileName() const { return fileName_; }
 

@@ -255,8 +255,8 @@ void TSekudocConvertor::LoadPublicKey(TStream* stream) {
   auto key = std::make_unique<TRSAPublicKey>();
   try {
     key->LoadFromStream(*stream);
-  } catch (const std::exception&) {
-    throw ESekudocConvertor("Public Key not loadable");
+  } catch (const std::exception& error) {
+    throw ESekudocConvertor(std::string("Public Key not loadable: ") + error.what());
   }
   key_ = std::move(key);
 }

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "os/Errors.h"
 #include "os/Files.h"
+#include "platform/MultLang.h"
 #include "platform/SKVUtil.h"
+#include "resources/StringIds.h"
 #include "rtl/SysUtils.h"
 
 namespace sekuvo {
@@ -39,6 +42,8 @@ TBufferedFileStream::~TBufferedFileStream() {
   } catch (...) {
     // Nothing can be reported from a destructor; owners that must know call Flush first.
   }
+  // The buffer held secured or plain questionnaire data.
+  SecureZero(writeBuffer_.data(), writeBuffer_.size());
 }
 
 int32_t TBufferedFileStream::WriteToFile(const void* buffer, int32_t count) {
@@ -63,8 +68,11 @@ int32_t TBufferedFileStream::Flush() {
   const int32_t written = std::clamp(WriteToFile(writeBuffer_.data(), waiting_), 0, waiting_);
   waiting_ -= written;
   if (waiting_ > 0) {
+    const uint32_t code = os::GetLastError();
     std::memmove(writeBuffer_.data(), writeBuffer_.data() + written, static_cast<size_t>(waiting_));
-    throw EInOutError("TBufferedFileStream: Flush failed");
+    throw EInOutError(
+        "TBufferedFileStream: Flush failed. " +
+        Format(LoadResString(kSFileNotWritable), {FileName(), FileErrorReason(code)}));
   }
   return written;
 }
@@ -90,9 +98,7 @@ namespace {
 
 std::string NewTemporaryFile(const std::string& prefix) {
   std::string name = CreateTempFileName(prefix);
-  if (name.empty()) {
-    throw EFCreateError(Format("Cannot create file %s", {GetTempDirectory() + prefix}));
-  }
+  if (name.empty()) throw EFCreateError(TempFileFailureText(prefix));
   return name;
 }
 
@@ -113,6 +119,11 @@ TInputBufferedFileStream::TInputBufferedFileStream(const std::string& fileName,
                                                    int32_t bufferSize)
     : TFileStream(fileName, FileModeOf(access, share)),
       readBuffer_(static_cast<size_t>(std::max(bufferSize, 1))) {}
+
+TInputBufferedFileStream::~TInputBufferedFileStream() {
+  // The read-ahead held plain questionnaire data.
+  SecureZero(readBuffer_.data(), readBuffer_.size());
+}
 
 void TInputBufferedFileStream::DropReadAhead() { readPos_ = fillEnd_ = 0; }
 

@@ -30,7 +30,8 @@ class TBufferedFileStream : public TFileStream {
   // Opens or creates `fileName` (EFCreateError / EFOpenError as the file stream raises them).
   TBufferedFileStream(const std::string& fileName, TFileAccessMode access, TFileShareMode share,
                       int32_t bufferSize);
-  // Writes the waiting bytes; a failure here is lost, so callers that must know call Flush.
+  // Writes the waiting bytes (a failure here is lost, so callers that must know call Flush),
+  // then wipes the buffer.
   ~TBufferedFileStream() override;
 
   // Buffers the bytes, flushing each time the buffer becomes full; returns `count`.
@@ -41,7 +42,7 @@ class TBufferedFileStream : public TFileStream {
 
   // Writes the waiting bytes with one write and returns the number written. When the file takes
   // only part of them, the rest stays buffered and EInOutError "TBufferedFileStream: Flush
-  // failed" is raised.
+  // failed" is raised, followed by the file's name and the system's reason.
   int32_t Flush();
 
   int32_t BufferSize() const { return static_cast<int32_t>(writeBuffer_.size()); }
@@ -77,6 +78,8 @@ class TInputBufferedFileStream : public TFileStream {
   // "Cannot open file %s").
   TInputBufferedFileStream(const std::string& fileName, TFileAccessMode access,
                            TFileShareMode share, int32_t bufferSize);
+  // Wipes the read-ahead.
+  ~TInputBufferedFileStream() override;
 
   // Delivers up to `count` bytes, refilling the read-ahead from the file in whole buffers;
   // fewer at the end of the file or after a read error.

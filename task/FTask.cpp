@@ -95,6 +95,7 @@ int RunProgram(const std::string& commandLine, const std::string& programFileNam
     task = std::make_unique<TTask>(commandLine, programFileName);
     TTaskPixelForm form(*task);
     Application().Run(form);
+    task->Finish();
     exitCode = task->Parameters().Success ? 0 : 1;
   } catch (const Exception& error) {
     WriteLogLine(TLogLevel::Error, error.Message());

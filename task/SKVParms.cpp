@@ -9,6 +9,7 @@
 #include "platform/MultLang.h"
 #include "platform/ProgramBanner.h"
 #include "platform/SKVReg.h"
+#include "platform/SKVUtil.h"
 #include "platform/SysPaths.h"
 #include "resources/StringIds.h"
 #include "rtl/Application.h"
@@ -69,6 +70,27 @@ void LoadParamTexts(std::vector<TCmdParamCfg>& table) {
 }
 
 // The long form of a file that need not exist yet, in a directory that must.
+// Key files are small; a larger file is not one.
+constexpr uint64_t kMaxKeyFileSize = uint64_t{16} << 20;
+
+// Refuses a file that the run is going to read when it is not a regular file of at most
+// `maxSize` bytes (a directory, a named pipe, a device, another user's link in a shared
+// directory...), with the text that names the file and says what it is.
+void RequireRegularFile(const std::string& parameter, const std::string& fileName,
+                        uint64_t maxSize) {
+  if (os::CheckRegularFile(fileName, maxSize)) return;
+  const uint32_t code = os::GetLastError();
+  LogError(parameter + " " + Quoted(fileName) + " is refused: " + os::SystemErrorText(code));
+  throw ETaskParametersError(LoadResString(kSFileNotUsable), {fileName, FileErrorReason(code)});
+}
+
+// A file that need not exist yet, refused when it exists as something other than a regular
+// file, or as a link that may not be followed.
+void RequireRegularOrMissingFile(const std::string& parameter, const std::string& fileName) {
+  if (os::CheckRegularFile(fileName) || os::GetLastError() == os::kErrorFileNotFound) return;
+  RequireRegularFile(parameter, fileName, os::kNoSizeLimit);
+}
+
 std::string LongNameInExistingDirectory(const std::string& fileName) {
   std::string longName = SysMakeLongPathName(fileName);
   if (!os::DirectoryExists(os::ExtractFilePath(longName))) {
@@ -76,34 +98,6 @@ std::string LongNameInExistingDirectory(const std::string& fileName) {
   }
   return longName;
 }
-
-// The long form of a file that must exist.
-std::string LongNameOfExistingFile(const std::string& fileName) {
-  std::string longName = SysGetLongPathName(fileName);
-  if (!os::FileExists(longName)) throw Exception("not a file");
-  return longName;
-}
-
-// A file-name parameter that must name something usable, in the order they are checked: how
-// its name is completed, and what the log and the user are told when that fails. A `wholeFile`
-// must exist itself; otherwise only its directory must.
-struct TFileParameterCheck {
-  std::string TTaskParameters::*value;
-  const char* name;
-  std::string (*complete)(const std::string&);
-  bool wholeFile;
-  uint32_t unusableText;
-};
-
-const TFileParameterCheck kFileParameterChecks[] = {
-    {&TTaskParameters::ResultIniFile, "ResultIniFile", LongNameInExistingDirectory, false,
-     kSUnusableResultFile},
-    {&TTaskParameters::KeyFile, "KeyFile", SysGetLongPathName, true, kSUnusableKeyFile},
-    {&TTaskParameters::FileToSecure, "FileToSecure", LongNameOfExistingFile, true,
-     kSQuestionnaireNotFound},
-    {&TTaskParameters::XportFileToSend, "XportFileToSend", LongNameInExistingDirectory, false,
-     kSUnusableExportFile},
-};
 
 }  // namespace
 
@@ -137,7 +131,7 @@ std::string TSekuvoIniCmd::ReadValue(const std::string& key,
 
 bool TSekuvoIniCmd::Readable() const {
   std::string ignored;
-  return os::ReadWholeFile(FileName(), ignored);
+  return os::ReadWholeFile(FileName(), ignored, kMaxFileSize);
 }
 
 // ---- Reading the parameters ----------------------------------------------------------------
@@ -260,6 +254,7 @@ void TTaskParameters::ReadParameterIniFile(Reader& reader) {
     throw ETaskParametersError(LoadResString(kSMissingSettingsFile),
                                {GetParameterName(piCommandIniFile), iniFile});
   }
+  RequireRegularFile(GetParameterName(piCommandIniFile), CommandIniFile, TIniFile::kMaxFileSize);
   try {
     TSekuvoIniCmd ini(CommandIniFile);
     if (!ini.Readable()) throw Exception("unreadable");
@@ -339,22 +334,45 @@ void TTaskParameters::TakeValues(Reader& reader) {
 // ---- Checking ------------------------------------------------------------------------------
 
 void TTaskParameters::ValidateParameters(bool forTransport) {
-  for (const TFileParameterCheck& check : kFileParameterChecks) {
-    std::string& value = this->*check.value;
-    if (value.empty()) continue;
+  if (!ResultIniFile.empty()) {
     try {
-      value = check.complete(value);
+      ResultIniFile = LongNameInExistingDirectory(ResultIniFile);
     } catch (const Exception&) {
-      LogError(check.wholeFile ? std::string(check.name) + " " + Quoted(value) + " is not found"
-                               : "path for " + std::string(check.name) + " " + Quoted(value) +
-                                     " does not exist");
-      throw ETaskParametersError(LoadResString(check.unusableText), {value});
+      LogError("path for ResultIniFile " + Quoted(ResultIniFile) + " does not exist");
+      throw ETaskParametersError(LoadResString(kSUnusableResultFile), {ResultIniFile});
     }
+    RequireRegularOrMissingFile("ResultIniFile", ResultIniFile);
   }
-  // Without a key file named, the program's own is used when it is there.
-  if (KeyFile.empty()) {
+  if (!KeyFile.empty()) {
+    try {
+      KeyFile = SysGetLongPathName(KeyFile);
+    } catch (const Exception&) {
+      LogError("KeyFile " + Quoted(KeyFile) + " is not found");
+      throw ETaskParametersError(LoadResString(kSUnusableKeyFile), {KeyFile});
+    }
+    RequireRegularFile("KeyFile", KeyFile, kMaxKeyFileSize);
+  } else {
     const std::string ownKey = os::ChangeFileExt(ProgramFileName, ".key");
     if (os::FileExists(ownKey)) KeyFile = SysGetLongPathName(ownKey);
+  }
+  if (!FileToSecure.empty()) {
+    std::string longName;
+    try {
+      longName = SysGetLongPathName(FileToSecure);
+    } catch (const Exception&) {
+      LogError("FileToSecure " + Quoted(FileToSecure) + " is not found");
+      throw ETaskParametersError(LoadResString(kSQuestionnaireNotFound), {FileToSecure});
+    }
+    RequireRegularFile("FileToSecure", longName, os::kNoSizeLimit);
+    FileToSecure = longName;
+  }
+  if (!XportFileToSend.empty()) {
+    try {
+      XportFileToSend = LongNameInExistingDirectory(XportFileToSend);
+    } catch (const Exception&) {
+      LogError("path for XportFileToSend " + Quoted(XportFileToSend) + " does not exist");
+      throw ETaskParametersError(LoadResString(kSUnusableExportFile), {XportFileToSend});
+    }
   }
   if (!FileToSecure.empty()) ChangeDirectory(os::ExtractFilePath(FileToSecure));
   if (forTransport && AddressRecipient.empty()) {

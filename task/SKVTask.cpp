@@ -2,7 +2,9 @@
 
 #include "os/Errors.h"
 #include "os/Files.h"
+#include "os/Registry.h"
 #include "platform/MultLang.h"
+#include "platform/SKVUtil.h"
 #include "platform/SysPaths.h"
 #include "resources/StringIds.h"
 #include "rtl/SysUtils.h"
@@ -16,8 +18,9 @@ namespace {
 // The result status file's section and the longest receipt it takes.
 constexpr const char* kStatusSection = "Status";
 constexpr size_t kMaxReceiptLength = 200;
-// The read-ahead of the questionnaire.
+// The read-ahead of the questionnaire and of the key file.
 constexpr int32_t kQuestionnaireBufferSize = 65536;
+constexpr int32_t kKeyFileBufferSize = 65536;
 // How often the securing's progress is looked at while the window keeps handling messages.
 constexpr uint32_t kProgressSliceMilliseconds = 100;
 
@@ -64,13 +67,16 @@ class TConvertThread final : public TThread {
 // An ini file that the result status file's text is read into and written from in one piece.
 bool LoadIniText(const std::string& fileName, TIniText& text) {
   std::string content;
-  if (os::ReadWholeFile(fileName, content)) {
+  if (os::ReadWholeFile(fileName, content, TIniFile::kMaxFileSize)) {
     text = TIniText(content);
     return true;
   }
   // A missing file starts empty; one that exists but cannot be read is left alone.
-  return !os::FileExists(fileName) && !os::DirectoryExists(fileName);
+  return os::GetLastError() == os::kErrorFileNotFound;
 }
+
+// The keys a successful run writes into the result status file's section.
+constexpr const char* kSuccessKeys[] = {"SendDate", "SendTime", "Receiptstring"};
 
 }  // namespace
 
@@ -100,7 +106,10 @@ TTask::TTask(std::string commandLine, std::string programFileName)
 TTask::~TTask() { Finish(); }
 
 void TTask::Finish() {
+  if (finished_) return;
+  finished_ = true;
   SetStatus(TitleText());
+  if (os::RegistryLockTimedOut()) ReportSettingsNotSaved();
   ReportResultStatus();
   mailTransport_.reset();
   cryptData_.reset();
@@ -187,10 +196,14 @@ void TTask::SecureIntoHolder() {
     convertor.Recipient = p.AddressRecipient;
     convertor.SrcDataVersion = p.VersionData;
     convertor.SrcDataFormat = p.OrgDataFormat;
-    std::unique_ptr<TFileStream> keyStream;
     if (!p.KeyFile.empty()) {
-      keyStream = std::make_unique<TFileStream>(p.KeyFile, fmOpenRead | fmShareDenyWrite);
-      convertor.LoadPublicKey(keyStream.get());
+      // The key reader takes the file a byte at a time: it reads through the read-ahead.
+      TInputBufferedFileStream keyStream(p.KeyFile, famRead, fsmDenyWrite, kKeyFileBufferSize);
+      try {
+        convertor.LoadPublicKey(&keyStream);
+      } catch (const Exception& error) {
+        throw Exception(Format(LoadResString(kSFileNotUsable), {p.KeyFile, error.Message()}));
+      }
     }
 
     const std::string source = SecuredMessageSource();
@@ -345,6 +358,16 @@ bool TTask::PrepareMailTransport() {
   return true;
 }
 
+// Saving the secured questionnaire over the questionnaire itself (by any name or link) would
+// destroy it; refused before anything is written.
+void TTask::RefuseQuestionnaireAsExport() const {
+  const TTaskParameters& p = *parameters_;
+  if (!p.XportFileToSend.empty() && !p.FileToSecure.empty() &&
+      os::SameFile(p.XportFileToSend, p.FileToSecure)) {
+    throw Exception(Format(LoadResString(kSExportIsQuestionnaire), {p.XportFileToSend}));
+  }
+}
+
 bool TTask::PrepareFileTransport() {
   TTaskParameters& p = *parameters_;
   p.ValidateParameters(true);
@@ -352,6 +375,7 @@ bool TTask::PrepareFileTransport() {
   if (!p.XportFileToSend.empty()) SetExportFile(p.XportFileToSend);
   if (p.UnattendedExec) {
     p.ValidateParameters(true);
+    RefuseQuestionnaireAsExport();
     lastError_.clear();
     return true;
   }
@@ -376,6 +400,7 @@ bool TTask::PrepareFileTransport() {
   if (saveDialog_->fileName.empty()) return false;
   SetExportFile(saveDialog_->fileName);
   p.ValidateParameters(true);
+  RefuseQuestionnaireAsExport();
   lastError_.clear();
   return true;
 }
@@ -488,8 +513,12 @@ std::string TTask::FailureMessage() const {
   switch (transportType_) {
     case ttMail:
       return lastError_ + " " + Format(LoadResString(kSMailNotProcessed), {transportName_});
-    case ttFile:
-      return Format(LoadResString(kSCannotSave), {parameters_->XportFileToSend});
+    case ttFile: {
+      // The possible causes are general; the system's own reason (a full disk, a full temporary
+      // directory, a read-only target) follows them, so that the user can act on it.
+      const std::string text = Format(LoadResString(kSCannotSave), {parameters_->XportFileToSend});
+      return lastError_.empty() ? text : text + "\r\n\r\n" + lastError_;
+    }
   }
   return "internal error";
 }
@@ -519,17 +548,20 @@ bool TTask::SecureAndSend() {
 
 // ---- The result status file ----------------------------------------------------------------
 
-void TTask::ChangeResultFile(const std::function<void(TCustomIniFile&)>& change) {
+bool TTask::ChangeResultFile(const std::function<void(TCustomIniFile&)>& change) {
   const std::string& fileName = parameters_->ResultIniFile;
-  if (fileName.empty()) return;
-  try {
-    TIniText text;
-    if (!LoadIniText(fileName, text)) return;
+  if (fileName.empty()) return true;
+  TIniText text;
+  if (LoadIniText(fileName, text)) {
     change(text);
-    os::WriteFileAtomically(fileName, text.Text());
-  } catch (const std::exception&) {
-    // The report is best effort: it never changes the outcome of the run.
+    if (os::WriteFileAtomically(fileName, text.Text())) return true;
   }
+  // The calling program would read an old outcome as this run's: the run fails, and says so.
+  const uint32_t code = os::GetLastError();
+  WriteLogLine(TLogLevel::Error,
+               "Result status file " + fileName + " not written: " + os::SystemErrorText(code));
+  ShowInfo(Format(LoadResString(kSFileNotWritable), {fileName, FileErrorReason(code)}));
+  return false;
 }
 
 bool TTask::ReportResultStatus() {
@@ -537,10 +569,10 @@ bool TTask::ReportResultStatus() {
     WriteLogLine(TLogLevel::Error, "cannot report resultstatus");
     return false;
   }
-  const TTaskParameters& p = *parameters_;
+  TTaskParameters& p = *parameters_;
   if (p.Success) {
     const os::SystemTime now = os::GetLocalTime();
-    ChangeResultFile([&](TCustomIniFile& ini) {
+    const bool written = ChangeResultFile([&](TCustomIniFile& ini) {
       ini.WriteString(kStatusSection, "Canceled", "0");
       if (ini.ReadString(kStatusSection, "SendDate", "").empty()) {
         ini.WriteString(kStatusSection, "SendDate", FormatDateTime("ddmmyyyy", now));
@@ -551,12 +583,27 @@ bool TTask::ReportResultStatus() {
       ini.WriteString(kStatusSection, "Receiptstring",
                       p.MessageNumber.substr(0, kMaxReceiptLength));
     });
-    return true;
+    if (written) return true;
+    p.Success = false;
+    return false;
   }
-  ChangeResultFile([](TCustomIniFile& ini) { ini.WriteString(kStatusSection, "Canceled", "1"); });
+  // A receipt of an earlier run must never stand beside this run's Canceled=1.
+  ChangeResultFile([](TCustomIniFile& ini) {
+    ini.WriteString(kStatusSection, "Canceled", "1");
+    for (const char* key : kSuccessKeys) ini.DeleteKey(kStatusSection, key);
+  });
   Application().ProcessMessages();
   WriteLogLine(TLogLevel::Error, p.ResultDescription);
   return false;
+}
+
+void TTask::ReportSettingsNotSaved() {
+  const std::string hive = os::RegistryHivePath(os::RegistryHive::kCurrentUser);
+  WriteLogLine(TLogLevel::Error,
+               "Settings not saved: " + hive + " stayed locked by another process");
+  // The job itself went on; an unattended success still shows no window.
+  if (parameters_->UnattendedExec && parameters_->Success) return;
+  ShowInfo(Format(LoadResString(kSSettingsNotSaved), {hive, FileErrorReason(os::kErrorTimeout)}));
 }
 
 // ---- Messages to the user ------------------------------------------------------------------

@@ -70,6 +70,10 @@ class TTask {
   // The four steps with the closing message.
   bool SecureAndSend();
   bool ReportResultStatus();
+  // Ends the run: the result status file, the release of the holder and the transport, the log
+  // line "Finished". Only the first call acts; the destructor makes it when nobody did. The exit
+  // code is read after it, since a result status file that cannot be written fails the run.
+  void Finish();
 
   // Secure is at work: its step runs and may be cancelled.
   bool Securing() const { return progress_ != nullptr; }
@@ -102,7 +106,6 @@ class TTask {
   bool QuietAttemptFailed = false;
 
  private:
-  void Finish();
   void DeriveTransportType();
   void RaiseBusy();
   void RaiseDone(bool prepare, bool success);
@@ -120,8 +123,12 @@ class TTask {
   bool SaveFile();
   std::string ClosingMessage() const;
   std::string FailureMessage() const;
+  void RefuseQuestionnaireAsExport() const;
   // Applies `change` to the result status file and replaces the file with the outcome at once.
-  void ChangeResultFile(const std::function<void(TCustomIniFile&)>& change);
+  // False, with the failure logged and shown, when the file cannot be read or written.
+  bool ChangeResultFile(const std::function<void(TCustomIniFile&)>& change);
+  // Says, in the log and a message, that the remembered settings could not be saved.
+  void ReportSettingsNotSaved();
 
   TTransportType transportType_ = ttMail;
   TMessageReceiver* pixelForm_ = nullptr;
@@ -135,6 +142,7 @@ class TTask {
   std::string securedFrom_;
   std::unique_ptr<TSecureProgress> progress_;
   bool secureCancelled_ = false;
+  bool finished_ = false;
   std::unique_ptr<TMailTransport> mailTransport_;
   std::string transportName_;
   std::string sentFileName_;

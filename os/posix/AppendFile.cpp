@@ -8,12 +8,9 @@
 namespace sekuvo::os {
 
 FileHandle FileOpenAppend(const std::string& path) {
-  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    posix::SetLastErrorForPath(path);
-    return kInvalidFileHandle;
-  }
-  return fd;
+  posix::UniqueFd fd =
+      posix::OpenRegularFile(path, O_WRONLY | O_APPEND | O_CREAT, kNoSizeLimit, 0600);
+  return fd.valid() ? fd.release() : kInvalidFileHandle;
 }
 
 }  // namespace sekuvo::os

@@ -95,6 +95,24 @@ constexpr ErrnoMapping kCodeText[] = {
     {ETIME, kErrorTimeout},
 };
 
+// The texts of the program's own codes.
+struct OwnCodeText {
+  uint32_t code;
+  const char* text;
+};
+constexpr OwnCodeText kOwnCodeText[] = {
+    {kErrorFileTooLarge, "The file is larger than allowed"},
+    {kErrorIsDirectory, "It is a directory"},
+    {kErrorIsFifo, "It is a named pipe (FIFO)"},
+    {kErrorIsDevice, "It is a device"},
+    {kErrorIsSocket, "It is a socket"},
+    {kErrorUntrustedLink,
+     "It is a symbolic link of another user in a directory where others may write"},
+    {kErrorIsSymbolicLink, "It is a symbolic link"},
+    {kErrorNotOwner, "It belongs to another user"},
+    {kErrorOpenToOthers, "Other users have access to it"},
+};
+
 // strerror_r comes in two shapes (GNU returns a pointer, XSI fills the buffer); accept both.
 [[maybe_unused]] std::string StrerrorResult(const char* text, const char*) { return text; }
 [[maybe_unused]] std::string StrerrorResult(int result, const char* buffer) {
@@ -126,6 +144,9 @@ uint32_t SetLastErrorFromErrno() {
 }
 
 std::string SystemErrorText(uint32_t code) {
+  for (const auto& entry : kOwnCodeText) {
+    if (entry.code == code) return entry.text;
+  }
   for (const auto& entry : kCodeText) {
     if (entry.code == code) return ErrnoText(entry.errnoValue);
   }

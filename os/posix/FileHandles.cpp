@@ -75,32 +75,15 @@ size_t ChunkSize(int64_t remaining) {
 }  // namespace
 
 FileHandle FileOpen(const std::string& path, FileAccess access, FileShare share) {
-  UniqueFd fd(open(path.c_str(), OpenFlags(access) | O_CLOEXEC));
-  if (!fd.valid()) {
-    posix::SetLastErrorForPath(path);
-    return kInvalidFileHandle;
-  }
-  struct stat info {};
-  if (fstat(fd.get(), &info) != 0) {
-    SetLastErrorFromErrno();
-    return kInvalidFileHandle;
-  }
-  // Windows cannot open a directory as a file.
-  if (S_ISDIR(info.st_mode)) {
-    SetLastError(kErrorAccessDenied);
-    return kInvalidFileHandle;
-  }
+  UniqueFd fd = posix::OpenRegularFile(path, OpenFlags(access), kNoSizeLimit);
+  if (!fd.valid()) return kInvalidFileHandle;
   if (!TakeShareLock(fd.get(), share)) return kInvalidFileHandle;
   return fd.release();
 }
 
 FileHandle FileCreate(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    posix::SetLastErrorForPath(path);
-    return kInvalidFileHandle;
-  }
-  return fd;
+  UniqueFd fd = posix::OpenRegularFile(path, O_RDWR | O_CREAT | O_TRUNC, kNoSizeLimit, 0600);
+  return fd.valid() ? fd.release() : kInvalidFileHandle;
 }
 
 int64_t FileRead(FileHandle handle, void* buffer, int64_t count) {

@@ -55,38 +55,73 @@ bool CreateSibling(const std::string& target, unsigned mode, UniqueFd& fd, std::
   return posix::CreateUniqueFile(ExtractFilePath(target), ".sekuvo", mode, fd, path);
 }
 
-// Fills a new sibling of `target` through `fill`, syncs it and renames it over `target`. On
-// any failure the sibling is removed and `target` is as it was.
-template <typename Fill>
-bool ReplaceThroughSibling(const std::string& target, unsigned mode, Fill fill) {
-  UniqueFd fd;
-  std::string sibling;
-  if (!CreateSibling(target, mode, fd, sibling)) return false;
-  // The creation mode passed through the umask; give the file exactly the mode asked for.
-  const bool replaced =
-      (fchmod(fd.get(), static_cast<mode_t>(mode)) == 0 || posix::FailFromErrno()) &&
-      fill(fd.get()) && FileSync(fd.get()) && (fd.close() || posix::FailFromErrno()) &&
-      MoveFileReplacing(sibling, target);
-  if (!replaced) {
-    const uint32_t code = GetLastError();
-    unlink(sibling.c_str());
-    SetLastError(code);
-  }
-  return replaced;
+// A file without a name in the directory of `target` (O_TMPFILE), where the file system
+// offers that and /proc can give it a name at the end: a run killed while filling it leaves
+// nothing behind.
+UniqueFd CreateUnnamedSibling(const std::string& target, unsigned mode) {
+#ifdef O_TMPFILE
+  if (access("/proc/self/fd", X_OK) != 0) return UniqueFd();
+  const std::string dir = ExtractFilePath(target);
+  return UniqueFd(open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC,
+                       static_cast<mode_t>(mode)));
+#else
+  (void)target;
+  (void)mode;
+  return UniqueFd();
+#endif
 }
 
-UniqueFd OpenForReading(const std::string& path, struct stat& info) {
-  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) {
-    posix::SetLastErrorForPath(path);
-    return fd;
+// Gives the complete unnamed file a hidden name beside `target`, to be renamed over it.
+bool LinkUnnamedSibling(int fd, const std::string& target, std::string& path) {
+  const std::string procPath = "/proc/self/fd/" + std::to_string(fd);
+  return posix::MakeUniquelyNamed(
+      ExtractFilePath(target), ".sekuvo",
+      [&](const std::string& candidate) {
+        return linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) ==
+               0;
+      },
+      path);
+}
+
+// Fills a new sibling of `target` through `fill`, syncs it and renames it over `target`, then
+// syncs the directory. On any failure the sibling is removed and `target` is as it was.
+template <typename Fill>
+bool ReplaceThroughSibling(const std::string& target, unsigned mode, Fill fill) {
+  std::string sibling;
+  UniqueFd fd = CreateUnnamedSibling(target, mode);
+  const bool unnamed = fd.valid();
+  if (!unnamed && !CreateSibling(target, mode, fd, sibling)) return false;
+  // The creation mode passed through the umask; give the file exactly the mode asked for.
+  bool replaced = (fchmod(fd.get(), static_cast<mode_t>(mode)) == 0 || posix::FailFromErrno()) &&
+                  fill(fd.get()) && FileSync(fd.get()) &&
+                  (!unnamed || LinkUnnamedSibling(fd.get(), target, sibling)) &&
+                  (fd.close() || posix::FailFromErrno()) && MoveFileReplacing(sibling, target);
+  if (!replaced) {
+    const uint32_t code = GetLastError();
+    if (!sibling.empty()) unlink(sibling.c_str());
+    SetLastError(code);
+    return false;
   }
-  if (fstat(fd.get(), &info) != 0) {
+  // The new contents are in place; a file system that cannot sync its directories still has
+  // them, so this last step does not decide the result.
+  SyncDirectoryOf(target);
+  return true;
+}
+
+// The file a write to `path` must replace: the target of a symbolic link, in its own directory.
+bool ReplacementTarget(const std::string& path, std::string& target) {
+  if (!posix::ResolveTrustedPath(path, target)) return false;
+  struct stat info {};
+  if (lstat(target.c_str(), &info) == 0) {
+    if (const uint32_t code = posix::NotRegularFileError(info.st_mode)) return posix::Fail(code);
+  }
+  return true;
+}
+
+UniqueFd OpenForReading(const std::string& path, struct stat& info, uint64_t maxSize) {
+  UniqueFd fd = posix::OpenRegularFile(path, O_RDONLY, maxSize);
+  if (fd.valid() && fstat(fd.get(), &info) != 0) {
     SetLastErrorFromErrno();
-    return UniqueFd();
-  }
-  if (S_ISDIR(info.st_mode)) {
-    SetLastError(kErrorAccessDenied);
     return UniqueFd();
   }
   return fd;
@@ -121,7 +156,10 @@ bool DirectoryExists(const std::string& path) {
 }
 
 bool DeleteFile(const std::string& path) {
-  if (unlink(path.c_str()) == 0) return true;
+  if (unlink(path.c_str()) == 0) {
+    posix::ReleaseTemporaryFile(path);
+    return true;
+  }
   posix::SetLastErrorForPath(path);
   return false;
 }
@@ -146,30 +184,39 @@ bool MoveFileReplacing(const std::string& from, const std::string& to) {
 
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) {
   struct stat info {};
-  UniqueFd source = OpenForReading(from, info);
+  UniqueFd source = OpenForReading(from, info, kNoSizeLimit);
   if (!source.valid()) return false;
   const unsigned mode = info.st_mode & 0777;
   if (failIfExists) return CopyToNewFile(source.get(), to, mode);
-  return ReplaceThroughSibling(to, mode,
-                               [&](int target) { return CopyContents(source.get(), target); });
+  std::string target;
+  if (!ReplacementTarget(to, target)) return false;
+  return ReplaceThroughSibling(target, mode,
+                               [&](int fd) { return CopyContents(source.get(), fd); });
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& data) {
+  std::string target;
+  if (!ReplacementTarget(path, target)) return false;
   struct stat info {};
-  const unsigned mode = stat(path.c_str(), &info) == 0 ? info.st_mode & 0777 : 0600;
-  if (!ReplaceThroughSibling(path, mode,
-                             [&](int fd) { return WriteAll(fd, data.data(), data.size()); })) {
-    return false;
-  }
-  // The new contents are in place; a file system that cannot sync its directories still has
-  // them, so this last step does not decide the result.
-  SyncDirectoryOf(path);
-  return true;
+  const unsigned mode = stat(target.c_str(), &info) == 0 ? info.st_mode & 0777 : 0600;
+  return ReplaceThroughSibling(target, mode,
+                               [&](int fd) { return WriteAll(fd, data.data(), data.size()); });
 }
 
-bool ReadWholeFile(const std::string& path, std::string& data) {
+bool CheckRegularFile(const std::string& path, uint64_t maxSize) {
+  return posix::OpenRegularFile(path, O_RDONLY, maxSize).valid();
+}
+
+bool SameFile(const std::string& first, const std::string& second) {
+  struct stat a {
+  }, b{};
+  return stat(first.c_str(), &a) == 0 && stat(second.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& data, uint64_t maxSize) {
   struct stat info {};
-  UniqueFd fd = OpenForReading(path, info);
+  UniqueFd fd = OpenForReading(path, info, maxSize);
   if (!fd.valid()) return false;
   try {
     std::string contents;
@@ -180,6 +227,8 @@ bool ReadWholeFile(const std::string& path, std::string& data) {
       if (got < 0) return false;
       if (got == 0) break;
       contents.append(buffer, static_cast<size_t>(got));
+      // A file that grows while it is read is held to the same limit.
+      if (contents.size() > maxSize) return posix::Fail(kErrorFileTooLarge);
     }
     data = std::move(contents);
     return true;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -49,11 +50,39 @@ bool Fail(uint32_t code);
 // Sets the last error from errno and returns false.
 bool FailFromErrno();
 
+// Calls `make` on fresh names <dir><stem><8 hex digits>.tmp while it fails because the name is
+// taken (errno EEXIST); `make` returns false with errno set on failure. On success `path` holds
+// the name used.
+bool MakeUniquelyNamed(const std::string& dir, const std::string& stem,
+                       const std::function<bool(const std::string&)>& make, std::string& path);
+
 // Creates a new file <dir><stem><8 hex digits>.tmp exclusively (O_EXCL, never through a
 // symbolic link) with `mode`, trying fresh random numbers while the name is taken. `dir` ends
 // in a separator or is empty for the current directory. On success `fd` holds the open file
 // (read and write) and `path` its name.
 bool CreateUniqueFile(const std::string& dir, const std::string& stem, unsigned mode, UniqueFd& fd,
                       std::string& path);
+
+// The path with every symbolic link in it resolved, made absolute first (lexically). A link is
+// followed only where the kernel's protected-symlinks rule allows it, applied here whatever the
+// machine's setting: never a link of another user in a sticky directory that others may write,
+// unless that user owns the directory (kErrorUntrustedLink). A missing last component is kept
+// as it is, so that the result can name a file still to be made.
+bool ResolveTrustedPath(const std::string& path, std::string& resolved);
+
+// The code that refuses an entry of this kind for reading or writing as a file, or 0 for a
+// regular file.
+uint32_t NotRegularFileError(unsigned mode);
+
+// Opens `path` (through trusted links only, see above) as a regular file: never waits on a named
+// pipe or device, refuses anything but a regular file with its own code, and refuses one larger
+// than `maxSize` bytes (kErrorFileTooLarge). `flags` are open(2) flags (O_CREAT with `createMode`
+// makes a missing file). Invalid on failure, with the last error set.
+UniqueFd OpenRegularFile(const std::string& path, int flags, uint64_t maxSize,
+                         unsigned createMode = 0600);
+
+// Temporary files made by this process stay locked until they are deleted, so that a later run
+// removes them only once this one has ended. Forgets (and unlocks) the file at `path`.
+void ReleaseTemporaryFile(const std::string& path);
 
 }  // namespace sekuvo::os::posix

@@ -8,11 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include "os/Errors.h"
 #include "os/Files.h"
 #include "os/HiveFile.h"
+#include "os/System.h"
 #include "os/posix/PosixSupport.h"
 
 namespace sekuvo::os {
@@ -30,11 +32,14 @@ std::string HomeDirectory() {
   return home;
 }
 
+// Hives are small; a larger file is not one.
+constexpr uint64_t kMaxHiveSize = uint64_t{16} << 20;
+
 // Reads the hive's file. A missing file is an empty hive; false only when the file exists but
 // cannot be read, with its error in `code`.
 bool ReadHiveText(const std::string& path, std::string& text, uint32_t& code) {
   text.clear();
-  if (ReadWholeFile(path, text)) return true;
+  if (ReadWholeFile(path, text, kMaxHiveSize)) return true;
   code = GetLastError();
   return code == kErrorFileNotFound || code == kErrorPathNotFound;
 }
@@ -57,21 +62,39 @@ uint32_t CreateParentDirectories(const std::string& path) {
   return kErrorSuccess;
 }
 
+// How long a change waits for another process's lock on the hive, and how often it looks.
+constexpr uint32_t kHiveLockWaitMilliseconds = 10000;
+constexpr uint32_t kHiveLockPollMilliseconds = 50;
+
+// Set once a change has given up waiting: the rest of the run does not wait again.
+std::atomic<bool> hiveLockTimedOut{false};
+
 // An exclusive lock on the file beside a hive (its name with ".lock" appended), held for the
-// object's lifetime. Writers of the hive take it; the lock file itself stays.
+// object's lifetime. Writers of the hive take it; the lock file itself stays. A lock that
+// another process holds for longer than the wait fails with kErrorTimeout.
 class HiveLock {
  public:
   explicit HiveLock(const std::string& hivePath)
-      : fd_(open((hivePath + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+      : fd_(posix::OpenRegularFile(hivePath + ".lock", O_RDWR | O_CREAT, kNoSizeLimit, 0600)) {
     if (!fd_.valid()) {
-      code_ = ErrorFromErrno(errno);
+      code_ = GetLastError();
       return;
     }
-    int result;
-    do {
-      result = flock(fd_.get(), LOCK_EX);
-    } while (result != 0 && errno == EINTR);
-    if (result != 0) code_ = ErrorFromErrno(errno);
+    if (hiveLockTimedOut) {
+      code_ = flock(fd_.get(), LOCK_EX | LOCK_NB) == 0 ? kErrorSuccess : kErrorTimeout;
+      return;
+    }
+    for (uint32_t waited = 0;; waited += kHiveLockPollMilliseconds) {
+      if (flock(fd_.get(), LOCK_EX | LOCK_NB) == 0) return;
+      if (errno != EWOULDBLOCK && errno != EINTR) {
+        code_ = ErrorFromErrno(errno);
+        return;
+      }
+      if (waited >= kHiveLockWaitMilliseconds) break;
+      Sleep(kHiveLockPollMilliseconds);
+    }
+    hiveLockTimedOut = true;
+    code_ = kErrorTimeout;
   }
   uint32_t Code() const { return code_; }
 
@@ -103,6 +126,8 @@ uint32_t ChangeHive(RegistryHive hive, Change change) {
 }
 
 }  // namespace
+
+bool RegistryLockTimedOut() { return hiveLockTimedOut; }
 
 std::string RegistryHivePath(RegistryHive hive) {
   if (hive == RegistryHive::kLocalMachine) {

@@ -18,7 +18,7 @@ using testing::Block;
 using testing::ClientsHive;
 using testing::MailTestEnvironment;
 
-const std::string kSystemClient = "Standaard Windows e-mailclient";
+const std::string kSystemClient = "Standaard e-mailprogramma";
 
 struct Entry {
   std::string name;
@@ -276,6 +276,18 @@ TEST(ProviderList, TakenProviderOutlivesTheList) {
   }
   EXPECT_EQ(taken->ProviderName(), "Beta");
   EXPECT_NE(taken->GetMapi(), nullptr);
+}
+
+// On a POSIX desktop the system's entry has a name of its own; the Windows name that earlier
+// versions saved as the chosen mail program still finds it.
+TEST(ProviderList, TheSystemEntryAnswersToItsWindowsName) {
+  MailTestEnvironment env;
+  env.PlaceSystemMapi();
+  const TSimpleMapiProviders providers;
+  ASSERT_EQ(providers.Count(), 1);
+  EXPECT_EQ(providers.Names(0), "Standaard e-mailprogramma");
+  EXPECT_EQ(providers.IndexOf("standaard windows e-mailclient"), 0);
+  EXPECT_EQ(providers.IndexOf("Standaard Windows Messaging"), -1);
 }
 
 }  // namespace

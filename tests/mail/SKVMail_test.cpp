@@ -1,13 +1,18 @@
 #include "mail/SKVMail.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <thread>
 
 #include "mail/MapiErrors.h"
 #include "mail/MapiVariants.h"
+#include "os/Directories.h"
 #include "os/Errors.h"
 #include "os/Files.h"
 #include "os/Registry.h"
@@ -66,6 +71,21 @@ class Transport : public ::testing::Test {
   }
 
   std::string TempDir() const { return GetTempDirectory(); }
+  // The hand-over folders in the temporary directory, with their trailing delimiter.
+  std::vector<std::string> HandOverFolders() const {
+    std::vector<std::string> names;
+    std::vector<std::string> folders;
+    os::ListDirectory(TempDir(), names);
+    for (const std::string& name : names) {
+      if (name.rfind(kHandOverFolderPrefix, 0) == 0) folders.push_back(TempDir() + name + "/");
+    }
+    return folders;
+  }
+  // The one hand-over folder; empty when there is not exactly one.
+  std::string HandOverFolder() const {
+    const auto folders = HandOverFolders();
+    return folders.size() == 1 ? folders[0] : std::string();
+  }
 
   MailTestEnvironment env_;
   ScopedScriptedApplication application_;
@@ -103,7 +123,7 @@ TEST_F(Transport, SuccessHandsOverTheRecordsAsFilled) {
       {"file0.reserved", "0"},
       {"file0.flags", "0x00000000"},
       {"file0.position", "0xFFFFFFFF"},
-      {"file0.pathName", TempDir() + "NAARZEB.TXT"},
+      {"file0.pathName", HandOverFolder() + "NAARZEB.TXT"},
       {"file0.fileName", "NAARZEB.TXT"},
       {"file0.fileType", "(null)"},
   };
@@ -114,9 +134,10 @@ TEST_F(Transport, SuccessHandsOverTheRecordsAsFilled) {
   EXPECT_EQ(transport_.ResultMessage(), "");
   EXPECT_EQ(transport_.SelectedName(), "Recorder");
   EXPECT_EQ(transport_.SelectedReportName(), "Recorder");
-  EXPECT_EQ(transport_.AttachmentLongPath(), TempDir() + "NAARZEB.TXT");
-  EXPECT_EQ(env_.Dir().ReadFile(TempDir().substr(env_.Dir().Path().size() + 1) + "NAARZEB.TXT"),
-            kSecured);
+  EXPECT_EQ(transport_.AttachmentLongPath(), HandOverFolder() + "NAARZEB.TXT");
+  std::string attached;
+  EXPECT_TRUE(os::ReadWholeFile(HandOverFolder() + "NAARZEB.TXT", attached));
+  EXPECT_EQ(attached, kSecured);
   EXPECT_EQ(Preference("RawRecipient"), kAddress);
   EXPECT_EQ(Preference("ResolvedName"), "");
   EXPECT_EQ(Preference("ResolvedAddress"), "");
@@ -257,6 +278,7 @@ TEST_F(Transport, LibraryThatDoesNotLoad) {
 TEST_F(Transport, ProgramNoLongerAvailable) {
   env_.WriteMachineHive("");
   const std::string systemMapi = env_.PlaceSystemMapi();
+  // The name earlier versions saved for the system's entry.
   ASSERT_TRUE(transport_.SelectProvider("Standaard Windows e-mailclient"));
   ASSERT_TRUE(os::DeleteFile(systemMapi));
   EXPECT_FALSE(transport_.SendFile(secured_));
@@ -278,7 +300,7 @@ TEST_F(Transport, SecuredFileThatCannotBeCopied) {
   EXPECT_FALSE(transport_.SendFile(env_.At("missing.txt")));
   EXPECT_EQ(transport_.ResultCode(), static_cast<int32_t>(os::kErrorFileNotFound));
   EXPECT_NE(env_.LogText().find("Error: SimpleMapi cannot use attachment file " + TempDir() +
-                                "NAARZEB.TXT"),
+                                kHandOverFolderPrefix),
             std::string::npos);
   EXPECT_TRUE(env_.Records().empty());
 }
@@ -295,28 +317,66 @@ TEST_F(Transport, NoTemporaryDirectory) {
 
 // ---- The attachment file ------------------------------------------------------------------
 
-TEST_F(Transport, LeftoverAttachmentsAreReplaced) {
+// Each send gets a folder of its own: a second send never replaces the file of the first, and
+// files in the temporary directory itself (the leftovers of older versions) stay untouched.
+TEST_F(Transport, EverySendHasAFolderOfItsOwn) {
   const std::string temp = TempDir();
-  ASSERT_FALSE(temp.empty());
-  for (const char* name : {"NAARZEB.TXT", "NAA0001.TXT", "NAA0002.TXT"}) {
-    env_.PlaceFile(temp.substr(env_.Dir().Path().size() + 1) + name, "oud");
-  }
-  const MapiRecord record = Send();
-  EXPECT_EQ(record.at("file0.pathName"), temp + "NAARZEB.TXT");
-  EXPECT_EQ(env_.Dir().ReadFile(temp.substr(env_.Dir().Path().size() + 1) + "NAARZEB.TXT"),
-            kSecured);
-  EXPECT_FALSE(os::FileExists(temp + "NAA0001.TXT"));
-  EXPECT_FALSE(os::FileExists(temp + "NAA0002.TXT"));
+  env_.PlaceFile(temp.substr(env_.Dir().Path().size() + 1) + "NAARZEB.TXT", "oud");
+  ASSERT_TRUE(transport_.SelectProvider("Recorder"));
+  ASSERT_TRUE(transport_.SendFile(secured_));
+  const std::string first = transport_.AttachmentLongPath();
+
+  TMailTransport second(true);
+  second.SetAttachmentName("NAARZEB.TXT");
+  second.SetNoteText("Toelichting");
+  ASSERT_TRUE(second.SelectProvider("Recorder"));
+  const std::string otherSecured = env_.PlaceFile("other.txt", "tweede vragenlijst");
+  ASSERT_TRUE(second.SendFile(otherSecured));
+
+  EXPECT_EQ(HandOverFolders().size(), 2u);
+  EXPECT_NE(first, second.AttachmentLongPath());
+  const auto records = env_.Records();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].at("file0.pathName"), first);
+  EXPECT_EQ(records[1].at("file0.pathName"), second.AttachmentLongPath());
+  std::string content;
+  EXPECT_TRUE(os::ReadWholeFile(first, content));
+  EXPECT_EQ(content, kSecured);
+  EXPECT_TRUE(os::ReadWholeFile(second.AttachmentLongPath(), content));
+  EXPECT_EQ(content, "tweede vragenlijst");
+  EXPECT_TRUE(os::ReadWholeFile(temp + "NAARZEB.TXT", content));
+  EXPECT_EQ(content, "oud");
 }
 
-TEST_F(Transport, LeftoverThatCannotBeRemovedGetsTheNextName) {
+// A send removes the hand-over folders older than a week and nothing else.
+TEST_F(Transport, OldHandOverFoldersAreRemoved) {
   const std::string temp = TempDir();
-  // A directory with content cannot be removed as a file.
-  env_.PlaceFile(temp.substr(env_.Dir().Path().size() + 1) + "NAARZEB.TXT/inhoud", "");
-  const MapiRecord record = Send();
-  EXPECT_EQ(record.at("file0.pathName"), temp + "NAA0001.TXT");
-  EXPECT_EQ(record.at("file0.fileName"), "NAARZEB.TXT");
-  EXPECT_EQ(transport_.AttachmentLongPath(), temp + "NAA0001.TXT");
+  const std::string relativeTemp = temp.substr(env_.Dir().Path().size() + 1);
+  const std::string old = "mail-0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0";
+  const std::string young = "mail-1F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0";
+  const std::string foreign = "mail-notes";
+  for (const std::string& folder : {old, young, foreign}) {
+    env_.PlaceFile(relativeTemp + folder + "/NAARZEB.TXT", "oud");
+  }
+  env_.PlaceFile(relativeTemp + old + "/attach-x/ANDERS.TXT", "oud");
+  const std::string outside = env_.PlaceFile("outside/keep.txt", "blijft");
+  std::filesystem::create_directory_symlink(env_.At("outside"), temp + old + "/link");
+  const auto ageBy = [&](const std::string& folder, int64_t seconds) {
+    const struct timespec times[2] = {{time(nullptr) - seconds, 0}, {time(nullptr) - seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (temp + folder).c_str(), times, 0), 0);
+  };
+  constexpr int64_t kDay = 24 * 60 * 60;
+  ageBy(old, 8 * kDay);
+  ageBy(young, 6 * kDay);
+  ageBy(foreign, 30 * kDay);
+
+  Send();
+  EXPECT_FALSE(os::DirectoryExists(temp + old));
+  EXPECT_TRUE(os::FileExists(outside));
+  EXPECT_TRUE(os::FileExists(temp + young + "/NAARZEB.TXT"));
+  EXPECT_TRUE(os::FileExists(temp + foreign + "/NAARZEB.TXT"));
+  EXPECT_NE(env_.LogText().find("removed the old attachment folder " + temp + old),
+            std::string::npos);
 }
 
 struct AttachmentNameCase {
@@ -335,13 +395,13 @@ class AttachmentName : public ::testing::TestWithParam<AttachmentNameCase> {
   MailTestEnvironment env_;
 };
 
-TEST_P(AttachmentName, InTheTemporaryDirectory) {
-  const std::string temp = GetTempDirectory();
-  if (!GetParam().blocked.empty()) {
-    env_.PlaceFile(temp.substr(env_.Dir().Path().size() + 1) + GetParam().blocked + "/inhoud", "");
-  }
-  const std::string path = UniqueAttachmentFile(GetParam().name);
-  EXPECT_EQ(path, temp + GetParam().file);
+// The leftover rule inside a hand-over folder.
+TEST_P(AttachmentName, InTheHandOverFolder) {
+  const std::string folder = env_.At("folder") + "/";
+  env_.PlaceFile("folder/NAA0001.TXT", "oud");
+  if (!GetParam().blocked.empty()) env_.PlaceFile("folder/" + GetParam().blocked + "/inhoud", "");
+  const std::string path = UniqueAttachmentFile(folder, GetParam().name);
+  EXPECT_EQ(path, folder + GetParam().file);
   EXPECT_TRUE(os::FileExists(path));
 }
 
@@ -354,11 +414,8 @@ INSTANTIATE_TEST_SUITE_P(Names, AttachmentName,
                                            AttachmentNameCase{"NAARZEB.TXT", "NAARZEB.TXT",
                                                               "NAA0001.TXT"}));
 
-TEST(UniqueAttachmentFile, EmptyWithoutTemporaryDirectory) {
-  MailTestEnvironment env;
-  env.PlaceFile("blocked", "");
-  ScopedEnv noTemp("TMPDIR", env.At("blocked"));
-  EXPECT_EQ(UniqueAttachmentFile("NAARZEB.TXT"), "");
+TEST(UniqueAttachmentFile, EmptyWithoutFolder) {
+  EXPECT_EQ(UniqueAttachmentFile("", "NAARZEB.TXT"), "");
 }
 
 // ---- The send thread ----------------------------------------------------------------------
@@ -443,7 +500,7 @@ TEST(DefaultProviderName, OfAFreshList) {
   EXPECT_EQ(transport.DefaultProviderName(), "");
   env.PlaceSystemMapi();
   detail::ResetVariantCaches();
-  EXPECT_EQ(transport.DefaultProviderName(), "Standaard Windows e-mailclient");
+  EXPECT_EQ(transport.DefaultProviderName(), "Standaard e-mailprogramma");
   const std::string library = env.PlaceRecordingLibrary("lib/RECMAPI.DLL");
   env.WriteMachineHive(
       ClientsHive("Recorder", {{"Beheer", library, ""}, {"Recorder", library, ""}}));

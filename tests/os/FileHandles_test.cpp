@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include "os/Errors.h"
@@ -83,7 +84,8 @@ TEST(FileOpenTest, FailuresHaveTheWindowsCodes) {
   } cases[] = {
       {scratch.At("missing.txt"), kErrorFileNotFound},
       {scratch.At("missing/file.txt"), kErrorPathNotFound},
-      {scratch.Path(), kErrorAccessDenied},
+      {scratch.Path(), kErrorIsDirectory},
+      {"/dev/null", kErrorIsDevice},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FileOpen(c.path, FileAccess::kRead, FileShare::kDenyNone), kInvalidFileHandle);
@@ -128,7 +130,8 @@ TEST(FileHandleTest, ReadOnlyHandleRefusesWrites) {
 }
 
 TEST(FileHandleTest, FullDeviceReportsDiskFull) {
-  ScopedHandle full(FileOpen("/dev/full", FileAccess::kWrite, FileShare::kDenyNone));
+  // Devices are refused by name; the write path is shown on a handle opened directly.
+  ScopedHandle full(open("/dev/full", O_WRONLY | O_CLOEXEC));
   if (!full.valid()) GTEST_SKIP() << "/dev/full is not available";
   EXPECT_EQ(FileWrite(full.get(), "data", 4), -1);
   EXPECT_EQ(GetLastError(), kErrorDiskFull);

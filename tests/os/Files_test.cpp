@@ -54,11 +54,11 @@ TEST_F(FilesTest, FailedCopyLeavesTheTargetAsItWas) {
       // The source has vanished.
       {scratch_.At("vanished.txt"), target, false, kErrorFileNotFound},
       {scratch_.At("vanished.txt"), target, true, kErrorFileNotFound},
-      {scratch_.At("a directory"), target, false, kErrorAccessDenied},
+      {scratch_.At("a directory"), target, false, kErrorIsDirectory},
       {scratch_.WriteFile("source.txt", "new"), target, true, kErrorFileExists},
       {scratch_.At("source.txt"), scratch_.At("missing/NAARZEB.TXT"), false, kErrorPathNotFound},
-      // The copy is made, but cannot be renamed over a directory.
-      {scratch_.At("source.txt"), scratch_.At("a directory"), false, kErrorAccessDenied},
+      // A directory is never replaced.
+      {scratch_.At("source.txt"), scratch_.At("a directory"), false, kErrorIsDirectory},
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(CopyFile(c.source, c.target, c.failIfExists)) << c.source << " " << c.target;
@@ -106,7 +106,7 @@ TEST_F(FilesTest, ReadWholeFile) {
   EXPECT_FALSE(ReadWholeFile(scratch_.At("missing"), data));
   EXPECT_EQ(GetLastError(), kErrorFileNotFound);
   EXPECT_FALSE(ReadWholeFile(scratch_.Path(), data));
-  EXPECT_EQ(GetLastError(), kErrorAccessDenied);
+  EXPECT_EQ(GetLastError(), kErrorIsDirectory);
   EXPECT_EQ(data, std::string("a\0b\r\n", 5));
 }
 

@@ -1,7 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <set>
 
 #include "os/Errors.h"
@@ -40,7 +43,7 @@ TEST_F(TempPathTest, RefusesASymbolicLink) {
   ASSERT_EQ(symlink(elsewhere.c_str(), PrivateDir().c_str()), 0);
   std::string dir;
   EXPECT_FALSE(GetTempPath(dir));
-  EXPECT_EQ(GetLastError(), kErrorAccessDenied);
+  EXPECT_EQ(GetLastError(), kErrorIsSymbolicLink);
 }
 
 TEST_F(TempPathTest, RefusesADirectoryOpenToOthers) {
@@ -48,7 +51,7 @@ TEST_F(TempPathTest, RefusesADirectoryOpenToOthers) {
   ASSERT_EQ(chmod(PrivateDir().c_str(), 0755), 0);
   std::string dir;
   EXPECT_FALSE(GetTempPath(dir));
-  EXPECT_EQ(GetLastError(), kErrorAccessDenied);
+  EXPECT_EQ(GetLastError(), kErrorOpenToOthers);
 }
 
 TEST_F(TempPathTest, RefusesAFile) {
@@ -56,6 +59,48 @@ TEST_F(TempPathTest, RefusesAFile) {
   std::string dir;
   EXPECT_FALSE(GetTempPath(dir));
   EXPECT_EQ(GetLastError(), kErrorDirectory);
+}
+
+// The first use of the private directory removes the temporary files no process holds any
+// more, and leaves what is held, what is not named like a temporary file and every folder.
+TEST_F(TempPathTest, RemovesTheUnlockedLeftoversOfEndedRuns) {
+  ASSERT_EQ(mkdir(PrivateDir().c_str(), 0700), 0);
+  const std::string dir = PrivateDir() + "/";
+  for (const char* name : {"SKV0123ABCD.tmp", "SKX89ABCDEF.tmp", "held0000.tmp"}) {
+    testing::WriteFileContents(dir + name, "left over");
+  }
+  testing::WriteFileContents(dir + "SKV00000000.tmp", "held by a running process");
+  testing::WriteFileContents(dir + "Sekuvo.dbg", "not a temporary file");
+  ASSERT_EQ(mkdir((dir + "mail-1").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((dir + "SKA00000001.tmp").c_str(), 0700), 0);
+  const int holder = open((dir + "SKV00000000.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_SH), 0);
+
+  std::string found;
+  ASSERT_TRUE(GetTempPath(found));
+  close(holder);
+
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(PrivateDir())) {
+    names.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"SKV00000000.tmp", "Sekuvo.dbg", "mail-1",
+                                          "SKA00000001.tmp", "held0000.tmp"}));
+}
+
+// A temporary file this process made stays locked until it is deleted, so that another run
+// never takes it for a leftover.
+TEST(GetTempFileNameTest, KeepsItsFilesLockedUntilTheyAreDeleted) {
+  testing::ScratchDir scratch;
+  std::string path;
+  ASSERT_TRUE(GetTempFileName(scratch.Path(), "SKV", path));
+  const int other = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
+  ASSERT_TRUE(DeleteFile(path));
+  EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  close(other);
 }
 
 TEST(GetTempFileNameTest, CreatesUniqueEmptyPrivateFiles) {

@@ -73,8 +73,11 @@ TEST(KeyXml, LoadingChecksEveryPartOfTheKey) {
       {"any order, other children ignored",
        KeyXml(kExponent + "<comment>x</comment>" + good + "<PubKeyId>0000</PubKeyId>"), "no error"},
       {"lower case hexvalue over several lines",
-       KeyXml(Modulus("<hexvalue>\r\n  c0ffee\r\n  0123\n</hexvalue>") + kExponent), "no error"},
-      {"number of 2041 bits", KeyXml(ModulusOfBits(2041) + kExponent), "no error"},
+       KeyXml(Modulus("<hexvalue>\r\n  c0ffee\r\n  " + std::string(506, '0') + "\n</hexvalue>") +
+              kExponent),
+       "no error"},
+      {"bit count 2055 over 2048 bits", KeyXml(ModulusOfBits(2048, "2055") + kExponent),
+       "no error"},
       {"number of 2040 bits", KeyXml(ModulusOfBits(2040) + kExponent),
        "Parsing XML modulus: bitcount does not match hexvalue"},
       {"number of 2049 bits", KeyXml(ModulusOfBits(2049) + kExponent),
@@ -95,6 +98,47 @@ TEST(KeyXml, LoadingChecksEveryPartOfTheKey) {
       {"two exponents", KeyXml(kExponent + good + kExponent), "RSAKey XML not found"},
       {"malformed XML", KeyXml(good + kExponent).substr(0, 40),
        "SimpleXMLParser: bitcount: 40: XMLReadName: TAGCLOSE expected"},
+  };
+  for (const LoadCase& c : cases) EXPECT_EQ(LoadError(c.xml), c.error) << c.what;
+}
+
+std::string Exponent(const std::string& sign, const std::string& hex) {
+  return BigNumXml("publicExponent", "<sign>" + sign + "</sign><hexvalue>" + hex + "</hexvalue>");
+}
+
+// Keys that load but must never wrap a document key: the exponent must be odd, at least 3 and
+// below the modulus, and the modulus positive with 2048 to 16384 bits.
+TEST(KeyXml, RefusesKeysThatCannotProtectTheDocumentKey) {
+  const std::string good = ModulusOfBits(2048);
+  const std::string modulusHex = "C" + std::string(511, '1');
+  const std::string modulus = Modulus("<hexvalue>" + modulusHex + "</hexvalue>");
+  const std::string prefix = "RSA key not usable: ";
+  const LoadCase cases[] = {
+      {"exponent 3", KeyXml(modulus + Exponent("+", "03")), "no error"},
+      {"16384 bits", KeyXml(ModulusOfBits(16384, "16384") + kExponent), "no error"},
+      {"exponent 1", KeyXml(modulus + Exponent("+", "01")),
+       prefix + "the public exponent is less than 3"},
+      {"exponent 0", KeyXml(modulus + Exponent("+", "00")),
+       prefix + "the public exponent is less than 3"},
+      {"exponent 2", KeyXml(modulus + Exponent("+", "02")),
+       prefix + "the public exponent is less than 3"},
+      {"even exponent", KeyXml(modulus + Exponent("+", "010000")),
+       prefix + "the public exponent is even"},
+      {"negative exponent", KeyXml(modulus + Exponent("-", "010001")),
+       prefix + "the public exponent is less than 3"},
+      {"exponent equal to the modulus", KeyXml(modulus + Exponent("+", modulusHex)),
+       prefix + "the public exponent is not less than the modulus"},
+      {"exponent above the modulus", KeyXml(modulus + Exponent("+", "F" + modulusHex.substr(1))),
+       prefix + "the public exponent is not less than the modulus"},
+      {"negative modulus",
+       KeyXml(Modulus("<sign>-</sign><hexvalue>" + modulusHex + "</hexvalue>") + kExponent),
+       prefix + "the modulus is negative"},
+      {"512 bits", KeyXml(ModulusOfBits(512, "512") + kExponent),
+       prefix + "the modulus has 512 bits, fewer than 2048"},
+      {"20000 bits", KeyXml(ModulusOfBits(20000, "20000") + kExponent),
+       prefix + "the modulus has 20000 bits, more than 16384"},
+      {"zero modulus", KeyXml(Modulus("<hexvalue>00</hexvalue>") + kExponent),
+       prefix + "the modulus has 0 bits, fewer than 2048"},
   };
   for (const LoadCase& c : cases) EXPECT_EQ(LoadError(c.xml), c.error) << c.what;
 }

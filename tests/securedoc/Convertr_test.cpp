@@ -426,7 +426,7 @@ TEST_F(ConverterTest, UnreadableKeyFileFailsBeforeAnyOutput) {
     converter->LoadPublicKey(&keyFile);
     FAIL() << "no exception";
   } catch (const ESekudocConvertor& e) {
-    EXPECT_EQ(e.Message(), "Public Key not loadable");
+    EXPECT_EQ(e.Message().rfind("Public Key not loadable: ", 0), 0u) << e.Message();
   }
   EXPECT_EQ(converter->Key(), nullptr);
   EXPECT_EQ(output_.Size(), 0);

@@ -117,7 +117,11 @@ TEST_F(FileStreamTest, FailingFlushKeepsTheBytesThatWereNotWritten) {
     stream.Flush();
     FAIL() << "no exception";
   } catch (const EInOutError& e) {
-    EXPECT_EQ(e.Message(), "TBufferedFileStream: Flush failed");
+    EXPECT_EQ(e.Message().rfind("TBufferedFileStream: Flush failed. Het bestand \"" + path +
+                                    "\" kan niet worden geschreven: ",
+                                0),
+              0u)
+        << e.Message();
   }
   EXPECT_EQ(stream.Waiting(), 4);
   stream.acceptAtMost = -1;

@@ -6,6 +6,7 @@ std::vector<std::pair<std::string, std::string>> TestHomeVariables(const std::st
   return {
       {"HOME", root},
       {"XDG_CONFIG_HOME", root + "/config"},
+      {"XDG_DATA_HOME", root + "/data"},
       {"XDG_STATE_HOME", root + "/state"},
       {"XDG_CACHE_HOME", root + "/cache"},
       {"TMPDIR", root + "/tmp"},
@@ -15,11 +16,40 @@ std::vector<std::pair<std::string, std::string>> TestHomeVariables(const std::st
   };
 }
 
+void WriteDefaultMailProgram(const ScratchDir& dir, const std::string& desktopId,
+                             const std::string& exec) {
+  dir.PlaceFile("data/applications/" + desktopId,
+                "[Desktop Entry]\nType=Application\nName=" + desktopId + "\nExec=" + exec +
+                    "\nMimeType=x-scheme-handler/mailto;\n");
+  dir.PlaceFile("config/mimeapps.list",
+                "[Default Applications]\nx-scheme-handler/mailto=" + desktopId + "\n");
+  dir.MakeDirs("data-dirs");
+  dir.MakeDirs("config-dirs");
+}
+
+std::vector<std::pair<std::string, std::string>> DefaultMailProgramVariables(
+    const std::string& root) {
+  return {{"XDG_DATA_DIRS", root + "/data-dirs"},
+          {"XDG_CONFIG_DIRS", root + "/config-dirs"},
+          {"XDG_CURRENT_DESKTOP", ""},
+          {"DESKTOP_SESSION", ""},
+          {"KDE_FULL_SESSION", ""},
+          {"GNOME_DESKTOP_SESSION_ID", ""},
+          {"MAILER", ""}};
+}
+
 TestHome::TestHome() {
   for (const auto& [name, value] : TestHomeVariables(dir_.Path())) {
     environment_.push_back(std::make_unique<ScopedEnv>(name, value));
   }
   for (const char* folder : {"tmp", "system"}) dir_.MakeDirs(folder);
+}
+
+void TestHome::UseDefaultMailProgram(const std::string& desktopId, const std::string& exec) {
+  WriteDefaultMailProgram(dir_, desktopId, exec);
+  for (const auto& [name, value] : DefaultMailProgramVariables(dir_.Path())) {
+    environment_.push_back(std::make_unique<ScopedEnv>(name, value, value.empty()));
+  }
 }
 
 void TestHome::WriteUserHive(const std::string& text) const {

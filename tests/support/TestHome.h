@@ -4,6 +4,7 @@
 //
 //   HOME                  <scratch>
 //   XDG_CONFIG_HOME       <scratch>/config
+//   XDG_DATA_HOME         <scratch>/data
 //   XDG_STATE_HOME        <scratch>/state
 //   XDG_CACHE_HOME        <scratch>/cache
 //   TMPDIR                <scratch>/tmp      (created)
@@ -26,6 +27,16 @@ namespace sekuvo::testing {
 // The variables above for a home in `root`, for a process started with its own environment.
 std::vector<std::pair<std::string, std::string>> TestHomeVariables(const std::string& root);
 
+// Writes a desktop file `desktopId` with the Exec line `exec` into the home `dir` and makes it
+// the default mailto handler there (data/applications, config/mimeapps.list). The variables of
+// DefaultMailProgramVariables then hide the machine's own desktop files and defaults
+// (XDG_DATA_DIRS and XDG_CONFIG_DIRS point into the home); those given without a value are
+// the ones that name a desktop, to be cleared, so that xdg-mime and xdg-email see a plain one.
+void WriteDefaultMailProgram(const ScratchDir& dir, const std::string& desktopId,
+                             const std::string& exec);
+std::vector<std::pair<std::string, std::string>> DefaultMailProgramVariables(
+    const std::string& root);
+
 class TestHome {
  public:
   TestHome();
@@ -40,6 +51,9 @@ class TestHome {
   void WriteUserHive(const std::string& text) const;
   void WriteMachineHive(const std::string& text) const;
   std::string UserHiveText() const { return dir_.ReadFile("user/user.reg"); }
+
+  // WriteDefaultMailProgram in this home, with DefaultMailProgramVariables set.
+  void UseDefaultMailProgram(const std::string& desktopId, const std::string& exec);
   std::string MachineHiveText() const { return dir_.ReadFile("machine.reg"); }
 
  private:

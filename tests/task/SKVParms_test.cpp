@@ -109,7 +109,7 @@ TEST_F(Parameters, ReadingErrors) {
        "De opdrachtregel parameter 'CommandIniFile' met waarde 'geen.ini' verwijst naar niet "
        "bestaand instellingenbestand."},
       {home_.CommandLine("/CommandIniFile:" + home_.At("data")),
-       "Het opgegeven stuurbestand '" + home_.At("data") + "' is niet bruikbaar."},
+       "Het bestand \"" + home_.At("data") + "\" is niet bruikbaar: het is een map."},
   };
   for (const ErrorCase& error : cases) {
     EXPECT_THAT(ReadError(error.commandLine), ::testing::StartsWith(error.message))
@@ -187,7 +187,11 @@ TEST_F(Parameters, ValidationErrors) {
       {"\"" + home_.At("data/weg.xml") + "\"",
        "De ingevulde vragenlijst \"" + home_.At("data/weg.xml") + "\" is niet gevonden."},
       {"/FileToSecure:" + home_.At("data"),
-       "De ingevulde vragenlijst \"" + home_.At("data") + "\" is niet gevonden."},
+       "Het bestand \"" + home_.At("data") + "\" is niet bruikbaar: het is een map."},
+      {"/KeyFile:" + home_.At("data"),
+       "Het bestand \"" + home_.At("data") + "\" is niet bruikbaar: het is een map."},
+      {"/ResultIniFile:" + home_.At("data"),
+       "Het bestand \"" + home_.At("data") + "\" is niet bruikbaar: het is een map."},
       {"/XportFileToSend:" + home_.At("geen/uit.txt"),
        "De bestandsnaam van de nieuw versleutelde vragenlijst \"" + home_.At("geen/uit.txt") +
            "\" is niet bruikbaar."},

@@ -188,8 +188,10 @@ TEST_F(TaskSteps, AFailedSecuringLeavesNoHolder) {
 
   EXPECT_FALSE(task->Secure());
 
-  EXPECT_EQ(task->LastError(), "Public Key not loadable");
-  EXPECT_EQ(task->Parameters().ResultDescription, "Public Key not loadable");
+  const std::string message =
+      "Het bestand \"" + key + "\" is niet bruikbaar: Public Key not loadable: SimpleXMLParser: ";
+  EXPECT_THAT(task->LastError(), ::testing::StartsWith(message));
+  EXPECT_EQ(task->Parameters().ResultDescription, task->LastError());
   EXPECT_EQ(task->CryptData(), nullptr);
   EXPECT_FALSE(task->Secure()) << "nothing to secure into until validated again";
   EXPECT_THAT(events_, ElementsAre("busy", "done(p,1)", "busy", "done(p,0)"));
@@ -274,18 +276,24 @@ TEST_F(ResultStatus, SuccessKeepsTheCallersLinesAndCutsTheReceipt) {
   EXPECT_THAT(status, ::testing::ContainsRegex("SendTime=[0-9]{6}\r\n"));
 }
 
-TEST_F(ResultStatus, FailureWritesOnlyCanceled) {
+// A failure never leaves an earlier run's receipt beside Canceled=1; the caller's own lines stay.
+TEST_F(ResultStatus, FailureRemovesTheKeysOfAnEarlierSuccess) {
   home_.WriteFile("data/status.ini",
-                  "[Status]\r\nCanceled=0\r\nReceiptstring=OUD\r\nSendDate=01012026\r\n");
+                  "; van de aanroeper\r\n[Status]\r\nCanceled=0\r\nReceiptstring=OUD\r\n"
+                  "SendDate=01012026\r\nsendtime=120000\r\nOpgave=7\r\n[Ander]\r\nSendDate=1\r\n");
   { auto task = FileModeTask(); }
-  EXPECT_EQ(Status(), "[Status]\r\nCanceled=1\r\nReceiptstring=OUD\r\nSendDate=01012026\r\n");
+  EXPECT_EQ(
+      Status(),
+      "; van de aanroeper\r\n[Status]\r\nCanceled=1\r\nOpgave=7\r\n[Ander]\r\nSendDate=1\r\n");
 }
 
-TEST_F(ResultStatus, ANameThatIsADirectoryIsLeftAlone) {
+// A result status file that cannot be written fails a run that had succeeded, and says why.
+TEST_F(ResultStatus, AFileThatCannotBeWrittenFailsTheRun) {
   home_.Dir().MakeDirs("data/status.ini");
   auto task = FileModeTask();
   task->Parameters().Success = true;
-  EXPECT_TRUE(task->ReportResultStatus());
+  EXPECT_FALSE(task->ReportResultStatus());
+  EXPECT_FALSE(task->Parameters().Success);
   EXPECT_TRUE(os::DirectoryExists(home_.At("data/status.ini")));
 }
 

@@ -21,6 +21,7 @@ class MailTestEnvironment {
   MailTestEnvironment& operator=(const MailTestEnvironment&) = delete;
 
   const ScratchDir& Dir() const { return hives_.Dir(); }
+  TestHome& Home() { return hives_; }
   std::string At(const std::string& relative) const { return Dir().At(relative); }
   // The system directory (where MAPI32.DLL lives) and the Windows directory.
   std::string SystemDir() const { return At("system"); }

@@ -1,0 +1,18 @@
+// Strict Base64 decoding (the basic alphabet of RFC 4648 with "=" padding) for the secured
+// message's two layers and PEM key files: the text must be a whole number of 4-character
+// groups, padding only at its end, nothing outside the alphabet (the callers take the line
+// breaks off first). Pure function; any thread.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "pubkey/SecureBytes.h"
+
+namespace sekuvo::office {
+
+// The bytes, in a buffer that wipes itself (PEM files carry private keys); nothing when the
+// text is not strict Base64.
+std::optional<TSecureBytes> DecodeBase64(std::string_view text);
+
+}  // namespace sekuvo::office

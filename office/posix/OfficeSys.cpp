@@ -1,0 +1,183 @@
+// The POSIX side of sekuvo-office's system needs: termios on /dev/tty for the passphrase,
+// O_TMPFILE and linkat for files that appear whole and never replace another.
+#include "office/OfficeSys.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "os/System.h"
+
+namespace sekuvo::office {
+namespace {
+
+// Attempts at a free hidden temporary name where O_TMPFILE is not available.
+constexpr int kTemporaryNameAttempts = 100;
+constexpr size_t kMostPassphraseBytes = 4096;
+
+[[noreturn]] void Fail(const std::string& what) {
+  throw EOfficeSys(what + ": " + std::strerror(errno));
+}
+
+class TFd {
+ public:
+  explicit TFd(int fd) : fd_(fd) {}
+  ~TFd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  TFd(const TFd&) = delete;
+  TFd& operator=(const TFd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Reads bytes up to a line end (or the end of the input) one at a time, so that nothing past
+// the line is taken from a terminal.
+TSecureBytes ReadLine(int fd, const std::string& what) {
+  TSecureBytes line;
+  for (;;) {
+    uint8_t byte = 0;
+    const ssize_t got = read(fd, &byte, 1);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) Fail(what);
+    if (got == 0 || byte == '\n') break;
+    if (line.size() >= kMostPassphraseBytes) {
+      throw EOfficeSys(what + ": the passphrase is longer than 4096 bytes");
+    }
+    line.append(&byte, 1);
+  }
+  if (!line.empty() && line[line.size() - 1] == '\r') line.resize(line.size() - 1);
+  return line;
+}
+
+void WriteAll(int fd, std::span<const uint8_t> data, const std::string& what) {
+  while (!data.empty()) {
+    const ssize_t written = write(fd, data.data(), data.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) Fail(what);
+    data = data.subspan(static_cast<size_t>(written));
+  }
+}
+
+// Links the open file `fd` under `path`; false when the name exists.
+bool LinkOpenFile(int fd, const std::string& path) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  if (errno == EEXIST) return false;
+  Fail("cannot create " + path);
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  return parent.empty() ? "." : parent.string();
+}
+
+// A hidden temporary file beside `path`, for file systems without O_TMPFILE.
+bool CreateThroughTemporaryName(const std::string& path, std::span<const uint8_t> data,
+                                unsigned mode) {
+  const std::filesystem::path target(path);
+  for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+    uint32_t number = 0;
+    os::GetSystemRandomBytes({reinterpret_cast<uint8_t*>(&number), sizeof number});
+    const std::string temporary = (target.parent_path() / ("." + target.filename().string() + "." +
+                                                           std::to_string(number) + ".part"))
+                                      .string();
+    const TFd fd(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      static_cast<mode_t>(mode)));
+    if (fd.get() < 0) {
+      if (errno == EEXIST) continue;
+      Fail("cannot create a temporary file beside " + path);
+    }
+    bool linked = false;
+    try {
+      WriteAll(fd.get(), data, "cannot write " + temporary);
+      if (fsync(fd.get()) != 0) Fail("cannot write " + temporary);
+      if (link(temporary.c_str(), path.c_str()) == 0) {
+        linked = true;
+      } else if (errno != EEXIST) {
+        Fail("cannot create " + path);
+      }
+    } catch (...) {
+      unlink(temporary.c_str());
+      throw;
+    }
+    unlink(temporary.c_str());
+    return linked;
+  }
+  throw EOfficeSys("cannot find a free temporary name beside " + path);
+}
+
+}  // namespace
+
+void SyncDirectory(const std::string& dir) {
+  const TFd fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0 || fsync(fd.get()) != 0) Fail("cannot sync " + dir);
+}
+
+TSecureBytes ReadTerminalPassphrase(const std::string& prompt) {
+  const TFd tty(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (tty.get() < 0) {
+    throw EOfficeSys("no terminal to ask for the passphrase: give it with --passphrase-file");
+  }
+  termios saved{};
+  if (tcgetattr(tty.get(), &saved) != 0) Fail("cannot read the terminal's settings");
+  termios quiet = saved;
+  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+  quiet.c_lflag |= ICANON;
+  // Interrupt and stop signals are held back while echo is off, so that the terminal is never
+  // left without echo.
+  sigset_t blocked, old;
+  sigemptyset(&blocked);
+  for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGTSTP, SIGHUP}) sigaddset(&blocked, signal);
+  pthread_sigmask(SIG_BLOCK, &blocked, &old);
+  TSecureBytes line;
+  std::string failure;
+  // Echo goes off (and what was typed ahead is dropped) before the prompt shows, so that
+  // nothing typed after the prompt can be echoed.
+  if (tcsetattr(tty.get(), TCSAFLUSH, &quiet) != 0) {
+    failure = "cannot turn the terminal's echo off";
+  } else {
+    try {
+      WriteAll(tty.get(), {reinterpret_cast<const uint8_t*>(prompt.data()), prompt.size()},
+               "cannot write to the terminal");
+      line = ReadLine(tty.get(), "cannot read the passphrase from the terminal");
+    } catch (const EOfficeSys& error) {
+      failure = error.Message();
+    }
+    tcsetattr(tty.get(), TCSAFLUSH, &saved);
+  }
+  WriteAll(tty.get(), {reinterpret_cast<const uint8_t*>("\n"), 1}, "cannot write to the terminal");
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  if (!failure.empty()) throw EOfficeSys(failure);
+  return line;
+}
+
+TSecureBytes ReadFirstLine(const std::string& path) {
+  const TFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) Fail("cannot open " + path);
+  return ReadLine(fd.get(), "cannot read " + path);
+}
+
+bool CreateFileWhole(const std::string& path, std::span<const uint8_t> data, unsigned mode) {
+  const std::string dir = DirectoryOf(path);
+  const TFd fd(open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(mode)));
+  if (fd.get() < 0) {
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+      return CreateThroughTemporaryName(path, data, mode);
+    }
+    Fail("cannot create a file in " + dir);
+  }
+  WriteAll(fd.get(), data, "cannot write " + path);
+  if (fsync(fd.get()) != 0) Fail("cannot write " + path);
+  return LinkOpenFile(fd.get(), path);
+}
+
+}  // namespace sekuvo::office

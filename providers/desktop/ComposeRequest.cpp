@@ -1,0 +1,119 @@
+#include "providers/desktop/ComposeRequest.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string_view>
+
+namespace sekuvo::desktop {
+namespace {
+
+std::string_view Text(const char* text) { return text == nullptr ? std::string_view() : text; }
+
+std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// The address without its "SMTP:" prefix (in any case), else the name.
+std::string RecipientText(const MapiRecipDesc& recipient) {
+  std::string_view address = Text(recipient.lpszAddress);
+  if (address.empty()) address = Text(recipient.lpszName);
+  constexpr std::string_view kPrefix = "SMTP:";
+  if (address.size() >= kPrefix.size()) {
+    bool prefixed = true;
+    for (size_t i = 0; i < kPrefix.size(); ++i) {
+      const char c = address[i];
+      if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != kPrefix[i]) {
+        prefixed = false;
+      }
+    }
+    if (prefixed) address.remove_prefix(kPrefix.size());
+  }
+  return std::string(address);
+}
+
+// Copies `from` to the new file `to` (mode 0600).
+bool CopyTo(const std::string& from, const std::string& to) {
+  const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  bool ok = out >= 0;
+  char buffer[65536];
+  while (ok) {
+    const ssize_t got = read(in, buffer, sizeof buffer);
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    ok = write(out, buffer, static_cast<size_t>(got)) == got;
+  }
+  close(in);
+  if (out >= 0 && close(out) != 0) ok = false;
+  return ok;
+}
+
+// The file under the name the recipient should see: the file itself when its name is that
+// name, else a copy in a new folder beside it. Empty when no copy can be made.
+std::string UnderName(const std::string& path, const std::string& name) {
+  if (name.empty() || name == BaseName(path)) return path;
+  std::string folder = path.substr(0, path.rfind('/') + 1) + "attach-XXXXXX";
+  if (mkdtemp(folder.data()) == nullptr) return {};
+  const std::string copy = folder + "/" + name;
+  if (link(path.c_str(), copy.c_str()) == 0 || CopyTo(path, copy)) return copy;
+  rmdir(folder.c_str());
+  return {};
+}
+
+ULONG AddAttachment(const MapiFileDesc& file, ComposeRequest& request) {
+  const std::string path(Text(file.lpszPathName));
+  struct stat status {};
+  if (path.empty() || path[0] != '/' || stat(path.c_str(), &status) != 0 ||
+      !S_ISREG(status.st_mode)) {
+    return MAPI_E_ATTACHMENT_NOT_FOUND;
+  }
+  if (access(path.c_str(), R_OK) != 0) return MAPI_E_ATTACHMENT_OPEN_FAILURE;
+  // Only a plain file name can name the attachment; anything with a folder in it is ignored.
+  std::string name(Text(file.lpszFileName));
+  if (name.find('/') != std::string::npos || name == "." || name == "..") name.clear();
+  const std::string shown = UnderName(path, name);
+  if (shown.empty()) return MAPI_E_ATTACHMENT_WRITE_FAILURE;
+  request.attachments.push_back({shown, BaseName(shown)});
+  return SUCCESS_SUCCESS;
+}
+
+}  // namespace
+
+ULONG ReadMessage(const MapiMessage& message, ComposeRequest& request) {
+  request = ComposeRequest{};
+  request.subject = Text(message.lpszSubject);
+  request.body = Text(message.lpszNoteText);
+  if (message.nRecipCount > 0 && message.lpRecips == nullptr) return MAPI_E_INVALID_RECIPS;
+  for (ULONG i = 0; i < message.nRecipCount; ++i) {
+    const MapiRecipDesc& recipient = message.lpRecips[i];
+    std::vector<std::string>* list = nullptr;
+    switch (recipient.ulRecipClass) {
+      case MAPI_TO:
+        list = &request.to;
+        break;
+      case MAPI_CC:
+        list = &request.cc;
+        break;
+      case MAPI_BCC:
+        list = &request.bcc;
+        break;
+      default:
+        return MAPI_E_BAD_RECIPTYPE;
+    }
+    std::string text = RecipientText(recipient);
+    // An empty address leaves the field for the user to fill in.
+    if (!text.empty()) list->push_back(std::move(text));
+  }
+  if (message.nFileCount > 0 && message.lpFiles == nullptr) return MAPI_E_ATTACHMENT_NOT_FOUND;
+  for (ULONG i = 0; i < message.nFileCount; ++i) {
+    const ULONG result = AddAttachment(message.lpFiles[i], request);
+    if (result != SUCCESS_SUCCESS) return result;
+  }
+  return SUCCESS_SUCCESS;
+}
+
+}  // namespace sekuvo::desktop

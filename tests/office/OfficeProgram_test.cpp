@@ -1,0 +1,272 @@
+// sekuvo-office run as the office runs it: a key made by keygen serves the real program, and
+// open gives back what the program secured, from a saved file, a mail program's attachment, a
+// folder and the mail stores; show lists the envelope.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "pubkey/RSAPerst.h"
+#include "tests/app/support/ProgramRun.h"
+#include "tests/office/support/OfficeTesting.h"
+#include "tests/support/MemoryStreams.h"
+#include "tests/support/TestReceiver.h"
+
+namespace sekuvo::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+
+const std::string kQuestionnaire =
+    "<?xml version=\"1.0\"?>\r\n<opgave periode=\"2026-11\"><omzet>12345</omzet></opgave>\r\n";
+const std::string kPassphrase = "Zebdal ontvangst 2026";
+
+class OfficeProgram : public ::testing::Test {
+ protected:
+  OfficeProgram() {
+    home_.ChooseFileMode();
+    home_.Dir().MakeDirs("keys");
+    home_.Dir().MakeDirs("opened");
+    home_.WriteFile("pass.txt", kPassphrase + "\n");
+  }
+
+  ProgramResult Office(const std::vector<std::string>& arguments) {
+    RunOptions options;
+    options.program = std::string(SEKUVO_BUILD_DIR) + "/bin/sekuvo-office";
+    return home_.Run(arguments, options);
+  }
+
+  ProgramResult Keygen() {
+    return Office({"keygen", "--passphrase-file", home_.At("pass.txt"), home_.At("keys")});
+  }
+
+  // Secures `questionnaire` with the real program in a quiet file-mode run; returns the saved
+  // file's path.
+  std::string SecureWithProgram(const std::string& name,
+                                const std::vector<std::string>& extra = {}) {
+    const std::string questionnaire = home_.WriteFile("data/" + name, kQuestionnaire);
+    std::vector<std::string> arguments = {"/QuietStartup", "/UnattendedExec",
+                                          "/XportFileToSend:" + home_.At("out/" + name + ".txt")};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    arguments.push_back(questionnaire);
+    home_.Dir().MakeDirs("out");
+    const ProgramResult result = home_.Run(arguments);
+    EXPECT_EQ(result.exitCode, 0) << result.standardError;
+    return home_.At("out/" + name + ".txt");
+  }
+
+  ProgramResult OpenWithDemoKey(std::vector<std::string> files, bool mail = false) {
+    std::vector<std::string> arguments = {
+        "open", "--key", std::string(SEKUVO_FIXTURES_DIR) + "/keys/office-demo-private.pem",
+        "--out", home_.At("opened")};
+    if (mail) arguments.push_back("--mail");
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    return Office(arguments);
+  }
+
+  ProgramHome home_;
+};
+
+std::string KeyIdOfXml(const std::string& xml) {
+  const auto stream = StreamOf(xml);
+  TRSAPublicKey key;
+  key.LoadFromStream(*stream);
+  return key.Sha1Id();
+}
+
+// The layout of a resource key with its modulus digits taken out.
+std::string Skeleton(const std::string& xml) {
+  return std::regex_replace(xml, std::regex("[0-9A-F]{128}\n"), "M\n");
+}
+
+TEST_F(OfficeProgram, KeyMadeByKeygenServesTheProgramAndOpensWhatItSecured) {
+  const ProgramResult made = Keygen();
+  ASSERT_EQ(made.exitCode, 0) << made.standardError;
+  EXPECT_EQ(made.standardError, "");
+  EXPECT_THAT(made.standardOutput, MatchesRegex("[0-9A-F]{40}\n"));
+  const std::string keyId = made.standardOutput.substr(0, 40);
+
+  // The private key is the owner's alone; the resource form is the 765 bytes the build embeds,
+  // laid out as the demonstration key, and the program's own key reader (the one the embedded
+  // resource goes through) takes both public forms as this key.
+  EXPECT_EQ(std::filesystem::status(home_.At("keys/office-private.pem")).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  const std::string resource = home_.ReadFile("keys/office-key-resource.xml");
+  EXPECT_EQ(resource.size(), 765u);
+  EXPECT_EQ(Skeleton(resource), Skeleton(ReadFileContents(std::string(SEKUVO_FIXTURES_DIR) +
+                                                          "/../../resources/office-demo-key.xml")));
+  EXPECT_EQ(KeyIdOfXml(resource), keyId);
+  // The build's own resource compiler takes it as resource PUBKEY 101, all 765 bytes.
+  home_.Dir().MakeDirs("resources");
+  RunOptions resgen;
+  resgen.program = std::string(SEKUVO_BUILD_DIR) + "/tools/sekuvo_resgen";
+  const ProgramResult compiled =
+      home_.Run({"--output-dir", home_.At("resources"), "--resource", "PUBKEY", "101",
+                 home_.At("keys/office-key-resource.xml")},
+                resgen);
+  EXPECT_EQ(compiled.exitCode, 0) << compiled.standardError;
+  const std::string source = home_.ReadFile("resources/EmbeddedResources.cpp");
+  EXPECT_THAT(source, HasSubstr("{std::string_view(\"PUBKEY\", 6), 101,"));
+  EXPECT_THAT(source, HasSubstr("\", 765)}"));
+  const std::string keyFile = home_.ReadFile("keys/office-key.xml");
+  EXPECT_EQ(KeyIdOfXml(keyFile), keyId);
+  EXPECT_THAT(keyFile, HasSubstr("<PubKeyId>" + keyId + "</PubKeyId>"));
+
+  const std::string secured =
+      SecureWithProgram("opgave.xml", {"/KeyFile:" + home_.At("keys/office-key.xml"),
+                                       "/IdRespondent:R&D 42", "/TargetProcess:ENQ"});
+  const ProgramResult opened =
+      Office({"open", "--key", home_.At("keys/office-private.pem"), "--passphrase-file",
+              home_.At("pass.txt"), "--out", home_.At("opened"), secured});
+  EXPECT_EQ(opened.exitCode, 0) << opened.standardError;
+  EXPECT_THAT(opened.standardOutput,
+              MatchesRegex(".*opgave.xml.txt: message [0-9A-F-]{36}, respondent \"R&D 42\", "
+                           "survey \"ENQ\", " +
+                           std::to_string(kQuestionnaire.size()) +
+                           " bytes \\(secured [0-9]+\\): opened as .*/opened/opgave.xml\n"));
+  EXPECT_EQ(home_.ReadFile("opened/opgave.xml"), kQuestionnaire);
+
+  // OpenSSL, with the key file as keygen wrote it, opens the same file independently.
+  std::FILE* pem = std::fopen(home_.At("keys/office-private.pem").c_str(), "rb");
+  ASSERT_NE(pem, nullptr);
+  sekuvo::test::TPkeyPtr key(
+      PEM_read_PrivateKey(pem, nullptr, nullptr, const_cast<char*>(kPassphrase.c_str())));
+  std::fclose(pem);
+  ASSERT_TRUE(key);
+  sekuvo::test::OpenSecuredText(ReadFileContents(secured), key.get(), kQuestionnaire);
+}
+
+TEST_F(OfficeProgram, KeygenNeverReplacesAKeyAndNeedsAPassphrase) {
+  ASSERT_EQ(Keygen().exitCode, 0);
+  const std::string before = home_.ReadFile("keys/office-private.pem");
+
+  const ProgramResult again = Keygen();
+  EXPECT_EQ(again.exitCode, 1);
+  EXPECT_THAT(again.standardError, HasSubstr("office-private.pem exists already"));
+  EXPECT_EQ(home_.ReadFile("keys/office-private.pem"), before);
+
+  home_.Dir().MakeDirs("empty");
+  home_.WriteFile("nothing.txt", "\n");
+  const ProgramResult empty =
+      Office({"keygen", "--passphrase-file", home_.At("nothing.txt"), home_.At("empty")});
+  EXPECT_EQ(empty.exitCode, 1);
+  EXPECT_THAT(empty.standardError, HasSubstr("the passphrase is empty"));
+  EXPECT_TRUE(home_.List("empty").empty());
+}
+
+TEST_F(OfficeProgram, OpensTheAttachmentTheMailProgramWasGiven) {
+  home_.WriteUserHive("");
+  home_.WriteMachineHive(
+      "[HKEY_LOCAL_MACHINE\\Software\\Clients\\mail]\r\n\r\n"
+      "[HKEY_LOCAL_MACHINE\\Software\\Clients\\mail\\Recorder]\r\n\"DLLPath\"=\"" +
+      std::string(SEKUVO_RECORDING_MAPI) + "\"\r\n\r\n");
+  home_.SetEnvironment("SEKUVO_MAPI_RECORD", home_.At("record.txt"));
+  const std::string questionnaire = home_.WriteFile("data/opgave.xml", kQuestionnaire);
+  const ProgramResult sent = home_.Run({"/QuietStartup", "/UnattendedExec", questionnaire});
+  ASSERT_EQ(sent.exitCode, 0) << sent.standardError;
+  const auto records = ParseMapiRecords(home_.ReadFile("record.txt"));
+  ASSERT_EQ(records.size(), 1u);
+
+  const ProgramResult opened = OpenWithDemoKey({records[0].at("file0.pathName")});
+  EXPECT_EQ(opened.exitCode, 0) << opened.standardError;
+  EXPECT_EQ(home_.ReadFile("opened/opgave.xml"), kQuestionnaire);
+}
+
+TEST_F(OfficeProgram, OpensEverySecuredFileOfAFolderAndReportsTheOthers) {
+  home_.WriteFile("inbox/a.txt", SecureWithConverter("eerste", {.description = "/x/een.xml"}));
+  home_.WriteFile("inbox/b.txt", SecureWithConverter("tweede", {.description = "/x/twee.xml"}));
+  home_.WriteFile("inbox/notes.txt", "not a secured file\n");
+
+  const ProgramResult opened = OpenWithDemoKey({home_.At("inbox")});
+
+  EXPECT_EQ(opened.exitCode, 1);
+  EXPECT_THAT(opened.standardOutput, HasSubstr("/inbox/a.txt: message "));
+  EXPECT_THAT(opened.standardOutput,
+              HasSubstr("/inbox/notes.txt: refused: boundary lines: no boundary line\n"));
+  EXPECT_THAT(opened.standardError, HasSubstr("1 of 3 refused"));
+  EXPECT_EQ(home_.ReadFile("opened/een.xml"), "eerste");
+  EXPECT_EQ(home_.ReadFile("opened/twee.xml"), "tweede");
+}
+
+// A mail with the secured file attached as a mail program sends it.
+std::string MailWith(const std::string& secured, const std::string& lineEnd) {
+  std::string base64(4 * ((secured.size() + 2) / 3), '\0');
+  EVP_EncodeBlock(reinterpret_cast<unsigned char*>(base64.data()),
+                  reinterpret_cast<const unsigned char*>(secured.data()),
+                  static_cast<int>(secured.size()));
+  std::string mail =
+      "From: respondent@example.org\nTo: ontvangst@zebdal.example\n"
+      "Subject: vragenlijst\nMIME-Version: 1.0\n"
+      "Content-Type: multipart/mixed; boundary=\"grens\"\n\n--grens\n"
+      "Content-Type: text/plain; charset=utf-8\n\nZie de bijlage.\n--grens\n"
+      "Content-Type: text/plain; name=\"NAARZEB.TXT\"\n"
+      "Content-Disposition: attachment; filename=\"naarzeb.txt\"\n"
+      "Content-Transfer-Encoding: base64\n\n";
+  for (size_t at = 0; at < base64.size(); at += 76) mail += base64.substr(at, 76) + "\n";
+  mail += "--grens--\n";
+  return std::regex_replace(mail, std::regex("\n"), lineEnd);
+}
+
+TEST_F(OfficeProgram, FindsTheSecuredAttachmentsOfAMaildirAndAnMbox) {
+  const std::string plain = "From: a line that an mbox would quote\r\n";
+  home_.WriteFile("Maildir/new/1.host",
+                  MailWith(SecureWithConverter(plain, {.description = "/n.xml"}), "\r\n"));
+  home_.WriteFile("Maildir/cur/2.host:2,S",
+                  MailWith(SecureWithConverter(plain, {.description = "/c.xml"}), "\n"));
+  home_.Dir().MakeDirs("Maildir/tmp");
+  home_.WriteFile("mbox",
+                  "From respondent@example.org Mon Dec 21 10:00:00 2026\n" +
+                      MailWith(SecureWithConverter(plain, {.description = "/m.xml"}), "\n") +
+                      "\nFrom other@example.org Mon Dec 21 10:01:00 2026\n"
+                      "Subject: no attachment\n\nhello\n");
+
+  const ProgramResult opened = OpenWithDemoKey({home_.At("Maildir"), home_.At("mbox")}, true);
+
+  EXPECT_EQ(opened.exitCode, 0) << opened.standardOutput << opened.standardError;
+  for (const char* name : {"n.xml", "c.xml", "m.xml"}) {
+    EXPECT_EQ(home_.ReadFile(std::string("opened/") + name), plain) << name;
+  }
+  EXPECT_THAT(opened.standardOutput, HasSubstr("/mbox, message 1: message "));
+}
+
+TEST_F(OfficeProgram, ShowsTheEnvelopeAsTextAndJsonWithoutAKey) {
+  const std::string secured =
+      home_.WriteFile("s.txt", SecureWithConverter("x", {.idRespondent = "say \"hi\"\\\t\x1B[2J"}));
+  home_.WriteFile("bad.txt", "nothing here\n");
+
+  const ProgramResult text = Office({"show", secured});
+  EXPECT_EQ(text.exitCode, 0) << text.standardError;
+  EXPECT_THAT(text.standardOutput, HasSubstr("\n  IdRespondent: say \"hi\"\\\\x09\\x1B[2J\n"));
+  EXPECT_THAT(text.standardOutput,
+              HasSubstr("\n  PubKeyId: " + office::KeyId(DemoOfficeKey()) + "\n"));
+  EXPECT_THAT(text.standardOutput, HasSubstr("\n  SymKey: 256 bytes, wrapped\n"));
+
+  const ProgramResult json = Office({"show", "--json", secured, home_.At("bad.txt")});
+  EXPECT_EQ(json.exitCode, 1);
+  EXPECT_THAT(json.standardOutput,
+              HasSubstr("\"IdRespondent\": \"say \\\"hi\\\"\\\\\\t\\u001B[2J\""));
+  EXPECT_THAT(json.standardOutput,
+              HasSubstr("\"error\": \"boundary lines: no boundary line\"}\n]\n"));
+  EXPECT_THAT(json.standardOutput, HasSubstr("\"cipherTextBytes\": 16}"));
+}
+
+TEST_F(OfficeProgram, RefusesAWrongCommandLineWithItsUsage) {
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{},
+                                                    {"unpack"},
+                                                    {"open", "x"},
+                                                    {"show", "--xml", "x"},
+                                                    {"keygen"}}) {
+    const ProgramResult result = Office(arguments);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_THAT(result.standardError, HasSubstr("usage: sekuvo-office keygen"));
+  }
+}
+
+}  // namespace
+}  // namespace sekuvo::testing
