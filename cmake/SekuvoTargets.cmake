@@ -16,10 +16,8 @@ function(sekuvo_test name)
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  if(TARGET sekuvo_testsupport)
-    target_link_libraries(${name} PRIVATE sekuvo_testsupport)
-  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} sekuvo_testsupport GTest::gtest GTest::gmock
+                        GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     SEKUVO_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
     SEKUVO_BUILD_DIR="${CMAKE_BINARY_DIR}")

@@ -5,7 +5,9 @@
 #include "mail/MapiLookup.h"
 #include "os/Errors.h"
 #include "os/Files.h"
+#include "os/System.h"
 #include "rtl/SysUtils.h"
+#include "task/SKVLog.h"
 
 namespace sekuvo {
 namespace {
@@ -63,6 +65,9 @@ bool TCustomSimpleMapi::LoadMapiLibrary(const std::string& path) {
   libraryHandle_ = os::LoadLibrary(found);
   if (libraryHandle_ == nullptr) {
     lastError_ = static_cast<int32_t>(os::GetLastError());
+    // The loader's own reason (a missing file, a wrong architecture, a missing dependency).
+    WriteLogLine(TLogLevel::Warning,
+                 "Simple MAPI library " + found + " not loaded: " + os::LastLibraryErrorDetail());
     return false;
   }
   return true;

@@ -92,7 +92,7 @@ std::string Variant(const std::string& name, int number) {
 std::string WriteQuestionnaire(const std::string& outDir, const std::string& name,
                                const TSecureBytes& plain) {
   for (int number = 1; number <= kMostVariants; ++number) {
-    const std::string path = (std::filesystem::path(outDir) / Variant(name, number)).string();
+    std::string path = (std::filesystem::path(outDir) / Variant(name, number)).string();
     if (CreateFileWhole(path, plain.span(), kQuestionnaireMode)) return path;
   }
   Refuse("the names " + name + " to " + Variant(name, kMostVariants) + " are all taken in " +

@@ -16,4 +16,9 @@ namespace sekuvo::os {
 
 bool DisplayAvailable();
 
+// True when the session names an X display ($DISPLAY is set), so that an X client such as the
+// clipboard keeper can serve there; under Wayland that is the compositor's Xwayland. It does
+// not try to reach the display.
+bool XDisplayNamed();
+
 }  // namespace sekuvo::os

@@ -20,6 +20,8 @@ namespace sekuvo::os {
 struct SystemTime {
   uint16_t year = 0, month = 0, dayOfWeek = 0, day = 0;
   uint16_t hour = 0, minute = 0, second = 0, milliseconds = 0;
+
+  bool operator==(const SystemTime&) const = default;
 };
 
 SystemTime GetSystemTime();  // UTC now

@@ -7,8 +7,8 @@
 
 #include "os/Errors.h"
 #include "os/Files.h"
-#include "os/Unicode.h"
 #include "os/VersionResource.h"
+#include "platform/VxDFile.h"
 #include "rtl/SysUtils.h"
 
 namespace sekuvo {
@@ -24,18 +24,6 @@ constexpr uint32_t kFixedInfoSignature = 0xFEEF04BD;
 constexpr uint32_t kFixedInfoStrucVersion = 0x00010000;
 constexpr size_t kFixedInfoMinimum = 16;
 
-size_t Align4(size_t offset) { return (offset + 3) & ~size_t{3}; }
-
-uint32_t DwordAt(std::string_view bytes, size_t offset) {
-  uint32_t value = 0;
-  for (size_t i = 4; i-- > 0;) value = value << 8 | static_cast<uint8_t>(bytes[offset + i]);
-  return value;
-}
-
-[[noreturn]] void RaiseIndexError(int index) {
-  throw EListError(Format("List index out of bounds (%d)", {index}));
-}
-
 bool IsHexText(std::string_view text) {
   for (char c : text) {
     if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'))) return false;
@@ -49,45 +37,6 @@ uint16_t HexWord(std::string_view text) {
   return value;
 }
 
-// ---- The virtual device driver's resource table --------------------------------------------
-
-constexpr uint64_t kVxDMinimumSize = 260;
-constexpr size_t kLeHeaderSize = 0xC4;
-constexpr size_t kLeWindowsResourceOffset = 0xB8;
-constexpr size_t kVxDResourceHeaderSize = 12;
-
-[[noreturn]] void RaiseNoVxDVersion() { throw EFileVersionInfo("No VersInfo in VxD"); }
-
-std::string ReadVxDBytes(const std::string& fileName, uint64_t offset, size_t count) {
-  std::string bytes;
-  if (!os::ReadFileBytes(fileName, offset, count, bytes)) RaiseNoVxDVersion();
-  return bytes;
-}
-
-// The version resource of a virtual device driver: an "MZ" header pointing to an "LE" header in
-// little-endian byte and word order, whose Windows resource table holds the resource of type
-// 16 with id 1 behind a header of its own (0xFF, type, 0xFF, id, flags, size).
-std::string ReadVxDVersionResource(const std::string& fileName) {
-  uint64_t fileSize = 0;
-  if (!os::GetFileSize(fileName, fileSize) || fileSize <= kVxDMinimumSize) RaiseNoVxDVersion();
-  const std::string mz = ReadVxDBytes(fileName, 0, 64);
-  const uint32_t leOffset = DwordAt(mz, 0x3C);
-  if (mz.compare(0, 2, "MZ") != 0 || leOffset < 64) RaiseNoVxDVersion();
-  const std::string le = ReadVxDBytes(fileName, leOffset, kLeHeaderSize);
-  if (le.compare(0, 2, "LE") != 0 || le[2] != 0 || le[3] != 0) RaiseNoVxDVersion();
-  const uint32_t tableOffset = DwordAt(le, kLeWindowsResourceOffset);
-  const uint32_t tableSize = DwordAt(le, kLeWindowsResourceOffset + 4);
-  if (tableSize < kVxDResourceHeaderSize) RaiseNoVxDVersion();
-  const std::string header = ReadVxDBytes(fileName, tableOffset, kVxDResourceHeaderSize);
-  const auto byteAt = [&header](size_t i) { return static_cast<uint8_t>(header[i]); };
-  const auto wordAt = [&byteAt](size_t i) { return byteAt(i) | byteAt(i + 1) << 8; };
-  const uint32_t size = DwordAt(header, 8);
-  if (byteAt(0) != 0xFF || wordAt(1) != 16 || byteAt(3) != 0xFF || wordAt(4) != 1 || size == 0 ||
-      size > tableSize - kVxDResourceHeaderSize)
-    RaiseNoVxDVersion();
-  return ReadVxDBytes(fileName, uint64_t{tableOffset} + kVxDResourceHeaderSize, size);
-}
-
 }  // namespace
 
 int StringKindOf(std::string_view name) {
@@ -95,116 +44,6 @@ int StringKindOf(std::string_view name) {
     if (SameText(kStringNames[i], name)) return static_cast<int>(i + 1);
   }
   return vsOther;
-}
-
-// ---- TVersionBlock -------------------------------------------------------------------------
-
-std::unique_ptr<TVersionBlock> TVersionBlock::Parse(std::string_view data) {
-  std::unique_ptr<TVersionBlock> root;
-  if (data.size() >= 6 && data.substr(4, 2) == "VS") {
-    root = std::make_unique<TAnsiVersionBlock>(data);
-  } else {
-    root = std::make_unique<TWideVersionBlock>(data);
-  }
-  if (!root->Load(0, data.size())) return nullptr;
-  return root;
-}
-
-uint16_t TVersionBlock::WordAt(size_t offset) const {
-  return static_cast<uint16_t>(static_cast<uint8_t>(data_[offset]) |
-                               static_cast<uint8_t>(data_[offset + 1]) << 8);
-}
-
-bool TVersionBlock::Load(size_t offset, size_t limit) {
-  if (limit < HeaderSize() || offset > limit - HeaderSize()) return false;
-  const size_t length = WordAt(offset);
-  if (length < HeaderSize() || length > limit - offset) return false;
-  offset_ = offset;
-  length_ = length;
-  const size_t end = offset + length;
-  const size_t afterKey = ReadKey(offset + HeaderSize(), end);
-  if (afterKey == 0) return false;
-  upperKey_ = UpperCase(key_);
-  valueOffset_ = std::min(Align4(afterKey), end);
-  valueSize_ = std::min(ValueBytes(WordAt(offset + 2)), end - valueOffset_);
-  for (size_t child = Align4(valueOffset_ + valueSize_); child < end;) {
-    std::unique_ptr<TVersionBlock> block = NewBlock();
-    if (!block->Load(child, end)) break;
-    child = Align4(child + block->length_);
-    children_.push_back(std::move(block));
-  }
-  return true;
-}
-
-const TVersionBlock& TVersionBlock::Items(int index) const {
-  if (index < 0 || index >= Count()) RaiseIndexError(index);
-  return *children_[static_cast<size_t>(index)];
-}
-
-const TVersionBlock* TVersionBlock::Find(std::string_view path) const {
-  while (!path.empty() && path.front() == '\\') path.remove_prefix(1);
-  if (path.empty()) return this;
-  const size_t separator = path.find('\\');
-  const std::string part = UpperCase(path.substr(0, separator));
-  const std::string_view rest =
-      separator == std::string_view::npos ? std::string_view() : path.substr(separator);
-  for (const auto& child : children_) {
-    if (child->upperKey_ == part) return child->Find(rest);
-  }
-  return nullptr;
-}
-
-size_t TAnsiVersionBlock::ReadKey(size_t offset, size_t end) {
-  const size_t zero = data_.substr(0, end).find('\0', offset);
-  if (zero == std::string_view::npos) return 0;
-  key_ = data_.substr(offset, zero - offset);
-  return zero + 1;
-}
-
-std::string TAnsiVersionBlock::ValueAsText() const {
-  const std::string_view value = Value();
-  return std::string(value.substr(0, value.find('\0')));
-}
-
-std::unique_ptr<TVersionBlock> TAnsiVersionBlock::NewBlock() const {
-  return std::make_unique<TAnsiVersionBlock>(data_);
-}
-
-namespace {
-
-// UTF-16 little-endian characters from `offset` up to `end` or the first zero character.
-std::u16string WideText(std::string_view data, size_t offset, size_t end, size_t* afterZero) {
-  std::u16string text;
-  for (; offset + 2 <= end; offset += 2) {
-    const auto c = static_cast<char16_t>(static_cast<uint8_t>(data[offset]) |
-                                         static_cast<uint8_t>(data[offset + 1]) << 8);
-    if (c == 0) {
-      if (afterZero) *afterZero = offset + 2;
-      return text;
-    }
-    text += c;
-  }
-  return text;
-}
-
-}  // namespace
-
-size_t TWideVersionBlock::ReadKey(size_t offset, size_t end) {
-  size_t afterZero = 0;
-  key_ = os::Utf16ToUtf8(WideText(data_, offset, end, &afterZero));
-  return afterZero;
-}
-
-size_t TWideVersionBlock::ValueBytes(uint16_t valueLength) const {
-  return ValueType() == 1 ? size_t{valueLength} * 2 : valueLength;
-}
-
-std::string TWideVersionBlock::ValueAsText() const {
-  return os::Utf16ToUtf8(WideText(data_, ValueOffset(), ValueOffset() + ValueSize(), nullptr));
-}
-
-std::unique_ptr<TVersionBlock> TWideVersionBlock::NewBlock() const {
-  return std::make_unique<TWideVersionBlock>(data_);
 }
 
 // ---- Items and lists -----------------------------------------------------------------------
@@ -223,7 +62,7 @@ TFileVersionString::TFileVersionString(std::string name, std::string value, int 
       position_(position) {}
 
 const TFileVersionString& TFileVersionStringBlock::Strings(int index) const {
-  if (index < 0 || index >= Count()) RaiseIndexError(index);
+  if (index < 0 || index >= Count()) RaiseListIndexError(index);
   return strings_[static_cast<size_t>(index)];
 }
 
@@ -246,7 +85,7 @@ TFileVersionItem* TFileVersionList::Find(uint16_t language, uint16_t codePage) c
 }
 
 TFileVersionItem& TFileVersionList::Items(int index) const {
-  if (index < 0 || index >= Count()) RaiseIndexError(index);
+  if (index < 0 || index >= Count()) RaiseListIndexError(index);
   return *items_[static_cast<size_t>(index)];
 }
 
@@ -256,7 +95,7 @@ void TFileVersionTranslations::Fill() {
     const TVersionBlock* block = Owner().QueryValue("\\VarFileInfo\\Translation");
     const std::string_view pairs = block ? block->Value() : std::string_view();
     for (size_t at = 0; at + 4 <= pairs.size(); at += 4) {
-      const uint32_t pair = DwordAt(pairs, at);
+      const uint32_t pair = LittleEndianDword(pairs, at);
       Add(std::make_unique<TFileVersionTranslation>(static_cast<uint16_t>(pair & 0xFFFF),
                                                     static_cast<uint16_t>(pair >> 16)));
     }
@@ -366,7 +205,7 @@ bool TFileVersionInfo::ReadFixedInfo() {
   fixedInfoSize_ = root->ValueSize();
   const std::string_view info = FixedInfo();
   const auto field = [&info](size_t index) {
-    return 4 * index + 4 <= info.size() ? DwordAt(info, 4 * index) : 0;
+    return 4 * index + 4 <= info.size() ? LittleEndianDword(info, 4 * index) : 0;
   };
   signature_ = field(0);
   strucVersion_ = field(1);

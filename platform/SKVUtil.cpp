@@ -35,7 +35,7 @@ std::string NthReason(size_t index) {
 std::string FileErrorReason(uint32_t code) {
   for (size_t i = 0; i < std::size(kReasonCodes); ++i) {
     if (kReasonCodes[i] != code) continue;
-    const std::string reason = NthReason(i);
+    std::string reason = NthReason(i);
     if (!reason.empty()) return reason;
   }
   return os::SystemErrorText(code);

@@ -43,9 +43,7 @@ TSimpleXMLNode::~TSimpleXMLNode() {
 }
 
 const TSimpleXMLNode& TSimpleXMLNode::Child(int index) const {
-  if (index < 0 || index >= ChildCount()) {
-    throw EListError(Format("List index out of bounds (%d)", {index}));
-  }
+  if (index < 0 || index >= ChildCount()) RaiseListIndexError(index);
   return *FChildren[static_cast<size_t>(index)];
 }
 

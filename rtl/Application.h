@@ -22,6 +22,8 @@
 
 namespace sekuvo {
 
+class TTask;
+
 // Message box kinds, icons and modes, with their Windows values.
 inline constexpr uint32_t MB_OK = 0x0;
 inline constexpr uint32_t MB_OKCANCEL = 0x1;
@@ -170,8 +172,9 @@ class TApplication {
   // The program's own windows. An application with windows runs the main window modally until
   // it is closed (true), and the configuration dialog, returning true with `data` updated when
   // the user confirmed it. One that cannot show windows returns false at once; the caller tells
-  // the user in the program's own words (see CanShowWindows).
-  virtual bool ExecuteMainWindow() { return false; }
+  // the user in the program's own words (see CanShowWindows). The main window works on `task`,
+  // the task of this run, handed down by the dispatcher; this layer only passes it on.
+  virtual bool ExecuteMainWindow(TTask& /*task*/) { return false; }
   virtual bool ExecuteConfigDialog(TConfigDialogData& /*data*/) { return false; }
 
   // Drops the waiting messages of `receiver`, and ends Run when it is the main receiver.

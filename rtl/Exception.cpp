@@ -13,4 +13,8 @@ void RaiseOSError(uint32_t code) {
   throw EOSError(std::move(text), code);
 }
 
+void RaiseListIndexError(int index) {
+  throw EListError(Format("List index out of bounds (%d)", {index}));
+}
+
 }  // namespace sekuvo

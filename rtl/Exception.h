@@ -62,6 +62,8 @@ class EConvertError : public Exception {
 class EListError : public Exception {
   using Exception::Exception;
 };
+// Raises EListError for `index`.
+[[noreturn]] void RaiseListIndexError(int index);
 
 // A failed system call, with the Windows-style code and the system's text as message.
 class EOSError : public Exception {

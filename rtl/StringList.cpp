@@ -10,8 +10,7 @@ namespace sekuvo {
 TStringList::~TStringList() { Clear(); }
 
 void TStringList::CheckIndex(int index) const {
-  if (index < 0 || index >= Count())
-    throw EListError(Format("List index out of bounds (%d)", {index}));
+  if (index < 0 || index >= Count()) RaiseListIndexError(index);
 }
 
 void TStringList::Release(Item& item) {
@@ -52,8 +51,7 @@ int TStringList::AddObject(const std::string& text, TObject* object) {
 void TStringList::Insert(int index, const std::string& text) { InsertObject(index, text, nullptr); }
 
 void TStringList::InsertObject(int index, const std::string& text, TObject* object) {
-  if (index < 0 || index > Count())
-    throw EListError(Format("List index out of bounds (%d)", {index}));
+  if (index < 0 || index > Count()) RaiseListIndexError(index);
   items_.insert(items_.begin() + index, Item{text, object});
 }
 

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config libgcrypt20-dev libssl-dev qt6-base-dev
           qt6-qpa-plugins fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev
-          xdg-utils clang libclang-rt-14-dev
+          xdg-utils clang libclang-rt-14-dev clang-format clang-tidy
           binutils-mingw-w64 gcc-mingw-w64 xvfb xauth
           qt6-translations-l10n dpkg-dev lintian man-db
           desktop-file-utils shared-mime-info libglib2.0-bin

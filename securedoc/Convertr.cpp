@@ -1,6 +1,7 @@
 #include "securedoc/Convertr.h"
 
 #include "os/System.h"
+#include "platform/ProgramBanner.h"
 #include "platform/SKVUtil.h"
 #include "platform/WinGUID.h"
 #include "pubkey/PubKey.h"
@@ -9,7 +10,6 @@
 #include "rtl/SysUtils.h"
 #include "securedoc/Hex2Bin.h"
 #include "securedoc/SkvConst.h"
-#include "task/SKVLog.h"
 
 namespace sekuvo {
 

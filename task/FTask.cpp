@@ -8,8 +8,6 @@
 
 namespace sekuvo {
 
-TTask* Task = nullptr;
-
 TTaskPixelForm::TTaskPixelForm(TTask& task) : task_(task) {
   task_.SetPixelForm(this);
   PostStage(FirstStage());
@@ -75,7 +73,7 @@ void TTaskPixelForm::QuietSecureAndSend() {
 
 void TTaskPixelForm::ShowMainWindow() {
   showingMainWindow_ = true;
-  if (CanShowWindowOrSay(kSNoDisplayMainWindow)) Application().ExecuteMainWindow();
+  if (CanShowWindowOrSay(kSNoDisplayMainWindow)) Application().ExecuteMainWindow(task_);
   showingMainWindow_ = false;
   Application().ProcessMessages();
   PostStage(tsClose);
@@ -91,12 +89,10 @@ void TTaskPixelForm::ConfigureOnly() {
 }
 
 int RunProgram(const std::string& commandLine, const std::string& programFileName) {
-  Task = nullptr;
   int exitCode = 1;
   std::unique_ptr<TTask> task;
   try {
     task = std::make_unique<TTask>(commandLine, programFileName);
-    Task = task.get();
     TTaskPixelForm form(*task);
     Application().Run(form);
     task->Finish();
@@ -108,7 +104,6 @@ int RunProgram(const std::string& commandLine, const std::string& programFileNam
     exitCode = 1;
   }
   task.reset();
-  Task = nullptr;
   Application().KeepClipboard();
   return exitCode;
 }

@@ -28,9 +28,6 @@ enum TTaskStage : uintptr_t {
   tsConfigureOnly = 7,
 };
 
-// The task of this run while the program entry runs it; null before and after.
-extern TTask* Task;
-
 class TTaskPixelForm final : public TMessageReceiver {
  public:
   // Gives the task a reference to the form and posts the first stage.

@@ -5,7 +5,7 @@
 #include "os/Errors.h"
 #include "os/Files.h"
 #include "os/System.h"
-#include "platform/FVerInfo.h"
+#include "platform/ProgramBanner.h"
 #include "platform/SysPaths.h"
 #include "rtl/SysUtils.h"
 
@@ -16,29 +16,11 @@ struct LogState {
   std::mutex mutex;
   std::string logFileName;
   bool headerWritten = false;
-  std::string banner;
 };
 
 LogState& State() {
   static LogState state;
   return state;
-}
-
-std::string BuildProgramBanner() {
-  TFileVersionInfo info;
-  info.LoadFromFile(os::ProgramFileName());
-  if (info.ErrorCode() != 0) return {};
-  std::string name;
-  TFileVersionStringBlocks& blocks = info.StringBlocks();
-  if (blocks.Count() > 0) name = blocks[0].GetString(vsOriginalFilename);
-  if (name.empty()) name = "Sekuvo";
-  return name + " V" + IntToStr(info.FileMajor()) + "." + IntToStr(info.FileMinor()) + "." +
-         IntToStr(info.FileRelease()) + "." + IntToStr(info.FileBuild());
-}
-
-std::string CachedBanner(LogState& state) {
-  if (state.banner.empty()) state.banner = BuildProgramBanner();
-  return state.banner;
 }
 
 // Every line break of the message, a CR LF pair or a lone CR or LF, becomes one blank, so that
@@ -63,7 +45,7 @@ bool WriteWholeLine(os::FileHandle file, const std::string& line) {
 bool WriteLogLineLocked(LogState& state, TLogLevel level, const std::string& message) {
   if (state.logFileName.empty()) return false;
   const os::SystemTime now = os::GetLocalTime();
-  const std::string banner = CachedBanner(state);
+  const std::string banner = GetProgramBanner();
   const os::FileHandle file = os::FileOpenAppend(state.logFileName);
   if (file == os::kInvalidFileHandle) return false;
   bool ok = true;
@@ -136,12 +118,6 @@ bool WriteLogLine(TLogLevel level, const std::string& message) {
   return written;
 }
 
-std::string GetProgramBanner() {
-  LogState& state = State();
-  std::lock_guard lock(state.mutex);
-  return CachedBanner(state);
-}
-
 std::string DefaultLogFileName() {
   return os::IncludeTrailingPathDelimiter(os::WindowsDirectory()) + "Sekuvo.log";
 }
@@ -152,7 +128,6 @@ void ResetSessionLog() {
   std::lock_guard lock(state.mutex);
   state.logFileName.clear();
   state.headerWritten = false;
-  state.banner.clear();
 }
 }  // namespace detail
 

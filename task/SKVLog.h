@@ -1,5 +1,5 @@
 // The session log: one text line per noteworthy event, appended to the file named by the
-// parameter LogFile, and the program banner that heads it.
+// parameter LogFile, each headed by the program banner (platform/ProgramBanner.h).
 //
 // Logging is off until SetLogLineFileName names the file (once per process); before that
 // WriteLogLine writes nothing. The file is opened, appended to and closed for every line, each
@@ -34,15 +34,11 @@ void SetLogLineFileName(std::string& fileName, const std::string& startDir);
 // into one blank. False when logging is off or the line could not be written; never raises.
 bool WriteLogLine(TLogLevel level, const std::string& message);
 
-// OriginalFilename of the program's version resource (or "Sekuvo") + " V" + the four numbers of
-// the file version. Empty when the version resource cannot be read; computed again then.
-std::string GetProgramBanner();
-
 // The fallback log file: "Sekuvo.log" in the system's "Windows directory".
 std::string DefaultLogFileName();
 
 namespace detail {
-// Forgets the log file, the header flag and the banner, as in a fresh process.
+// Forgets the log file and the header flag, as in a fresh process.
 void ResetSessionLog();
 }  // namespace detail
 

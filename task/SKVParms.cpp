@@ -7,6 +7,7 @@
 #include "os/Errors.h"
 #include "os/Files.h"
 #include "platform/MultLang.h"
+#include "platform/ProgramBanner.h"
 #include "platform/SKVReg.h"
 #include "platform/SKVUtil.h"
 #include "platform/SysPaths.h"

@@ -123,45 +123,47 @@ class TTaskParameters {
   static std::string UsageText();
   static std::string DefaultProgramFileName();
 
-  int16_t ParamCount = 0;
+  // Grouped by size, in the order of their meaning within a group, so that no room is lost
+  // to padding.
   std::string StartDir;
   std::string CommandLine;
   std::string ProgramFileName;
   std::string CommandIniFile;
-  bool Success = false;
   std::string ResultDescription;
   std::string ResultIniFile;
   std::string LogFile;
   std::string KeyFile;
   std::string NaturalLanguage;
-  bool DebugForTests = false;
-  bool UnattendedExec = false;
-  bool ExecConfigOnly = false;
-  bool QuietStartup = false;
-  bool HelpRequested = false;
   std::string WindowTitleOfParent;
-  os::WindowHandle ParentWindow = os::kNoWindow;
   std::string IdRespondent;
-  bool RespondentIdEditable = true;
   std::string TargetProcess;
   std::string VersionData;
   std::string OrgDataFormat;
   std::string FileToSecure;
   std::string MessageNumber;
   std::string XportFileToSend;
-  bool UseMapi = true;
-  bool RememberSettings = false;
   std::string Subject;
   std::string AddressRecipient;
   std::string EMailProvider;
-  bool ConnectNetwork = true;
-  bool ShowUI = true;
-  uint8_t AddressHandling = 2;
   std::string ProfileName;
-  bool KeepBodyInAttachment = true;
+  os::WindowHandle ParentWindow = os::kNoWindow;
   uint32_t Seed1 = 0;
   uint32_t Seed2 = 0;
   uint32_t Seed3 = 0;
+  int16_t ParamCount = 0;
+  uint8_t AddressHandling = 2;
+  bool Success = false;
+  bool DebugForTests = false;
+  bool UnattendedExec = false;
+  bool ExecConfigOnly = false;
+  bool QuietStartup = false;
+  bool HelpRequested = false;
+  bool RespondentIdEditable = true;
+  bool UseMapi = true;
+  bool RememberSettings = false;
+  bool ConnectNetwork = true;
+  bool ShowUI = true;
+  bool KeepBodyInAttachment = true;
 
  private:
   class Reader;

@@ -2,10 +2,10 @@
 
 #include "os/Files.h"
 #include "platform/MultLang.h"
+#include "platform/ProgramBanner.h"
 #include "resources/StringIds.h"
 #include "rtl/SysUtils.h"
 #include "task/ProcCmdLine.h"
-#include "task/SKVLog.h"
 #include "task/SKVParms.h"
 
 namespace sekuvo {

@@ -23,10 +23,9 @@
 #include <mutex>
 #include <vector>
 
-#include "os/Files.h"
+#include "os/Display.h"
 #include "platform/MultLang.h"
 #include "rtl/SysUtils.h"
-#include "task/FTask.h"
 #include "task/SKVLog.h"
 #include "ui/EventGuard.h"
 #include "ui/FMain.h"
@@ -322,7 +321,7 @@ void TQtApplication::KeepClipboard() {
   QClipboard* clipboard = QGuiApplication::clipboard();
   if (clipboardText_.empty() || clipboard == nullptr || !clipboard->ownsClipboard()) return;
   // The helper serves X11; under Wayland the compositor passes an Xwayland clipboard on.
-  if (QGuiApplication::platformName() != "xcb" && os::GetEnvironmentVariable("DISPLAY").empty()) {
+  if (QGuiApplication::platformName() != "xcb" && !os::XDisplayNamed()) {
     return;
   }
   const QString helper =
@@ -352,10 +351,9 @@ void TQtApplication::KeepClipboard() {
                                     : "Clipboard text kept by process " + keeper);
 }
 
-bool TQtApplication::ExecuteMainWindow() {
-  if (Task == nullptr) return false;
+bool TQtApplication::ExecuteMainWindow(TTask& task) {
   FollowProgramLanguage();
-  TMainForm form(*Task);
+  TMainForm form(task);
   SetTitleWindow(&form);
   form.ShowModal();
   SetTitleWindow(nullptr);

@@ -49,7 +49,7 @@ class TQtApplication final : public TApplication {
   void KeepClipboard() override;
   bool CanShowWindows() const override { return true; }
   void BringToFront() override;
-  bool ExecuteMainWindow() override;
+  bool ExecuteMainWindow(TTask& task) override;
   bool ExecuteConfigDialog(TConfigDialogData& data) override;
 
   // The window that shows the title from now on (null: none); the main window while it is open.

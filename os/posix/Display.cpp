@@ -64,4 +64,6 @@ bool DisplayAvailable() {
   return WaylandReachable() || X11Reachable();
 }
 
+bool XDisplayNamed() { return !GetEnvironmentVariable("DISPLAY").empty(); }
+
 }  // namespace sekuvo::os

@@ -58,7 +58,7 @@ std::string UnderName(const std::string& path, const std::string& name) {
   if (name.empty() || name == BaseName(path)) return path;
   std::string folder = path.substr(0, path.rfind('/') + 1) + "attach-XXXXXX";
   if (mkdtemp(folder.data()) == nullptr) return {};
-  const std::string copy = folder + "/" + name;
+  std::string copy = folder + "/" + name;
   if (link(path.c_str(), copy.c_str()) == 0 || CopyTo(path, copy)) return copy;
   rmdir(folder.c_str());
   return {};

@@ -16,9 +16,9 @@ constexpr const char* kDestination = "org.freedesktop.portal.Desktop";
 constexpr const char* kObjectPath = "/org/freedesktop/portal/desktop";
 constexpr const char* kEmailInterface = "org.freedesktop.portal.Email";
 constexpr const char* kRequestInterface = "org.freedesktop.portal.Request";
-constexpr uint64_t kCallTimeoutUs = 10 * 1000 * 1000;
+constexpr uint64_t kCallTimeoutUs = uint64_t{10} * 1000 * 1000;
 // The portal may ask the user which program to use before it answers.
-constexpr uint64_t kResponseTimeoutUs = 30 * 1000 * 1000;
+constexpr uint64_t kResponseTimeoutUs = uint64_t{30} * 1000 * 1000;
 // The portal's version that knows "addresses", "cc" and "bcc".
 constexpr uint32_t kRecipientListsVersion = 3;
 

@@ -104,7 +104,7 @@ bool WriteAll(int fd, const void* data, size_t size) {
       break;
     }
     if (MonotonicMs() >= end) break;
-    const timespec slice{0, 20 * 1000 * 1000};
+    const timespec slice{0, 20L * 1000 * 1000};
     nanosleep(&slice, nullptr);
   }
   WriteAll(reportPipe, &report, sizeof report);
@@ -123,7 +123,7 @@ std::string FindProgram(const std::string& program) {
     size_t end = dirs.find(':', start);
     if (end == std::string::npos) end = dirs.size();
     const std::string dir = end > start ? dirs.substr(start, end - start) : ".";
-    const std::string candidate = dir + "/" + program;
+    std::string candidate = dir + "/" + program;
     if (IsExecutableFile(candidate)) return candidate;
     start = end + 1;
   }

@@ -77,6 +77,16 @@ TEST_F(SimpleMapiLibrary, MissingLibraryRaisesTheLoadError) {
   }
 }
 
+// The log says why the loader refused a library, in its own words.
+TEST_F(SimpleMapiLibrary, FailedLoadLogsTheLoadersReason) {
+  const std::string broken = env_.PlaceFile("lib/BROKEN.DLL", "not a library");
+  EXPECT_THROW(TCustomSimpleMapi::CreateForLibrary(broken, kSendMailProcs), ESimpleMapiError);
+  const std::string log = env_.LogText();
+  const size_t line = log.find("Warning: Simple MAPI library " + broken + " not loaded: ");
+  ASSERT_NE(line, std::string::npos) << log;
+  EXPECT_NE(log.find("BROKEN.DLL", log.find("not loaded: ", line)), std::string::npos) << log;
+}
+
 TEST_F(SimpleMapiLibrary, MissingExportRaisesProcedureNotFound) {
   try {
     TCustomSimpleMapi::CreateForLibrary(library_, MapiProcBit(TMapiProc::MAPILogon));

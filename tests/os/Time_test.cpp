@@ -29,14 +29,9 @@ TEST_P(FileTimeKnownValueTest, ConvertsBothWays) {
   const FileTimeCase& c = GetParam();
   SystemTime broken;
   ASSERT_TRUE(FileTimeToSystemTime(c.fileTime, broken));
-  EXPECT_EQ(broken.year, c.broken.year);
-  EXPECT_EQ(broken.month, c.broken.month);
-  EXPECT_EQ(broken.day, c.broken.day);
-  EXPECT_EQ(broken.hour, c.broken.hour);
-  EXPECT_EQ(broken.minute, c.broken.minute);
-  EXPECT_EQ(broken.second, c.broken.second);
-  EXPECT_EQ(broken.milliseconds, c.broken.milliseconds);
-  EXPECT_EQ(broken.dayOfWeek, c.dayOfWeek);
+  SystemTime expected = c.broken;
+  expected.dayOfWeek = c.dayOfWeek;
+  EXPECT_EQ(broken, expected);
   FileTime back = 1;
   ASSERT_TRUE(SystemTimeToFileTime(c.broken, back));
   // Below a millisecond is not kept by the broken-down form.

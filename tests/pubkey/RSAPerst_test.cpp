@@ -8,6 +8,7 @@
 
 #include "support/PubkeyTestSupport.h"
 #include "tests/support/MemoryStreams.h"
+#include "tests/support/SystemTimes.h"
 
 namespace sekuvo {
 namespace {
@@ -313,12 +314,7 @@ TEST(GeneratedTime, ParsesTheDigitsOfThePattern) {
   };
   for (const TimeCase& c : cases) {
     const os::SystemTime parsed = ParseGeneratedTime(c.text);
-    EXPECT_EQ(
-        std::vector<uint16_t>({parsed.year, parsed.month, parsed.dayOfWeek, parsed.day, parsed.hour,
-                               parsed.minute, parsed.second, parsed.milliseconds}),
-        std::vector<uint16_t>({c.time.year, c.time.month, c.time.dayOfWeek, c.time.day, c.time.hour,
-                               c.time.minute, c.time.second, c.time.milliseconds}))
-        << c.text;
+    EXPECT_EQ(parsed, c.time) << c.text;
   }
 }
 

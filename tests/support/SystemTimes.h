@@ -2,8 +2,19 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 
 #include "os/System.h"
+
+namespace sekuvo::os {
+
+// "2004-1-2 (5) 3:4:5.0" in test failures: date, day of the week, time.
+inline void PrintTo(const SystemTime& time, std::ostream* out) {
+  *out << time.year << "-" << time.month << "-" << time.day << " (" << time.dayOfWeek << ") "
+       << time.hour << ":" << time.minute << ":" << time.second << "." << time.milliseconds;
+}
+
+}  // namespace sekuvo::os
 
 namespace sekuvo::testing {
 

@@ -28,7 +28,6 @@ class ProgramEntry : public ::testing::Test {
     const int exitCode =
         RunProgram(home_.CommandLine("/ResultIniFile:" + Quoted(statusFile_) + " " + arguments),
                    home_.ProgramFile());
-    EXPECT_EQ(Task, nullptr);
     return exitCode;
   }
 

@@ -15,6 +15,7 @@
 
 #include "os/Errors.h"
 #include "os/Files.h"
+#include "platform/ProgramBanner.h"
 #include "tests/support/TestHome.h"
 
 namespace sekuvo {

@@ -516,7 +516,6 @@ class MainWindowTest : public QObject {
 
   void theProgramRunsTheWindowModallyWithTheTitle() {
     task_ = home_->StartTask({questionnaire_});
-    Task = task_.get();
     ModalScript script;
     QString title;
     script.Then([&title](QWidget& modal) {
@@ -525,8 +524,7 @@ class MainWindowTest : public QObject {
       QCOMPARE(modal.windowTitle(), QString("Bezig met verzenden..."));
       Press(modal.findChild<QPushButton*>("btnClose"));
     });
-    QVERIFY(Application().ExecuteMainWindow());
-    Task = nullptr;
+    QVERIFY(Application().ExecuteMainWindow(*task_));
     QCOMPARE(title, QString("Beveiligen en verzenden van de ingevulde vragenlijst"));
   }
 

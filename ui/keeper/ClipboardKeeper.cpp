@@ -30,7 +30,7 @@
 namespace {
 
 // Longest text kept: far more than an address, small enough for one property.
-constexpr size_t kMaxText = 64 * 1024;
+constexpr size_t kMaxText = size_t{64} * 1024;
 // How long a clipboard manager may take to save the text.
 constexpr int kManagerTimeoutSeconds = 3;
 

@@ -56,8 +56,6 @@ std::vector<MapiRecord> MailTestEnvironment::Records() const {
   return ParseMapiRecords(Dir().ReadFile("mapi-record.txt"));
 }
 
-std::string MailTestEnvironment::LogText() const {
-  return ReadFileContents(logFile_);
-}
+std::string MailTestEnvironment::LogText() const { return ReadFileContents(logFile_); }
 
 }  // namespace sekuvo::testing

@@ -14,8 +14,8 @@ void WindowedApplication::AnswerConfigDialog(std::optional<TConfigDialogData> ch
   configAnswers_.push_back(std::move(choice));
 }
 
-bool WindowedApplication::ExecuteMainWindow() {
-  if (!CanShowWindows()) return TApplication::ExecuteMainWindow();
+bool WindowedApplication::ExecuteMainWindow(TTask& task) {
+  if (!CanShowWindows()) return TApplication::ExecuteMainWindow(task);
   ++mainWindowShowings_;
   return true;
 }

@@ -25,7 +25,7 @@ class WindowedApplication : public ScriptedApplication {
   // The next configuration dialog: confirmed with `choice` as the user's settings, or cancelled.
   void AnswerConfigDialog(std::optional<TConfigDialogData> choice);
 
-  bool ExecuteMainWindow() override;
+  bool ExecuteMainWindow(TTask& task) override;
   bool ExecuteConfigDialog(TConfigDialogData& data) override;
 
   int MainWindowShowings() const { return mainWindowShowings_; }
