@@ -102,8 +102,11 @@ bool DeleteFile(const std::string& path);
 bool CreateDirectory(const std::string& path);  // one level, mode 0700
 // Renames, replacing an existing target atomically.
 bool MoveFileReplacing(const std::string& from, const std::string& to);
-// Copies `from` to `to`. When `failIfExists` is false an existing target is replaced whole or
-// not at all: the copy goes to a new file beside the target, is synced and renamed over it.
+// Copies `from` to `to`; `from` is only read. When `failIfExists` is false an existing target
+// is replaced whole or not at all: the copy goes to a new file beside the target, is synced and
+// renamed over it, and the directory is synced after. On POSIX the kernel copies the bytes where
+// it can between the two files (else they are read and written in pieces), and the new file's
+// write-back to the disk starts while the copy goes on, so that the closing sync is short.
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
 
 // Writes `data` to `path` atomically: a new file beside it (mode of the old file, else 0600),

@@ -10,7 +10,9 @@
 // names compare without case; the empty value name is the key's default value. Every call reads
 // the hive file afresh, so a change made by another process is seen at once. Every change locks
 // the file, reads it again, applies the change and replaces the file atomically, so concurrent
-// writers never lose each other's values and a crash never leaves a half-written hive. A missing
+// writers never lose each other's values and a crash never leaves a half-written hive. A change
+// that finds its outcome stored already (the same value, an existing key) takes no lock and
+// writes nothing. A missing
 // or unreadable file is an empty hive; a malformed line in it is skipped.
 //
 // Functions return a Windows-style code (os/Errors.h), never throw, and may be called from any

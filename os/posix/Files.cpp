@@ -32,13 +32,68 @@ bool WriteAll(int fd, const char* data, size_t size) {
   return written == static_cast<int64_t>(size);
 }
 
-bool CopyContents(int from, int to) {
-  char buffer[kCopyBufferSize];
+// How much the kernel copies in one call, and how much new data may wait in the page cache
+// before its write-back to the disk is started.
+constexpr size_t kKernelCopyPiece = size_t{8} << 20;
+constexpr int64_t kWriteBackPiece = int64_t{8} << 20;
+
+// What one step of a copy achieved: bytes moved, the end of the source, a failure (last error
+// set), or a refusal of the kernel to copy between these two files.
+constexpr int64_t kCopyFailed = -1;
+constexpr int64_t kCopyRefused = -2;
+
+// Copies the next piece inside the kernel (copy_file_range), from and to both files' current
+// offsets, so that the bytes never pass through this process.
+int64_t CopyPieceInKernel(int from, int to) {
   for (;;) {
-    const int64_t got = FileRead(from, buffer, sizeof buffer);
-    if (got < 0) return false;
-    if (got == 0) return true;
-    if (!WriteAll(to, buffer, static_cast<size_t>(got))) return false;
+    const ssize_t moved = copy_file_range(from, nullptr, to, nullptr, kKernelCopyPiece, 0);
+    if (moved >= 0) return moved;
+    if (errno == EINTR) continue;
+    // Refused between these files (other file systems, a file system without the call, an
+    // older kernel): nothing was moved, so a plain copy can go on from the same offsets.
+    if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+        errno == EPERM) {
+      return kCopyRefused;
+    }
+    SetLastError(errno == EIO ? kErrorWriteFault : ErrorFromErrno(errno));
+    return kCopyFailed;
+  }
+}
+
+// Copies the next piece through a buffer of this process.
+int64_t CopyPieceThroughBuffer(int from, int to) {
+  char buffer[kCopyBufferSize];
+  const int64_t got = FileRead(from, buffer, sizeof buffer);
+  if (got <= 0) return got;
+  return WriteAll(to, buffer, static_cast<size_t>(got)) ? got : kCopyFailed;
+}
+
+// Starts writing the given range of `fd` to the disk without waiting for it, so that the sync
+// at the end finds little left to do. Only a hint: the sync still decides.
+void StartWriteBack(int fd, int64_t offset, int64_t length) {
+  sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
+}
+
+// Copies the rest of `from` into `to` from both files' current offsets: inside the kernel where
+// it can, else through a buffer. The end of the source is always confirmed by a read, because
+// some file systems report it from the kernel copy too early. The disk writes begin while the
+// copy goes on.
+bool CopyContents(int from, int to) {
+  bool inKernel = true;
+  int64_t written = 0, writeBackStart = 0;
+  for (;;) {
+    const int64_t moved = inKernel ? CopyPieceInKernel(from, to) : CopyPieceThroughBuffer(from, to);
+    if (moved == kCopyFailed) return false;
+    if (moved == kCopyRefused || (moved == 0 && inKernel)) {
+      inKernel = false;
+      continue;
+    }
+    if (moved == 0) return true;
+    written += moved;
+    if (written - writeBackStart >= kWriteBackPiece) {
+      StartWriteBack(to, writeBackStart, written - writeBackStart);
+      writeBackStart = written;
+    }
   }
 }
 

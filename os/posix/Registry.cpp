@@ -105,12 +105,26 @@ class HiveLock {
 
 bool HasLineBreak(const std::string& name) { return name.find_first_of("\r\n") != name.npos; }
 
-// Applies `change` (which returns a code) to the user hive under its lock and replaces the file
-// when the text changed.
+// True when `change` succeeds on the hive as it is stored now and leaves its text as it is. The
+// file is replaced only as a whole, so reading it without the lock sees one whole version; a
+// change that finds its outcome stored already is done at that moment, with nothing to write.
+template <typename Change>
+bool FindsChangeStored(RegistryHive hive, const std::string& path, Change& change) {
+  std::string text;
+  uint32_t code = kErrorSuccess;
+  if (!ReadHiveText(path, text, code)) return false;
+  HiveFile file(RootName(hive), text);
+  return change(file) == kErrorSuccess && file.Text() == text;
+}
+
+// Applies `change` (which returns a code and may be called more than once) to the user hive.
+// A change that alters nothing takes no lock and writes nothing; any other is applied under the
+// hive's lock to the file read again, which is then replaced.
 template <typename Change>
 uint32_t ChangeHive(RegistryHive hive, Change change) {
   if (hive != RegistryHive::kCurrentUser) return kErrorAccessDenied;
   const std::string path = RegistryHivePath(hive);
+  if (FindsChangeStored(hive, path, change)) return kErrorSuccess;
   if (uint32_t code = CreateParentDirectories(path)) return code;
   HiveLock lock(path);
   if (lock.Code() != kErrorSuccess) return lock.Code();

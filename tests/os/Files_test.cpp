@@ -74,6 +74,33 @@ TEST_F(FilesTest, CopyToANewTarget) {
   EXPECT_EQ(testing::ReadFileContents(scratch_.At("copy.txt")), std::string(200000, 'x'));
 }
 
+TEST_F(FilesTest, CopyKeepsEveryByte) {
+  // Empty, one piece, and more than one piece of the kernel's copy (8 MiB) and of the write-back.
+  for (const size_t size : {size_t{0}, size_t{200000}, (size_t{17} << 20) + 3}) {
+    std::string contents(size, '\0');
+    for (size_t i = 0; i < size; ++i) contents[i] = static_cast<char>(i * 7 + i / 4096);
+    const std::string source = scratch_.WriteFile("source.bin", contents);
+    const std::string target = scratch_.WriteFile("target.bin", "old");
+    ASSERT_TRUE(CopyFile(source, target, false)) << size;
+    EXPECT_TRUE(testing::ReadFileContents(target) == contents) << size;
+    EXPECT_TRUE(testing::ReadFileContents(source) == contents) << size;
+  }
+}
+
+TEST_F(FilesTest, CopyReadsWhatTheKernelCannotCopy) {
+  // The kernel does not copy from /proc: it refuses, or reports the end at once. The copy then
+  // reads and writes the bytes itself.
+  std::string expected;
+  if (!ReadWholeFile("/proc/version", expected) || expected.empty()) {
+    GTEST_SKIP() << "/proc/version is not available";
+  }
+  const std::string target = scratch_.WriteFile("NAARZEB.TXT", "old");
+  ASSERT_TRUE(CopyFile("/proc/version", target, false));
+  EXPECT_EQ(testing::ReadFileContents(target), expected);
+  ASSERT_TRUE(CopyFile("/proc/version", scratch_.At("new.txt"), true));
+  EXPECT_EQ(testing::ReadFileContents(scratch_.At("new.txt")), expected);
+}
+
 TEST_F(FilesTest, WriteAtomicallyKeepsTheModeOfTheOldFile) {
   const std::string file = scratch_.WriteFile("user.reg", "REGEDIT4\r\n");
   ASSERT_EQ(chmod(file.c_str(), 0640), 0);

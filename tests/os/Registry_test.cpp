@@ -1,7 +1,9 @@
 #include "os/Registry.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -141,6 +143,28 @@ TEST_F(RegistryTest, WritesKeepTheRestOfTheFile) {
   std::string expected = edited;
   expected.replace(expected.find("00000002"), 8, "00000003");
   EXPECT_EQ(hives_.UserHiveText(), expected);
+}
+
+TEST_F(RegistryTest, ChangeThatAltersNothingTakesNoLockAndWritesNothing) {
+  ASSERT_EQ(RegistryCreateKey(kUser, kKey), kErrorSuccess);
+  ASSERT_EQ(RegistrySetValue(kUser, kKey, "LastExePath", Sz("/opt/sekuvo")), kErrorSuccess);
+  const std::string hive = hives_.UserHivePath();
+  struct stat before {};
+  ASSERT_EQ(stat(hive.c_str(), &before), 0);
+  // Another process holds the hive's lock; these changes neither wait for it nor replace the file.
+  const int lock = open((hive + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  EXPECT_EQ(RegistryCreateKey(kUser, kKey), kErrorSuccess);
+  EXPECT_EQ(RegistryCreateKey(kUser, "software\\ZEBHUIS"), kErrorSuccess);
+  EXPECT_EQ(RegistrySetValue(kUser, kKey, "lastexepath", Sz("/opt/sekuvo")), kErrorSuccess);
+  close(lock);
+  EXPECT_FALSE(RegistryLockTimedOut());
+  struct stat after {};
+  ASSERT_EQ(stat(hive.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
 }
 
 TEST_F(RegistryTest, MachineHiveIsReadOnly) {
