@@ -35,8 +35,9 @@ bool IsNamedParameter(const std::string& argument) {
   const size_t colon = argument.find(':');
   // "/opgave.xml", a questionnaire directly under the root, is a file and not a name.
   if (colon == std::string::npos && argument[0] == '/' && os::FileExists(argument)) return false;
+  // A name holds no blank either: "/a b:c" is one text, not the name "a b".
   const std::string name = argument.substr(1, colon == std::string::npos ? colon : colon - 1);
-  return name.find('/') == std::string::npos;
+  return name.find_first_of("/ \t") == std::string::npos;
 }
 
 std::string NamedParameter(const std::string& argument) {

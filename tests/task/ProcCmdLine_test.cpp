@@ -30,6 +30,7 @@ TEST(CommandLineFromArguments, JoinsTheArgumentsForTheParser) {
       {{"/Onbekend"}, "/Onbekend"},
       {{"/home/u/opgave.xml"}, "\"/home/u/opgave.xml\""},
       {{"/home/u/a:b.xml"}, "\"/home/u/a:b.xml\""},
+      {{"/a b:c d"}, "\"/a b:c d\""},
       {{"opgave met spatie.xml"}, "\"opgave met spatie.xml\""},
       {{"C:\\data\\opgave.xml"}, "\"C:\\data\\opgave.xml\""},
       {{"/"}, "\"/\""},
