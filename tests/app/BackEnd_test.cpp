@@ -3,18 +3,13 @@
 // what the program loaded.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/app/support/ProgramRun.h"
-
-extern char** environ;
+#include "tests/support/VirtualDisplay.h"
 
 namespace sekuvo::testing {
 namespace {
@@ -91,50 +86,14 @@ TEST_F(BackEnd, WithoutTheQtModuleTheRunGoesOnHeadless) {
   EXPECT_THAT(result.standardError, Not(HasSubstr("libQt6")));
 }
 
-// An X server of its own for one test, found on a free display number.
-class XServer {
- public:
-  XServer() {
-    int pipe[2];
-    if (::pipe(pipe) != 0) return;
-    std::string fd = std::to_string(pipe[1]);
-    std::vector<std::string> texts = {"/usr/bin/Xvfb", "-displayfd", fd, "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (std::string& text : texts) argv.push_back(text.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid_ = 0;
-    ::close(pipe[1]);
-    // The server writes its display number and a line feed once it takes connections.
-    std::string number;
-    char c = 0;
-    while (pid_ != 0 && ::read(pipe[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(pipe[0]);
-    if (c == '\n' && !number.empty()) display_ = ":" + number;
-  }
-  ~XServer() {
-    if (pid_ == 0) return;
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  XServer(const XServer&) = delete;
-  XServer& operator=(const XServer&) = delete;
-
-  // The display name, empty when no server could be started.
-  const std::string& Display() const { return display_; }
-
- private:
-  pid_t pid_ = 0;
-  std::string display_;
-};
-
 TEST_F(BackEnd, WithAnXServerTheQtModuleIsLoaded) {
   if (!std::filesystem::exists(std::string(SEKUVO_BUILD_DIR) + "/" + kQtModule)) {
     GTEST_SKIP() << "built without the user interface";
   }
   if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-  const XServer server;
-  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
-  home_.SetEnvironment("DISPLAY", server.Display());
+  const VirtualDisplay server;
+  ASSERT_FALSE(server.Name().empty()) << "Xvfb did not start";
+  home_.SetEnvironment("DISPLAY", server.Name());
   const ProgramResult result = Secure();
   ExpectSecured(result);
   EXPECT_THAT(result.standardError, HasSubstr(kQtModule));

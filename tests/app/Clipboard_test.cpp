@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tests/app/support/ProgramRun.h"
+#include "tests/support/VirtualDisplay.h"
 
 namespace sekuvo::testing {
 namespace {
@@ -182,40 +183,15 @@ class ClipboardAfterTheEnd : public ::testing::Test {
     if (!std::filesystem::exists(std::string(SEKUVO_BUILD_DIR) + "/lib/sekuvo/sekuvo-clipboard")) {
       GTEST_SKIP() << "built without the windows";
     }
-    // A display number of its own: free of lock files, tried until one starts.
-    for (int number = 100 + getpid() % 400; number < 600 && display_.empty(); ++number) {
-      const std::string name = ":" + std::to_string(number);
-      if (std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock")) continue;
-      server_ = fork();
-      if (server_ == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDERR_FILENO);
-        execl("/usr/bin/Xvfb", "Xvfb", name.c_str(), "-nolisten", "tcp", "-screen", "0",
-              "640x480x24", static_cast<char*>(nullptr));
-        _exit(127);
-      }
-      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-      for (int wait = 0; wait < 250 && !std::filesystem::exists(socket); ++wait) {
-        if (waitpid(server_, nullptr, WNOHANG) == server_) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-      if (std::filesystem::exists(socket) && waitpid(server_, nullptr, WNOHANG) == 0) {
-        display_ = name;
-      } else {
-        kill(server_, SIGTERM);
-        waitpid(server_, nullptr, 0);
-        server_ = -1;
-      }
-    }
+    server_ =
+        std::make_unique<VirtualDisplay>(std::vector<std::string>{"-screen", "0", "640x480x24"});
+    display_ = server_->Name();
     ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
   }
 
   void TearDown() override {
     // The display's end also ends every client still serving a selection on it.
-    if (server_ > 0) {
-      kill(server_, SIGTERM);
-      waitpid(server_, nullptr, 0);
-    }
+    server_.reset();
   }
 
   // A quiet run that hands the questionnaire to the recording mail program and puts the address
@@ -242,7 +218,7 @@ class ClipboardAfterTheEnd : public ::testing::Test {
     return home_.ReadFile("data/sekuvo.log");
   }
 
-  pid_t server_ = -1;
+  std::unique_ptr<VirtualDisplay> server_;
   std::string display_;
   ProgramHome home_;
 };

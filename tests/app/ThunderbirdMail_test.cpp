@@ -4,10 +4,8 @@
 // window is still open; then the test presses Send (Ctrl+Return) in each window. Each mail's
 // attachment, opened by the test receiver, must be its own run's questionnaire, and each run
 // must be done soon after its compose window appears, whether Thunderbird was running or not.
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,6 +19,7 @@
 #include "tests/app/support/ProgramRun.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestReceiver.h"
+#include "tests/support/VirtualDisplay.h"
 
 namespace sekuvo::testing {
 namespace {
@@ -96,20 +95,6 @@ std::string UserJs(const std::string& port) {
   return prefs;
 }
 
-// A line read from `fd` within `seconds`; empty on time-out or end.
-std::string ReadLine(int fd, int seconds) {
-  std::string line;
-  const auto end = Clock::now() + std::chrono::seconds(seconds);
-  while (line.find('\n') == std::string::npos && Clock::now() < end) {
-    pollfd ready{fd, POLLIN, 0};
-    if (poll(&ready, 1, 100) <= 0) continue;
-    char c = 0;
-    if (read(fd, &c, 1) != 1) break;
-    line += c;
-  }
-  return line.find('\n') == std::string::npos ? std::string() : line.substr(0, line.find('\n'));
-}
-
 class ThunderbirdMail : public ::testing::Test {
  protected:
   ~ThunderbirdMail() override {
@@ -117,18 +102,11 @@ class ThunderbirdMail : public ::testing::Test {
     EndProcessesMarkedBy(profile_);
   }
 
-  // The X display: Xvfb picks a free one and writes its number to the descriptor it is given.
   bool StartDisplay() {
-    int numberPipe[2];
-    if (pipe(numberPipe) != 0) return false;
-    fcntl(numberPipe[0], F_SETFD, FD_CLOEXEC);
-    display_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", std::to_string(numberPipe[1]),
-                                 "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-    close(numberPipe[1]);
-    displayName_ = ":" + ReadLine(numberPipe[0], kWaitSeconds);
-    close(numberPipe[0]);
-    return display_->Started() && displayName_ != ":";
+    display_ =
+        std::make_unique<VirtualDisplay>(std::vector<std::string>{"-screen", "0", "1280x1024x24"});
+    displayName_ = display_->Name();
+    return !displayName_.empty();
   }
 
   bool StartBus() {
@@ -217,7 +195,7 @@ class ThunderbirdMail : public ::testing::Test {
   ProgramHome home_;
   std::string profile_ = home_.At("thunderbird-profile");
   std::unique_ptr<ChildProcess> bus_;
-  std::unique_ptr<ChildProcess> display_;
+  std::unique_ptr<VirtualDisplay> display_;
   std::unique_ptr<ChildProcess> smtp_;
   std::string displayName_;
   milliseconds composeAfter_{0};

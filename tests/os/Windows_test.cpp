@@ -1,7 +1,6 @@
 #include "os/Windows.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <memory>
 
@@ -9,6 +8,7 @@
 #include "os/Process.h"
 #include "os/System.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/VirtualDisplay.h"
 
 namespace sekuvo::os {
 namespace {
@@ -32,9 +32,8 @@ class VirtualDisplayTest : public ::testing::Test {
     if (!SearchPath("Xvfb", xvfb) || !SearchPath("xmessage", xmessage)) {
       GTEST_SKIP() << "Xvfb and xmessage are needed for this test";
     }
-    for (int number = 140; number < 180 && !server_; ++number) TryServer(xvfb, number);
-    if (!server_) GTEST_SKIP() << "no free display number for Xvfb";
-    display_ = std::make_unique<testing::ScopedEnv>("DISPLAY", displayName_);
+    ASSERT_FALSE(server_.Name().empty()) << "Xvfb did not start";
+    display_ = std::make_unique<testing::ScopedEnv>("DISPLAY", server_.Name());
     window_ = ChildProcess::Start(
         xmessage, {"-name", "sekuvoProbe", "-title", "Sekuvo Probe Window", "probe"});
     ASSERT_NE(window_, nullptr);
@@ -42,10 +41,6 @@ class VirtualDisplayTest : public ::testing::Test {
 
   void TearDown() override {
     if (window_) window_->Kill();
-    // Asked to stop, the server removes its lock file and socket; killed, it would leave them.
-    if (server_ && kill(static_cast<pid_t>(server_->Id()), SIGTERM) == 0 && !server_->Wait(5000)) {
-      server_->Kill();
-    }
   }
 
   // Waits for a window to appear, for as long as a slow machine may need to start one.
@@ -58,28 +53,7 @@ class VirtualDisplayTest : public ::testing::Test {
   }
 
  private:
-  // Starts Xvfb on `number` and keeps it when it is the server that owns that display.
-  void TryServer(const std::string& xvfb, int number) {
-    const std::string name = ":" + std::to_string(number);
-    const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
-    if (FileExists(lock)) return;
-    auto server = ChildProcess::Start(xvfb, {name, "-nolisten", "tcp"});
-    if (!server) return;
-    for (int attempt = 0; attempt < 200; ++attempt) {
-      if (server->Wait(50)) return;  // the display was taken after all
-      const std::string owner = testing::ReadFileContents(lock);
-      if (FileExists("/tmp/.X11-unix/X" + std::to_string(number)) &&
-          std::stoul(owner.empty() ? "0" : owner) == server->Id()) {
-        server_ = std::move(server);
-        displayName_ = name;
-        return;
-      }
-    }
-    server->Kill();
-  }
-
-  std::unique_ptr<ChildProcess> server_;
-  std::string displayName_;
+  testing::VirtualDisplay server_;
   std::unique_ptr<testing::ScopedEnv> display_;
   std::unique_ptr<ChildProcess> window_;
 };
