@@ -19,7 +19,7 @@ struct MailHandler {
 // read or has no usable Exec key.
 std::optional<MailHandler> DefaultMailHandler();
 
-// The Exec value's arguments as the desktop entry specification reads them: string escapes
+// The Exec value's arguments as the desktop entry format reads them: string escapes
 // first, then blanks between arguments and double-quoted arguments; field codes removed.
 // Empty for a malformed value.
 std::vector<std::string> SplitExec(const std::string& value);

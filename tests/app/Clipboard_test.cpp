@@ -93,8 +93,8 @@ xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
   return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
-// A clipboard manager as the desktop's is one, after the freedesktop.org clipboard manager
-// specification: it owns CLIPBOARD_MANAGER and, asked to SAVE_TARGETS, reads the clipboard's
+// A clipboard manager as the desktop's is one, as freedesktop.org's clipboard manager
+// convention has it: it owns CLIPBOARD_MANAGER and, asked to SAVE_TARGETS, reads the clipboard's
 // UTF8_STRING and answers. It keeps what it saved; serving it on is not its job here.
 class FakeClipboardManager {
  public:
