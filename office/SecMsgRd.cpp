@@ -12,11 +12,11 @@ namespace sekuvo::office {
 namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
-constexpr size_t kOuterLineLength = 64;
+constexpr size_t kOuterLineLength = skv::kOuterLineLength;
 constexpr size_t kInnerLineLength = 72;
-constexpr size_t kBlankLineEvery = 100;
+constexpr size_t kBlankLineEvery = skv::kBlankLineEvery;
 constexpr size_t kKeyIdDigits = 40;
-constexpr size_t kSymKeyLineDigits = 64;
+constexpr size_t kSymKeyLineDigits = skv::kWrappedKeyDigitsPerLine;
 constexpr size_t kBlock = 8;
 
 [[noreturn]] void Refuse(const std::string& what) { throw ESecuredMessage(what); }

@@ -16,10 +16,6 @@ namespace sekuvo {
 namespace {
 
 constexpr std::string_view kDebugCopyName = "Sekuvo.dbg";
-constexpr int32_t kWrappedKeyDigitsPerLine = 64;
-constexpr int32_t kInnerBlankLineEvery = 100;
-constexpr int32_t kOuterLineLength = 64;
-constexpr int32_t kOuterBlankLineEvery = 100;
 // What the cipher's thread takes at a time, and how far the converting thread may run ahead:
 // enough to keep the cipher busy, small against the memory of a run.
 constexpr size_t kCipherChunkSize = 65536;
@@ -128,7 +124,7 @@ void TSekudocDocCoder::WriteLine(std::string_view text) {
 void TSekudocDocCoder::WriteWrappedKey() {
   std::string hex;
   BinToHexLines(wrappedKey_->Memory(), static_cast<int32_t>(wrappedKey_->Size()), true,
-                kWrappedKeyDigitsPerLine, hex);
+                skv::kWrappedKeyDigitsPerLine, hex);
   wrappedKey_->Wipe();
   wrappedKey_.reset();
   try {
@@ -177,7 +173,7 @@ int32_t TSekudocDocCoder::ProcessHeader(uint8_t*, int32_t) {
   WriteLine(XMLStartTag(kSrcData));
 
   encoder_ = std::make_unique<TBase64EncodedOutput>(Target());
-  encoder_->SetBlankLineEvery(kInnerBlankLineEvery);
+  encoder_->SetBlankLineEvery(skv::kBlankLineEvery);
   return 0;
 }
 
@@ -299,8 +295,8 @@ void TSekudocConvertor::WriteSecuredText(TFileStream* debugCopy) {
   WriteOut(skv::kLineBreak);
 
   encoder_ = std::make_unique<TBase64EncodedOutput>(output_);
-  encoder_->SetLineLength(kOuterLineLength);
-  encoder_->SetBlankLineEvery(kOuterBlankLineEvery);
+  encoder_->SetLineLength(skv::kOuterLineLength);
+  encoder_->SetBlankLineEvery(skv::kBlankLineEvery);
   document_ = std::make_unique<TDocumentStream>(*encoder_, debugCopy);
   coder_ = std::make_unique<TSekudocDocCoder>(*this, *document_, *key_);
   coder_->CopyFrom(input_, -1);

@@ -4,12 +4,19 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 namespace sekuvo::skv {
 
 inline constexpr std::string_view kXmlDeclaration = R"(<?xml version="1.0" encoding="utf-8"?>)";
 inline constexpr std::string_view kLineBreak = "\r\n";
+
+// The layout of the text: the outer Base64 layer's line length, a blank line after every so many
+// full lines in both Base64 layers, and the wrapped key's hexadecimal digits a line.
+inline constexpr int32_t kOuterLineLength = 64;
+inline constexpr int32_t kBlankLineEvery = 100;
+inline constexpr int32_t kWrappedKeyDigitsPerLine = 64;
 
 // Elements of the document, in the order they are written.
 inline constexpr std::string_view kKlovexMessage = "KlovexMessage";
