@@ -117,25 +117,45 @@ std::string OwnKeyFile(const TTaskParameters& parameters) {
 struct TFileParameter {
   std::string TTaskParameters::*value;
   const char* name;
+  void (*require)(const std::string& parameter, const std::string& longName);  // or none
+  std::string (*fallback)(const TTaskParameters&);  // the file when none is given, or none
+  uint32_t unusableText;                            // the error when the name does not resolve
   // A file the run writes: only its directory must exist. Otherwise the file itself must.
   bool mayNotExistYet;
-  uint32_t unusableText;  // the error when the name does not resolve
-  void (*require)(const std::string& parameter, const std::string& longName);  // or none
   // The long name replaces the given one only once the file is accepted, not already when
   // the name resolves.
   bool takenWhenAccepted;
-  std::string (*fallback)(const TTaskParameters&);  // the file when none is given, or none
 };
 
 constexpr TFileParameter kFileParameters[] = {
-    {&TTaskParameters::ResultIniFile, "ResultIniFile", true, kSUnusableResultFile,
-     RequireRegularOrMissingFile, false, nullptr},
-    {&TTaskParameters::KeyFile, "KeyFile", false, kSUnusableKeyFile, RequireKeyFile, false,
-     OwnKeyFile},
-    {&TTaskParameters::FileToSecure, "FileToSecure", false, kSQuestionnaireNotFound,
-     RequireQuestionnaire, true, nullptr},
-    {&TTaskParameters::XportFileToSend, "XportFileToSend", true, kSUnusableExportFile, nullptr,
-     false, nullptr},
+    {.value = &TTaskParameters::ResultIniFile,
+     .name = "ResultIniFile",
+     .require = RequireRegularOrMissingFile,
+     .fallback = nullptr,
+     .unusableText = kSUnusableResultFile,
+     .mayNotExistYet = true,
+     .takenWhenAccepted = false},
+    {.value = &TTaskParameters::KeyFile,
+     .name = "KeyFile",
+     .require = RequireKeyFile,
+     .fallback = OwnKeyFile,
+     .unusableText = kSUnusableKeyFile,
+     .mayNotExistYet = false,
+     .takenWhenAccepted = false},
+    {.value = &TTaskParameters::FileToSecure,
+     .name = "FileToSecure",
+     .require = RequireQuestionnaire,
+     .fallback = nullptr,
+     .unusableText = kSQuestionnaireNotFound,
+     .mayNotExistYet = false,
+     .takenWhenAccepted = true},
+    {.value = &TTaskParameters::XportFileToSend,
+     .name = "XportFileToSend",
+     .require = nullptr,
+     .fallback = nullptr,
+     .unusableText = kSUnusableExportFile,
+     .mayNotExistYet = true,
+     .takenWhenAccepted = false},
 };
 
 // The long form of the file that `parameter` names, or the logged error of one that does not
