@@ -117,9 +117,12 @@ std::string OwnKeyFile(const TTaskParameters& parameters) {
 struct TFileParameter {
   std::string TTaskParameters::*value;
   const char* name;
-  void (*require)(const std::string& parameter, const std::string& longName);  // or none
-  std::string (*fallback)(const TTaskParameters&);  // the file when none is given, or none
-  uint32_t unusableText;                            // the error when the name does not resolve
+  // The check of the file once its name resolves, or none.
+  void (*require)(const std::string& parameter, const std::string& longName);
+  // The file when the parameter is not given, or none.
+  std::string (*fallback)(const TTaskParameters&);
+  // The error when the name does not resolve.
+  uint32_t unusableText;
   // A file the run writes: only its directory must exist. Otherwise the file itself must.
   bool mayNotExistYet;
   // The long name replaces the given one only once the file is accepted, not already when
@@ -127,35 +130,17 @@ struct TFileParameter {
   bool takenWhenAccepted;
 };
 
+// Columns: the member, its name in log lines, its check, its fallback, the error text, whether
+// it may not exist yet, whether it is taken only once accepted.
 constexpr TFileParameter kFileParameters[] = {
-    {.value = &TTaskParameters::ResultIniFile,
-     .name = "ResultIniFile",
-     .require = RequireRegularOrMissingFile,
-     .fallback = nullptr,
-     .unusableText = kSUnusableResultFile,
-     .mayNotExistYet = true,
-     .takenWhenAccepted = false},
-    {.value = &TTaskParameters::KeyFile,
-     .name = "KeyFile",
-     .require = RequireKeyFile,
-     .fallback = OwnKeyFile,
-     .unusableText = kSUnusableKeyFile,
-     .mayNotExistYet = false,
-     .takenWhenAccepted = false},
-    {.value = &TTaskParameters::FileToSecure,
-     .name = "FileToSecure",
-     .require = RequireQuestionnaire,
-     .fallback = nullptr,
-     .unusableText = kSQuestionnaireNotFound,
-     .mayNotExistYet = false,
-     .takenWhenAccepted = true},
-    {.value = &TTaskParameters::XportFileToSend,
-     .name = "XportFileToSend",
-     .require = nullptr,
-     .fallback = nullptr,
-     .unusableText = kSUnusableExportFile,
-     .mayNotExistYet = true,
-     .takenWhenAccepted = false},
+    {&TTaskParameters::ResultIniFile, "ResultIniFile", RequireRegularOrMissingFile, nullptr,
+     kSUnusableResultFile, true, false},
+    {&TTaskParameters::KeyFile, "KeyFile", RequireKeyFile, OwnKeyFile, kSUnusableKeyFile, false,
+     false},
+    {&TTaskParameters::FileToSecure, "FileToSecure", RequireQuestionnaire, nullptr,
+     kSQuestionnaireNotFound, false, true},
+    {&TTaskParameters::XportFileToSend, "XportFileToSend", nullptr, nullptr, kSUnusableExportFile,
+     true, false},
 };
 
 // The long form of the file that `parameter` names, or the logged error of one that does not
