@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "mail/MapiErrors.h"
+#include "os/Ascii.h"
 #include "os/Directories.h"
 #include "os/Errors.h"
 #include "os/Files.h"
@@ -314,7 +315,7 @@ bool IsHandOverFolderName(const std::string& name) {
   }
   for (size_t i = 0; i < kGuidForm.size(); ++i) {
     const char c = name[prefix.size() + i];
-    const bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+    const bool hex = os::IsHexDigit(c);
     if (kGuidForm[i] == '-' ? c != '-' : !hex) return false;
   }
   return true;

@@ -17,6 +17,7 @@
 #include "office/Opener.h"
 #include "office/SecMsgRd.h"
 #include "office/Workers.h"
+#include "os/Ascii.h"
 #include "os/Files.h"
 #include "securedoc/SkvConst.h"
 
@@ -85,10 +86,9 @@ std::string Printable(std::string_view text) {
   for (const char c : text) {
     const auto byte = static_cast<uint8_t>(c);
     if (byte < 0x20 || byte == 0x7F) {
-      static constexpr char kDigits[] = "0123456789ABCDEF";
       shown += "\\x";
-      shown += kDigits[byte >> 4];
-      shown += kDigits[byte & 15];
+      shown += os::UpperHexDigit(byte >> 4);
+      shown += os::UpperHexDigit(byte);
     } else {
       shown += c;
     }

@@ -1,5 +1,6 @@
 #include "os/StringTable.h"
 
+#include "os/Ascii.h"
 #include "os/Unicode.h"
 
 namespace sekuvo::os {
@@ -7,33 +8,8 @@ namespace sekuvo::os {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::string_view kBlanks = " \t";
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool IsIdentifierChar(char c) { return IsLetter(c) || IsDigit(c); }
-
-std::string_view TrimBlanks(std::string_view text) {
-  const size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  const size_t last = text.find_last_not_of(kBlanks);
-  return text.substr(first, last - first + 1);
-}
-
-std::string UpperAscii(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return result;
-}
-
-int HexValue(char c) {
-  if (IsDigit(c)) return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+bool IsLetter(char c) { return IsAsciiLetter(c) || c == '_'; }
+bool IsIdentifierChar(char c) { return IsLetter(c) || IsAsciiDigit(c); }
 
 bool Unescape(std::string_view raw, std::string& text, std::string& error) {
   text.clear();
@@ -60,8 +36,8 @@ bool Unescape(std::string_view raw, std::string& text, std::string& error) {
         text += '\\';
         break;
       case 'x': {
-        const int high = i + 1 < raw.size() ? HexValue(raw[i + 1]) : -1;
-        const int low = i + 2 < raw.size() ? HexValue(raw[i + 2]) : -1;
+        const int high = i + 1 < raw.size() ? HexDigitValue(raw[i + 1]) : -1;
+        const int low = i + 2 < raw.size() ? HexDigitValue(raw[i + 2]) : -1;
         if (high < 0 || low < 0) {
           error = "\\x needs two hexadecimal digits";
           return false;
@@ -84,10 +60,10 @@ bool ParseKey(std::string_view head, StringTableEntry& entry, std::string& error
     error = "a text needs a number or a window-text key before '='";
     return false;
   }
-  if (IsDigit(head[0])) {
+  if (IsAsciiDigit(head[0])) {
     size_t pos = 0;
     uint64_t number = 0;
-    while (pos < head.size() && IsDigit(head[pos])) {
+    while (pos < head.size() && IsAsciiDigit(head[pos])) {
       number = number * 10 + static_cast<uint64_t>(head[pos] - '0');
       if (number > StringTable::kMaxNumber) {
         error = "the number is greater than 65535";
@@ -97,7 +73,7 @@ bool ParseKey(std::string_view head, StringTableEntry& entry, std::string& error
     }
     entry.number = static_cast<uint32_t>(number);
     const std::string_view identifier = TrimBlanks(head.substr(pos));
-    if (pos < head.size() && kBlanks.find(head[pos]) == std::string_view::npos) {
+    if (pos < head.size() && !IsBlank(head[pos])) {
       error = "the number must be followed by a blank, an identifier or '='";
       return false;
     }
@@ -179,7 +155,7 @@ bool StringTable::Parse(std::string_view source, std::string& error) {
       if (byNumber_.count(entry.number) != 0 || !numbers.insert(entry.number).second) {
         return fail(lineNumber, "the number " + std::to_string(entry.number) + " is used twice");
       }
-    } else if (std::string upper = UpperAscii(entry.key);
+    } else if (std::string upper = AsciiUpperCase(entry.key);
                byKey_.count(upper) != 0 || !keys.insert(std::move(upper)).second) {
       return fail(lineNumber, "the key " + entry.key + " is used twice");
     }
@@ -195,7 +171,7 @@ bool StringTable::Parse(std::string_view source, std::string& error) {
     if (entry.IsNumbered()) {
       byNumber_.emplace(entry.number, index);
     } else {
-      byKey_.emplace(UpperAscii(entry.key), index);
+      byKey_.emplace(AsciiUpperCase(entry.key), index);
     }
     if (!entry.identifier.empty()) identifiers_.insert(entry.identifier);
     entries_.push_back(std::move(entry));
@@ -210,7 +186,7 @@ std::optional<std::string_view> StringTable::Find(uint32_t number) const {
 }
 
 std::optional<std::string_view> StringTable::FindWindowText(std::string_view key) const {
-  const auto found = byKey_.find(UpperAscii(key));
+  const auto found = byKey_.find(AsciiUpperCase(key));
   if (found == byKey_.end()) return std::nullopt;
   return entries_[found->second].text;
 }

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "os/Ascii.h"
 #include "os/Errors.h"
 #include "os/Files.h"
 #include "os/VersionResource.h"
@@ -23,13 +24,6 @@ constexpr std::array<std::string_view, 13> kStringNames = {
 constexpr uint32_t kFixedInfoSignature = 0xFEEF04BD;
 constexpr uint32_t kFixedInfoStrucVersion = 0x00010000;
 constexpr size_t kFixedInfoMinimum = 16;
-
-bool IsHexText(std::string_view text) {
-  for (char c : text) {
-    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
-}
 
 uint16_t HexWord(std::string_view text) {
   uint16_t value = 0;
@@ -103,7 +97,7 @@ void TFileVersionTranslations::Fill() {
   }
   Owner().EnumerateBlocks("\\StringFileInfo", [this](const TVersionBlock& block) {
     const std::string& key = block.Key();
-    if (key.size() == 8 && IsHexText(key)) {
+    if (key.size() == 8 && os::IsHexText(key)) {
       Add(std::make_unique<TFileVersionTranslation>(HexWord(key.substr(0, 4)),
                                                     HexWord(key.substr(4))));
     }

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <vector>
 
+#include "os/Ascii.h"
 #include "platform/MultLang.h"
 #include "pubkey/RSAKeyCheck.h"
 #include "pubkey/SecureBytes.h"
@@ -201,7 +202,7 @@ bool TXMLBigNum::SetHex(std::string_view text) {
   FBigNum = nullptr;
   std::string digits;
   for (const char c : UpperCase(text)) {
-    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')) {
+    if (os::IsHexDigit(c)) {
       digits += c;
     } else if (c != 9 && c != 10 && c != 13 && c != 32) {
       return false;
@@ -209,10 +210,10 @@ bool TXMLBigNum::SetHex(std::string_view text) {
   }
   if (digits.empty()) return false;
   if (digits.size() % 2 != 0) digits.insert(0, 1, '0');
-  const auto value = [](char digit) { return digit <= '9' ? digit - '0' : digit - 'A' + 10; };
   TSecureBytes bytes(digits.size() / 2);
   for (size_t i = 0; i < bytes.size(); ++i) {
-    bytes[i] = static_cast<uint8_t>(value(digits[2 * i]) << 4 | value(digits[2 * i + 1]));
+    bytes[i] = static_cast<uint8_t>(os::HexDigitValue(digits[2 * i]) << 4 |
+                                    os::HexDigitValue(digits[2 * i + 1]));
   }
   ownedBigNum_ = std::make_unique<TBigNum>(TBigNum::FromBytes(bytes.data(), bytes.size()));
   FBigNum = ownedBigNum_.get();
@@ -278,12 +279,11 @@ void TXMLBigNum::Fail(std::string_view message) const {
 // ---- Free functions ---------------------------------------------------------------------
 
 std::string BigNumToHex(const TBigNum& number, uint32_t digitsPerLine) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   if (number.IsZero()) return "00";
   std::string digits;
   for (const uint8_t byte : number.Magnitude) {
-    digits += kDigits[byte >> 4];
-    digits += kDigits[byte & 0x0F];
+    digits += os::UpperHexDigit(byte >> 4);
+    digits += os::UpperHexDigit(byte);
   }
   if (digits.front() == '0') digits.erase(0, 1);
 

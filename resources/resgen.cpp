@@ -22,10 +22,16 @@
 #include <string_view>
 #include <vector>
 
+#include "os/Ascii.h"
 #include "os/StringTable.h"
 #include "os/Unicode.h"
 
 namespace {
+
+using sekuvo::os::AsciiUpperCase;
+using sekuvo::os::HexDigitValue;
+using sekuvo::os::IsAsciiDigit;
+using sekuvo::os::SameAsciiText;
 
 // The numbers of the program's own texts.
 constexpr uint32_t kFirstOwnText = 65168;
@@ -72,13 +78,6 @@ void WriteFile(const std::string& path, const std::string& text) {
   if (!out.flush()) throw Fault(path + ": cannot be written");
 }
 
-std::string UpperAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
 uint32_t ParseNumber(std::string_view text, uint32_t max, std::string_view what) {
   uint32_t value = 0;
   int base = 10;
@@ -88,10 +87,7 @@ uint32_t ParseNumber(std::string_view text, uint32_t max, std::string_view what)
   }
   if (text.empty()) throw Fault(std::string(what) + ": a number is missing");
   for (char c : text) {
-    int digit = -1;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    const int digit = base == 16 ? HexDigitValue(c) : (IsAsciiDigit(c) ? c - '0' : -1);
     if (digit < 0) throw Fault(std::string(what) + ": '" + std::string(text) + "' is no number");
     value = value * static_cast<uint32_t>(base) + static_cast<uint32_t>(digit);
     if (value > max) throw Fault(std::string(what) + ": " + std::string(text) + " is too large");
@@ -142,12 +138,12 @@ Options ParseOptions(int argc, char** argv) {
       resource.id = ParseNumber(next(arg), 0xFFFF, "resource number");
       resource.bytes = ReadFile(next(arg));
       for (const RawResource& other : options.resources) {
-        if (UpperAscii(other.type) == UpperAscii(resource.type) && other.id == resource.id) {
+        if (SameAsciiText(other.type, resource.type) && other.id == resource.id) {
           throw Fault("resource " + resource.type + " " + std::to_string(resource.id) +
                       " is given twice");
         }
       }
-      if (UpperAscii(resource.type) == kVersionType) {
+      if (AsciiUpperCase(resource.type) == kVersionType) {
         throw Fault("the version block is built here, not given as a file");
       }
       options.resources.push_back(std::move(resource));
@@ -345,7 +341,7 @@ std::string GenerateSource(const std::vector<RawResource>& resources,
     if (entry.IsNumbered()) {
       numbered.push_back(&entry);
     } else {
-      windowTexts.emplace_back(UpperAscii(entry.key), entry.text);
+      windowTexts.emplace_back(AsciiUpperCase(entry.key), entry.text);
     }
   }
   std::sort(numbered.begin(), numbered.end(),

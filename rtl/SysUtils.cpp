@@ -7,14 +7,14 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "os/Ascii.h"
 #include "rtl/Exception.h"
 
 namespace sekuvo {
 namespace {
 
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using os::AsciiUpper;
+using os::IsAsciiDigit;
 
 // ---- Format -------------------------------------------------------------------------------
 
@@ -33,7 +33,7 @@ struct FormatSpec {
 
 size_t ReadNumber(std::string_view pattern, size_t& i) {
   size_t value = 0;
-  while (i < pattern.size() && IsDigit(pattern[i])) {
+  while (i < pattern.size() && IsAsciiDigit(pattern[i])) {
     value = value * 10 + static_cast<size_t>(pattern[i] - '0');
     if (value > 0xFFFF) ThrowFormatError(pattern);
     ++i;
@@ -179,7 +179,7 @@ std::string Format(std::string_view pattern, std::initializer_list<FormatArg> ar
       continue;
     }
     FormatSpec spec;
-    if (IsDigit(pattern[i])) {
+    if (IsAsciiDigit(pattern[i])) {
       const size_t number = ReadNumber(pattern, i);
       if (i < pattern.size() && pattern[i] == ':') {
         nextArg = number;
@@ -241,46 +241,20 @@ std::string FormatDateTime(std::string_view pattern, const os::SystemTime& time)
   return result;
 }
 
-std::string UpperCase(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = AsciiUpper(c);
-  return result;
-}
+std::string UpperCase(std::string_view text) { return os::AsciiUpperCase(text); }
 
-std::string LowerCase(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = AsciiLower(c);
-  return result;
-}
+std::string LowerCase(std::string_view text) { return os::AsciiLowerCase(text); }
 
-int CompareText(std::string_view a, std::string_view b) {
-  const size_t common = std::min(a.size(), b.size());
-  for (size_t i = 0; i < common; ++i) {
-    const auto x = static_cast<unsigned char>(AsciiUpper(a[i]));
-    const auto y = static_cast<unsigned char>(AsciiUpper(b[i]));
-    if (x != y) return x < y ? -1 : 1;
-  }
-  if (a.size() == b.size()) return 0;
-  return a.size() < b.size() ? -1 : 1;
-}
+int CompareText(std::string_view a, std::string_view b) { return os::CompareAsciiText(a, b); }
 
-bool SameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && CompareText(a, b) == 0;
-}
+bool SameText(std::string_view a, std::string_view b) { return os::SameAsciiText(a, b); }
 
 bool StartsText(std::string_view prefix, std::string_view text) {
-  return text.size() >= prefix.size() && SameText(prefix, text.substr(0, prefix.size()));
+  return os::StartsWithAsciiText(text, prefix);
 }
 
 // Blanks and control characters go at both ends, as in the class library.
-std::string Trim(std::string_view text) {
-  auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && isBlank(text[begin])) ++begin;
-  while (end > begin && isBlank(text[end - 1])) --end;
-  return std::string(text.substr(begin, end - begin));
-}
+std::string Trim(std::string_view text) { return std::string(os::TrimSpaceAndControls(text)); }
 
 std::string IntToStr(int64_t value) { return std::to_string(value); }
 

@@ -1,10 +1,10 @@
 #include "securedoc/Hex2Bin.h"
 
+#include "os/Ascii.h"
+
 namespace sekuvo {
 
 namespace {
-
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 // The digits of byte i of the output order.
 uint8_t ByteAt(const uint8_t* bytes, int32_t count, bool reversed, int32_t i) {
@@ -18,8 +18,8 @@ void BinToHex(const void* data, int32_t count, bool reversed, std::string& text)
   text.assign(2 * static_cast<size_t>(count > 0 ? count : 0), '\0');
   for (int32_t i = 0; i < count; ++i) {
     const uint8_t b = ByteAt(bytes, count, reversed, i);
-    text[2 * static_cast<size_t>(i)] = kHexDigits[b >> 4];
-    text[2 * static_cast<size_t>(i) + 1] = kHexDigits[b & 15];
+    text[2 * static_cast<size_t>(i)] = os::UpperHexDigit(b >> 4);
+    text[2 * static_cast<size_t>(i) + 1] = os::UpperHexDigit(b);
   }
 }
 
@@ -33,7 +33,7 @@ void BinToHexLines(const void* data, int32_t count, bool reversed, int32_t lineL
   size_t out = 0;
   for (size_t d = 0; d < digits; ++d) {
     const uint8_t b = ByteAt(bytes, count, reversed, static_cast<int32_t>(d / 2));
-    text[out++] = kHexDigits[d % 2 == 0 ? b >> 4 : b & 15];
+    text[out++] = os::UpperHexDigit(d % 2 == 0 ? b >> 4 : b);
     if ((d + 1) % perLine == 0 || d + 1 == digits) {
       text[out++] = '\r';
       text[out++] = '\n';

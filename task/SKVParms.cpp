@@ -69,7 +69,6 @@ void LoadParamTexts(std::vector<TCmdParamCfg>& table) {
   }
 }
 
-// The long form of a file that need not exist yet, in a directory that must.
 // Key files are small; a larger file is not one.
 constexpr uint64_t kMaxKeyFileSize = uint64_t{16} << 20;
 
@@ -91,12 +90,72 @@ void RequireRegularOrMissingFile(const std::string& parameter, const std::string
   RequireRegularFile(parameter, fileName, os::kNoSizeLimit);
 }
 
+// The long form of a file that need not exist yet, in a directory that must.
 std::string LongNameInExistingDirectory(const std::string& fileName) {
   std::string longName = SysMakeLongPathName(fileName);
   if (!os::DirectoryExists(os::ExtractFilePath(longName))) {
     throw EInOutError("SysMakeLongPathName: Path not found: " + fileName, os::kErrorPathNotFound);
   }
   return longName;
+}
+
+void RequireKeyFile(const std::string& parameter, const std::string& fileName) {
+  RequireRegularFile(parameter, fileName, kMaxKeyFileSize);
+}
+
+void RequireQuestionnaire(const std::string& parameter, const std::string& fileName) {
+  RequireRegularFile(parameter, fileName, os::kNoSizeLimit);
+}
+
+// The key file beside the program, used without a KeyFile parameter; "" when there is none.
+std::string OwnKeyFile(const TTaskParameters& parameters) {
+  const std::string ownKey = os::ChangeFileExt(parameters.ProgramFileName, ".key");
+  return os::FileExists(ownKey) ? SysGetLongPathName(ownKey) : "";
+}
+
+// A file parameter that ValidateParameters makes absolute and checks, in this order.
+struct TFileParameter {
+  std::string TTaskParameters::*value;
+  const char* name;
+  // The check of the file once its name resolves, or none.
+  void (*require)(const std::string& parameter, const std::string& longName);
+  // The file when the parameter is not given, or none.
+  std::string (*fallback)(const TTaskParameters&);
+  // The error when the name does not resolve.
+  uint32_t unusableText;
+  // A file the run writes: only its directory must exist. Otherwise the file itself must.
+  bool mayNotExistYet;
+  // The long name replaces the given one only once the file is accepted, not already when
+  // the name resolves.
+  bool takenWhenAccepted;
+};
+
+// Columns: the member, its name in log lines, its check, its fallback, the error text, whether
+// it may not exist yet, whether it is taken only once accepted.
+constexpr TFileParameter kFileParameters[] = {
+    {&TTaskParameters::ResultIniFile, "ResultIniFile", RequireRegularOrMissingFile, nullptr,
+     kSUnusableResultFile, true, false},
+    {&TTaskParameters::KeyFile, "KeyFile", RequireKeyFile, OwnKeyFile, kSUnusableKeyFile, false,
+     false},
+    {&TTaskParameters::FileToSecure, "FileToSecure", RequireQuestionnaire, nullptr,
+     kSQuestionnaireNotFound, false, true},
+    {&TTaskParameters::XportFileToSend, "XportFileToSend", nullptr, nullptr, kSUnusableExportFile,
+     true, false},
+};
+
+// The long form of the file that `parameter` names, or the logged error of one that does not
+// resolve.
+std::string ResolvedFileName(const TFileParameter& parameter, const std::string& fileName) {
+  try {
+    return parameter.mayNotExistYet ? LongNameInExistingDirectory(fileName)
+                                    : SysGetLongPathName(fileName);
+  } catch (const Exception&) {
+    LogError(parameter.mayNotExistYet
+                 ? "path for " + std::string(parameter.name) + " " + Quoted(fileName) +
+                       " does not exist"
+                 : std::string(parameter.name) + " " + Quoted(fileName) + " is not found");
+    throw ETaskParametersError(LoadResString(parameter.unusableText), {fileName});
+  }
 }
 
 }  // namespace
@@ -334,45 +393,16 @@ void TTaskParameters::TakeValues(Reader& reader) {
 // ---- Checking ------------------------------------------------------------------------------
 
 void TTaskParameters::ValidateParameters(bool forTransport) {
-  if (!ResultIniFile.empty()) {
-    try {
-      ResultIniFile = LongNameInExistingDirectory(ResultIniFile);
-    } catch (const Exception&) {
-      LogError("path for ResultIniFile " + Quoted(ResultIniFile) + " does not exist");
-      throw ETaskParametersError(LoadResString(kSUnusableResultFile), {ResultIniFile});
+  for (const TFileParameter& parameter : kFileParameters) {
+    std::string& fileName = this->*parameter.value;
+    if (fileName.empty()) {
+      if (parameter.fallback != nullptr) fileName = parameter.fallback(*this);
+      continue;
     }
-    RequireRegularOrMissingFile("ResultIniFile", ResultIniFile);
-  }
-  if (!KeyFile.empty()) {
-    try {
-      KeyFile = SysGetLongPathName(KeyFile);
-    } catch (const Exception&) {
-      LogError("KeyFile " + Quoted(KeyFile) + " is not found");
-      throw ETaskParametersError(LoadResString(kSUnusableKeyFile), {KeyFile});
-    }
-    RequireRegularFile("KeyFile", KeyFile, kMaxKeyFileSize);
-  } else {
-    const std::string ownKey = os::ChangeFileExt(ProgramFileName, ".key");
-    if (os::FileExists(ownKey)) KeyFile = SysGetLongPathName(ownKey);
-  }
-  if (!FileToSecure.empty()) {
-    std::string longName;
-    try {
-      longName = SysGetLongPathName(FileToSecure);
-    } catch (const Exception&) {
-      LogError("FileToSecure " + Quoted(FileToSecure) + " is not found");
-      throw ETaskParametersError(LoadResString(kSQuestionnaireNotFound), {FileToSecure});
-    }
-    RequireRegularFile("FileToSecure", longName, os::kNoSizeLimit);
-    FileToSecure = longName;
-  }
-  if (!XportFileToSend.empty()) {
-    try {
-      XportFileToSend = LongNameInExistingDirectory(XportFileToSend);
-    } catch (const Exception&) {
-      LogError("path for XportFileToSend " + Quoted(XportFileToSend) + " does not exist");
-      throw ETaskParametersError(LoadResString(kSUnusableExportFile), {XportFileToSend});
-    }
+    const std::string longName = ResolvedFileName(parameter, fileName);
+    if (!parameter.takenWhenAccepted) fileName = longName;
+    if (parameter.require != nullptr) parameter.require(parameter.name, longName);
+    fileName = longName;
   }
   if (!FileToSecure.empty()) ChangeDirectory(os::ExtractFilePath(FileToSecure));
   if (forTransport && AddressRecipient.empty()) {

@@ -3,24 +3,14 @@
 #include <algorithm>
 #include <string>
 
+#include "os/Ascii.h"
 #include "os/EmbeddedResources.h"
 
 namespace sekuvo::os {
 
-namespace {
-
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool SameAscii(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](char x, char y) { return UpperAscii(x) == UpperAscii(y); });
-}
-
-}  // namespace
-
 std::optional<std::string_view> FindOwnResource(std::string_view type, uint32_t id) {
   for (const embedded::Resource& resource : embedded::Resources()) {
-    if (resource.id == id && SameAscii(resource.type, type)) return resource.bytes;
+    if (resource.id == id && SameAsciiText(resource.type, type)) return resource.bytes;
   }
   return std::nullopt;
 }
@@ -35,8 +25,7 @@ std::optional<std::string_view> FindOwnString(uint32_t id) {
 }
 
 std::optional<std::string_view> FindOwnWindowText(std::string_view key) {
-  std::string upper(key);
-  std::transform(upper.begin(), upper.end(), upper.begin(), UpperAscii);
+  const std::string upper = AsciiUpperCase(key);
   const auto texts = embedded::WindowTexts();
   const auto found = std::lower_bound(
       texts.begin(), texts.end(), upper,

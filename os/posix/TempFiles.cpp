@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <functional>
@@ -20,6 +19,7 @@
 #include <set>
 #include <string>
 
+#include "os/Ascii.h"
 #include "os/Errors.h"
 #include "os/Files.h"
 #include "os/System.h"
@@ -89,7 +89,7 @@ bool IsTemporaryFileName(const std::string& name) {
   if (name.size() < kTail || name.size() > kTail + 3 || name.front() == '.') return false;
   const size_t digits = name.size() - kTail;
   for (size_t i = digits; i < digits + 8; ++i) {
-    if (!std::isxdigit(static_cast<unsigned char>(name[i]))) return false;
+    if (!IsHexDigit(name[i])) return false;
   }
   return name.compare(name.size() - 4, 4, ".tmp") == 0;
 }

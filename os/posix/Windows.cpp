@@ -6,11 +6,11 @@
 // program), and such a window simply has no title or class.
 #include "os/Windows.h"
 
-#include <cctype>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "os/Ascii.h"
 #include "os/Files.h"
 #include "os/posix/X11Library.h"
 
@@ -115,17 +115,6 @@ class DisplaySession {
 
 std::mutex searchMutex;
 
-bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) !=
-        std::toupper(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 std::vector<TopLevelWindow> EnumTopLevelWindows() {
@@ -146,8 +135,8 @@ std::vector<TopLevelWindow> EnumTopLevelWindows() {
 
 WindowHandle FindTopLevelWindow(const std::string& className, const std::string& title) {
   for (const TopLevelWindow& window : EnumTopLevelWindows()) {
-    if ((className.empty() || EqualsIgnoringCase(window.className, className)) &&
-        (title.empty() || EqualsIgnoringCase(window.title, title))) {
+    if ((className.empty() || SameAsciiText(window.className, className)) &&
+        (title.empty() || SameAsciiText(window.title, title))) {
       return window.handle;
     }
   }

@@ -5,12 +5,14 @@
 #include "rtl/Registry.h"
 #include "tests/mail/support/HiveText.h"
 #include "tests/mail/support/MailTestEnvironment.h"
+#include "tests/support/MessageOf.h"
 
 namespace sekuvo {
 namespace {
 
 using testing::Block;
 using testing::MailTestEnvironment;
+using testing::MessageOf;
 using testing::ScopedEnv;
 
 const std::string kClients = "HKEY_LOCAL_MACHINE\\Software\\Clients\\mail";
@@ -101,12 +103,7 @@ TEST(RegisteredClients, MissingKeyRaises) {
   MailTestEnvironment env;
   const std::string expected =
       "No valid MS registered Mail Clients found at HKLM\\SW\\Clients\\mail";
-  try {
-    TRegisteredMailClients clients;
-    FAIL() << "no exception";
-  } catch (const ERegisteredMailClient& error) {
-    EXPECT_EQ(error.Message(), expected);
-  }
+  EXPECT_EQ(MessageOf<ERegisteredMailClient>([] { TRegisteredMailClients clients; }), expected);
   EXPECT_NE(env.LogText().find("Warning: " + expected), std::string::npos);
 }
 

@@ -15,6 +15,7 @@
 
 #include "pubkey/PubKey.h"
 #include "tests/office/support/OfficeTesting.h"
+#include "tests/support/MessageOf.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/TestReceiver.h"
 
@@ -22,6 +23,7 @@ namespace sekuvo::testing {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Optional;
 
 const std::string kPassphrase = "correct horse battery staple";
 
@@ -90,12 +92,8 @@ TEST(KeyFileWritten, IsReadByOpenSslWithThePassphraseAndIsAConsistentKey) {
 
   // And sekuvo-office reads it back; another passphrase does not open it.
   EXPECT_EQ(ModulusHex(office::ReadPrivateKeyPem(pem, Asks())), ModulusHex(key));
-  try {
-    office::ReadPrivateKeyPem(pem, Asks("wrong"));
-    ADD_FAILURE() << "a wrong passphrase opened the key";
-  } catch (const office::EKeyFile& error) {
-    EXPECT_THAT(error.Message(), HasSubstr("the passphrase is wrong"));
-  }
+  EXPECT_THAT(MessageOf<office::EKeyFile>([&] { office::ReadPrivateKeyPem(pem, Asks("wrong")); }),
+              Optional(HasSubstr("the passphrase is wrong")));
 }
 
 TEST(KeyFileWritten, RefusesAnEmptyPassphrase) {
@@ -169,12 +167,9 @@ void PrintTo(const RefusedCase& param, std::ostream* os) { *os << param.name; }
 class RefusedKeyFile : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(RefusedKeyFile, SaysWhatIsWrong) {
-  try {
-    office::ReadPrivateKeyPem(GetParam().pem(), Asks());
-    ADD_FAILURE() << "the key file was read";
-  } catch (const office::EKeyFile& error) {
-    EXPECT_THAT(error.Message(), HasSubstr(GetParam().reason));
-  }
+  EXPECT_THAT(
+      MessageOf<office::EKeyFile>([&] { office::ReadPrivateKeyPem(GetParam().pem(), Asks()); }),
+      Optional(HasSubstr(GetParam().reason)));
 }
 
 INSTANTIATE_TEST_SUITE_P(

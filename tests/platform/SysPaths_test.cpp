@@ -5,11 +5,13 @@
 #include <string>
 
 #include "rtl/Exception.h"
+#include "tests/support/MessageOf.h"
 #include "tests/support/ScratchDir.h"
 
 namespace sekuvo {
 namespace {
 
+using testing::MessageOf;
 using testing::ScopedCurrentDir;
 using testing::ScratchDir;
 
@@ -27,17 +29,6 @@ class SysPathsTest : public ::testing::Test {
   ScratchDir dir_;
 };
 
-// The message of the EInOutError raised by `call`, or "" when it returns.
-template <typename Call>
-std::string ErrorOf(Call call) {
-  try {
-    call();
-  } catch (const EInOutError& e) {
-    return e.Message();
-  }
-  return {};
-}
-
 TEST_F(SysPathsTest, LongFormOfExistingPaths) {
   EXPECT_EQ(SysGetLongPathName(At("Existing/file.txt")), At("Existing/file.txt"));
   EXPECT_EQ(SysGetLongPathName(At("Existing/./Sub/../file.txt")), At("Existing/file.txt"));
@@ -50,11 +41,12 @@ TEST_F(SysPathsTest, LongFormOfExistingPaths) {
 
 TEST_F(SysPathsTest, LongFormOfMissingPathRaisesWithThePath) {
   const std::string missing = At("Existing/missing.txt");
-  EXPECT_EQ(ErrorOf([&] { SysGetLongPathName(missing); }),
+  EXPECT_EQ(MessageOf<EInOutError>([&] { SysGetLongPathName(missing); }),
             "SysGetLongPathName: Path not found: " + missing);
-  EXPECT_EQ(ErrorOf([&] { SysGetLongPathName(""); }), "SysGetLongPathName: Path not found: ");
+  EXPECT_EQ(MessageOf<EInOutError>([&] { SysGetLongPathName(""); }),
+            "SysGetLongPathName: Path not found: ");
   const std::string belowFile = At("Existing/file.txt/inner");
-  EXPECT_EQ(ErrorOf([&] { SysGetLongPathName(belowFile); }),
+  EXPECT_EQ(MessageOf<EInOutError>([&] { SysGetLongPathName(belowFile); }),
             "SysGetLongPathName: Path not found: " + belowFile);
 }
 
@@ -70,13 +62,14 @@ TEST_F(SysPathsTest, MadeLongFormRefusesInvalidCharactersInTheMissingPart) {
   for (const char invalid : std::string("<>:\"|\\")) {
     const std::string path = At("Existing/New") + invalid + "Folder/file.txt";
     SCOPED_TRACE(path);
-    EXPECT_EQ(ErrorOf([&] { SysMakeLongPathName(path); }),
+    EXPECT_EQ(MessageOf<EInOutError>([&] { SysMakeLongPathName(path); }),
               "SysMakeLongPathName: Path is invalid: " + path);
     const std::string inLastPart = At("Existing/new") + invalid + ".txt";
-    EXPECT_EQ(ErrorOf([&] { SysMakeLongPathName(inLastPart); }),
+    EXPECT_EQ(MessageOf<EInOutError>([&] { SysMakeLongPathName(inLastPart); }),
               "SysMakeLongPathName: Path is invalid: " + inLastPart);
   }
-  EXPECT_EQ(ErrorOf([&] { SysMakeLongPathName(""); }), "SysMakeLongPathName: Path is invalid: ");
+  EXPECT_EQ(MessageOf<EInOutError>([&] { SysMakeLongPathName(""); }),
+            "SysMakeLongPathName: Path is invalid: ");
 }
 
 TEST_F(SysPathsTest, RelativeNamesFollowTheCurrentDirectory) {
@@ -88,14 +81,14 @@ TEST_F(SysPathsTest, RelativeNamesFollowTheCurrentDirectory) {
     EXPECT_EQ(SysGetShortPathName("./file.txt"), At("Existing/file.txt"));
   }
   ScopedCurrentDir inSub(At("Existing/Sub"));
-  EXPECT_EQ(ErrorOf([] { SysGetLongPathName("file.txt"); }),
+  EXPECT_EQ(MessageOf<EInOutError>([] { SysGetLongPathName("file.txt"); }),
             "SysGetLongPathName: Path not found: file.txt");
 }
 
 TEST_F(SysPathsTest, ShortFormIsTheLongFormOfAnExistingPath) {
   EXPECT_EQ(SysGetShortPathName(At("Existing/Sub/../file.txt")), At("Existing/file.txt"));
   const std::string missing = At("Existing/New Folder");
-  EXPECT_EQ(ErrorOf([&] { SysGetShortPathName(missing); }),
+  EXPECT_EQ(MessageOf<EInOutError>([&] { SysGetShortPathName(missing); }),
             "SysGetShortPathName: Path not found: " + missing);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,14 +11,15 @@
 #include "rtl/Exception.h"
 #include "support/PubkeyTestSupport.h"
 #include "tests/support/MemoryStreams.h"
+#include "tests/support/MessageOf.h"
 
 namespace sekuvo {
 namespace {
 
-using test::ErrorOf;
 using test::KeyNumbers;
 using test::LoadDemoOfficePrivateKey;
 using test::RawPrivateOperation;
+using testing::MessageOf;
 
 const std::string kRsaError = "RSAEncr: error: function: ";
 
@@ -40,10 +42,10 @@ class DemoKey : public ::testing::Test {
     return RawPrivateOperation(privateKey_.get(), cipher);
   }
 
-  std::string DecryptError(const std::vector<uint8_t>& value) {
+  std::optional<std::string> DecryptError(const std::vector<uint8_t>& value) {
     TMemoryStream output;
-    const std::string message =
-        ErrorOf([&] { key_.Decrypt(value.data(), static_cast<int32_t>(value.size()), output); });
+    const std::optional<std::string> message = MessageOf<Exception>(
+        [&] { key_.Decrypt(value.data(), static_cast<int32_t>(value.size()), output); });
     EXPECT_EQ(output.Size(), 0);
     return message;
   }
@@ -84,7 +86,7 @@ TEST_F(DemoKey, EncryptingTheSameDataTwiceGivesDifferentCiphertexts) {
 TEST_F(DemoKey, DataLongerThanTheBlockAllowsIsRefused) {
   const std::vector<uint8_t> data(246, 1);
   TMemoryStream output;
-  EXPECT_EQ(ErrorOf([&] { key_.Encrypt(data.data(), 246, output); }),
+  EXPECT_EQ(MessageOf<Exception>([&] { key_.Encrypt(data.data(), 246, output); }),
             "Encrypt: " + kRsaError +
                 "RSA_padding_add_PKCS1_type_2, reason: data too large for key size");
   EXPECT_EQ(output.Size(), 0);
@@ -93,7 +95,7 @@ TEST_F(DemoKey, DataLongerThanTheBlockAllowsIsRefused) {
 TEST_F(DemoKey, AStreamThatTakesFewerBytesIsAnError) {
   const std::vector<uint8_t> data(24, 1);
   testing::TRefusingStream output(100);
-  EXPECT_EQ(ErrorOf([&] { key_.Encrypt(data.data(), 24, output); }),
+  EXPECT_EQ(MessageOf<Exception>([&] { key_.Encrypt(data.data(), 24, output); }),
             "Encrypt: cannot write output");
 }
 
@@ -167,16 +169,18 @@ TEST_F(DemoKey, AKeyWithAPrivateExponentIsNotUsed) {
   full.SetKey(KeyNumbers(privateKey_.get(), /*withPrivate=*/true));
   TMemoryStream output;
   const uint8_t data[1] = {1};
-  EXPECT_EQ(ErrorOf([&] { full.Encrypt(data, 1, output); }), "Encrypt: incorrect keytype");
-  EXPECT_EQ(ErrorOf([&] { full.Decrypt(data, 1, output); }), "Decrypt: incorrect keytype");
+  EXPECT_EQ(MessageOf<Exception>([&] { full.Encrypt(data, 1, output); }),
+            "Encrypt: incorrect keytype");
+  EXPECT_EQ(MessageOf<Exception>([&] { full.Decrypt(data, 1, output); }),
+            "Decrypt: incorrect keytype");
 }
 
 TEST(RsaEncryption, WithoutAKeyNothingIsEncrypted) {
   TRSAPublicKey empty;
   TMemoryStream output;
   const uint8_t data[1] = {1};
-  EXPECT_EQ(ErrorOf([&] { empty.Encrypt(data, 1, output); }), "Encrypt: no key");
-  EXPECT_EQ(ErrorOf([&] { empty.Decrypt(data, 1, output); }), "Decrypt: no key");
+  EXPECT_EQ(MessageOf<Exception>([&] { empty.Encrypt(data, 1, output); }), "Encrypt: no key");
+  EXPECT_EQ(MessageOf<Exception>([&] { empty.Decrypt(data, 1, output); }), "Decrypt: no key");
 }
 
 struct ErrorText {
@@ -192,7 +196,8 @@ TEST(RsaEncryption, ErrorTextsComeFromTheTableAndUnknownCodesAreNamedSo) {
       {99, 120, "unknown, reason: unknown"},
   };
   for (const ErrorText& c : cases) {
-    EXPECT_EQ(ErrorOf([&] { RaiseRSAError(c.function, c.reason); }), kRsaError + c.message);
+    EXPECT_EQ(MessageOf<Exception>([&] { RaiseRSAError(c.function, c.reason); }),
+              kRsaError + c.message);
   }
 }
 

@@ -6,17 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "rtl/Exception.h"
 #include "support/PubkeyTestSupport.h"
 #include "tests/support/MemoryStreams.h"
+#include "tests/support/MessageOf.h"
 #include "tests/support/SystemTimes.h"
 
 namespace sekuvo {
 namespace {
 
 using test::BigNumFromHex;
-using test::ErrorOf;
 using test::UpperHex;
 using testing::ContentOf;
+using testing::MessageOf;
 using testing::StreamOf;
 
 std::string Sha1Hex(const std::vector<uint8_t>& data) {
@@ -57,7 +59,7 @@ std::string KeyXml(const std::string& children) { return BigNumXml("RSAPublicKey
 std::string LoadError(const std::string& xml) {
   TRSAPublicKey key;
   auto stream = StreamOf(xml);
-  return ErrorOf([&] { key.LoadFromStream(*stream); });
+  return MessageOf<Exception>([&] { key.LoadFromStream(*stream); }).value_or("no error");
 }
 
 struct LoadCase {
@@ -214,9 +216,9 @@ TEST(KeyIdentifier, AnExponentOfMoreThanFourBytesCountsAsFFFFFFFF) {
 
 TEST(KeyIdentifier, NeedsAKeyWithAModulus) {
   TRSAPublicKey key;
-  EXPECT_EQ(ErrorOf([&] { key.Sha1Id(); }), "Sha1Id: No key");
+  EXPECT_EQ(MessageOf<Exception>([&] { key.Sha1Id(); }), "Sha1Id: No key");
   key.SetKey(std::make_unique<TRSAKey>());
-  EXPECT_EQ(ErrorOf([&] { key.Sha1Id(); }), "Sha1Id: conversion problem");
+  EXPECT_EQ(MessageOf<Exception>([&] { key.Sha1Id(); }), "Sha1Id: conversion problem");
 }
 
 TEST(KeyXml, SavingAKeyWithoutATimeWritesTheCurrentTimeAtEvenSeconds) {
@@ -236,7 +238,8 @@ TEST(KeyXml, LoadingIntoABorrowedKeyIsRefused) {
   TRSAPublicKey key;
   key.BorrowKey(borrowed);
   auto stream = StreamOf(KeyXml(ModulusOfBits(2048) + kExponent));
-  EXPECT_EQ(ErrorOf([&] { key.LoadFromStream(*stream); }), "LoadFromStream: RSAKey not owned");
+  EXPECT_EQ(MessageOf<Exception>([&] { key.LoadFromStream(*stream); }),
+            "LoadFromStream: RSAKey not owned");
   key.Clear();
   EXPECT_EQ(key.Key(), &borrowed);
 }
@@ -257,8 +260,8 @@ TEST(XmlBigNum, WithoutLineBreaksTheBlockIsOneLine) {
 TEST(XmlBigNum, WithoutANumberThereIsNothingToCountOrWrite) {
   TXMLBigNum xml;
   TMemoryStream stream;
-  EXPECT_EQ(ErrorOf([&] { xml.NumBits(); }), "BigNum not allocated");
-  EXPECT_EQ(ErrorOf([&] { xml.SaveToStream(stream); }), "BigNum not allocated");
+  EXPECT_EQ(MessageOf<Exception>([&] { xml.NumBits(); }), "BigNum not allocated");
+  EXPECT_EQ(MessageOf<Exception>([&] { xml.SaveToStream(stream); }), "BigNum not allocated");
   EXPECT_EQ(stream.Size(), 0);
 }
 

@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "rtl/Exception.h"
+#include "tests/support/MessageOf.h"
 
 namespace sekuvo {
 namespace {
 
 using TBlock = std::array<uint8_t, 16>;
+using testing::MessageOf;
 
 TBlock Md5(const std::vector<uint8_t>& data) {
   TBlock digest{};
@@ -44,7 +46,7 @@ std::vector<uint8_t> Concat(std::initializer_list<std::pair<TBlock, size_t>> pie
 }
 
 // A generator with a known pool, so that its blocks can be recomputed.
-class KnownPool : public testing::Test {
+class KnownPool : public ::testing::Test {
  protected:
   void SetUp() override {
     handle_ = RandomCreate();
@@ -102,12 +104,7 @@ TEST(RandomGenerator, ANilHandleIsRefused) {
   uint8_t byte = 0;
   for (const auto& use : {std::function<void()>([&] { RandomBytes(none, &byte, 1); }),
                           std::function<void()>([&] { RandomAddSeed(none, &byte, 1); })}) {
-    try {
-      use();
-      FAIL();
-    } catch (const Exception& error) {
-      EXPECT_EQ(error.Message(), "Random: handle is not assigned");
-    }
+    EXPECT_EQ(MessageOf<Exception>(use), "Random: handle is not assigned");
   }
 }
 
@@ -119,7 +116,7 @@ TEST(RandomGenerator, FreeLeavesTheHandleNilAndANilHandleAlone) {
 }
 
 // The operating system's random source, replaced for one test.
-class SystemSource : public testing::Test {
+class SystemSource : public ::testing::Test {
  protected:
   void TearDown() override { SetSystemRandomSource(previous_); }
   void Use(TSystemRandomSource source) { previous_ = SetSystemRandomSource(source); }
@@ -145,12 +142,8 @@ TEST_F(SystemSource, EverySeedingMixesInAtLeast32BytesOfIt) {
 
 TEST_F(SystemSource, AFailingSourceMakesCreationFail) {
   Use([](std::span<uint8_t>) { return false; });
-  try {
-    RandomCreate();
-    FAIL() << "a generator was seeded without the system's random source";
-  } catch (const Exception& error) {
-    EXPECT_EQ(error.Message(), "Random: the system's random source failed");
-  }
+  EXPECT_EQ(MessageOf<Exception>([] { RandomCreate(); }),
+            "Random: the system's random source failed");
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "os/Resources.h"
+#include "rtl/Exception.h"
 #include "support/PubkeyTestSupport.h"
 #include "tests/support/MemoryStreams.h"
+#include "tests/support/MessageOf.h"
 
 namespace sekuvo {
 namespace {
@@ -35,7 +37,8 @@ TEST(OwnResource, AMissingResourceIsAnError) {
 TEST(OwnResource, AStreamThatTakesFewerBytesIsAnError) {
   const TWin32CustomResource resource("#101", "PUBKEY");
   testing::TRefusingStream stream(10);
-  EXPECT_EQ(test::ErrorOf([&] { resource.SaveToStream(stream); }), "Some data not written");
+  EXPECT_EQ(testing::MessageOf<Exception>([&] { resource.SaveToStream(stream); }),
+            "Some data not written");
 }
 
 }  // namespace

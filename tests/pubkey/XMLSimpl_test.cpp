@@ -1,5 +1,6 @@
 #include "pubkey/XMLSimpl.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -7,10 +8,12 @@
 
 #include "support/PubkeyTestSupport.h"
 #include "tests/support/MemoryStreams.h"
+#include "tests/support/MessageOf.h"
 
 namespace sekuvo {
 namespace {
 
+using testing::MessageOf;
 using testing::StreamOf;
 
 // The tree as one line: name=value for a text element, name(children...) otherwise.
@@ -64,12 +67,8 @@ class XmlReaderRefuses : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(XmlReaderRefuses, WithNodeNamePositionAndReason) {
   auto stream = StreamOf(GetParam().input);
-  try {
-    TSimpleXMLNode document(*stream);
-    FAIL() << "accepted " << GetParam().input;
-  } catch (const ESimpleXMLParser& error) {
-    EXPECT_EQ(error.Message(), GetParam().message);
-  }
+  EXPECT_EQ(MessageOf<ESimpleXMLParser>([&] { TSimpleXMLNode document(*stream); }),
+            GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -141,12 +140,8 @@ TEST(XmlReader, RefusesNestingDeeperThanTheLimitInsteadOfExhaustingTheStack) {
   std::string deep;
   for (int i = 0; i < 100000; ++i) deep += "<a>";
   auto stream = StreamOf(deep);
-  try {
-    TSimpleXMLNode document(*stream);
-    FAIL();
-  } catch (const ESimpleXMLParser& error) {
-    EXPECT_NE(error.Message().find("nested too deeply"), std::string::npos);
-  }
+  EXPECT_THAT(MessageOf<ESimpleXMLParser>([&] { TSimpleXMLNode document(*stream); }),
+              ::testing::Optional(::testing::HasSubstr("nested too deeply")));
 
   std::string nested, closing;
   for (int i = 0; i < 200; ++i) {
@@ -165,12 +160,8 @@ class TRaisingStream : public TMemoryStream {
 
 TEST(XmlReader, AStreamThatRaisesOnReadEndsTheDocument) {
   TRaisingStream stream;
-  try {
-    TSimpleXMLNode document(stream);
-    FAIL();
-  } catch (const ESimpleXMLParser& error) {
-    EXPECT_EQ(error.Message(), "SimpleXMLParser: : 0: TSimpleXMLNode: not a valid XML doc element");
-  }
+  EXPECT_EQ(MessageOf<ESimpleXMLParser>([&] { TSimpleXMLNode document(stream); }),
+            "SimpleXMLParser: : 0: TSimpleXMLNode: not a valid XML doc element");
 }
 
 TEST(XmlWriters, BuildTagsWithoutEscapingTheName) {

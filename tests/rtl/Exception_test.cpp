@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "os/Errors.h"
+#include "tests/support/MessageOf.h"
 
 namespace sekuvo {
 namespace {
@@ -21,12 +22,8 @@ TEST(OSErrorTest, CarriesTheCodeAndTheSystemText) {
 TEST(OSErrorTest, CodeWithoutTextGetsTheGeneralMessage) {
   constexpr uint32_t kUnknown = 0x7654321;
   ASSERT_EQ(os::SystemErrorText(kUnknown), "");
-  try {
-    RaiseOSError(kUnknown);
-    FAIL() << "no exception";
-  } catch (const EOSError& e) {
-    EXPECT_EQ(e.Message(), "System Error.  Code: 124076833.");
-  }
+  EXPECT_EQ(testing::MessageOf<EOSError>([] { RaiseOSError(kUnknown); }),
+            "System Error.  Code: 124076833.");
 }
 
 TEST(OSErrorTest, LastErrorIsTheThreadsLastError) {

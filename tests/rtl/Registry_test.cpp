@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "tests/rtl/support/StringListTexts.h"
+#include "tests/support/MessageOf.h"
 #include "tests/support/RegistryTesting.h"
 
 namespace sekuvo {
 namespace {
 
 using Names = std::vector<std::string>;
+using testing::MessageOf;
 using testing::TextsOf;
 
 constexpr const char* kVersionKey = "Software\\Zebhuis\\Sekuvo\\1.0";
@@ -142,12 +144,7 @@ TEST_F(TRegistryTest, FailedAccessesRaiseWithTheClassLibrarysMessages) {
   ASSERT_TRUE(registry_.OpenKeyReadOnly(kVersionKey));
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.what);
-    try {
-      c.access(registry_);
-      ADD_FAILURE() << "no exception";
-    } catch (const ERegistryException& e) {
-      EXPECT_EQ(e.Message(), c.message);
-    }
+    EXPECT_EQ(MessageOf<ERegistryException>([&] { c.access(registry_); }), c.message);
   }
   EXPECT_FALSE(registry_.DeleteValue("Text"));  // read-only
   EXPECT_EQ(registry_.ReadString("Text"), "1");

@@ -5,12 +5,14 @@
 
 #include "rtl/Classes.h"
 #include "tests/rtl/support/StringListTexts.h"
+#include "tests/support/MessageOf.h"
 
 namespace sekuvo {
 namespace {
 
 using Texts = std::vector<std::string>;
 
+using testing::MessageOf;
 using testing::TextsOf;
 
 void AddAll(TStringList& list, const Texts& texts) {
@@ -118,12 +120,7 @@ TEST(TStringListTest, ObjectsNotOwnedStayAlive) {
 TEST(TStringListTest, IndexOutsideTheListRaises) {
   TStringList list;
   AddAll(list, {"one", "two"});
-  try {
-    list.Strings(2);
-    FAIL() << "no exception";
-  } catch (const EListError& e) {
-    EXPECT_EQ(e.Message(), "List index out of bounds (2)");
-  }
+  EXPECT_EQ(MessageOf<EListError>([&] { list.Strings(2); }), "List index out of bounds (2)");
   EXPECT_THROW(list.Strings(-1), EListError);
   EXPECT_THROW(list.Delete(2), EListError);
   EXPECT_THROW(list.Exchange(0, 5), EListError);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rtl/Exception.h"
+#include "tests/support/MessageOf.h"
 #include "tests/support/ScratchDir.h"
 
 namespace sekuvo {
@@ -70,13 +71,8 @@ TEST(FormatTest, MismatchedOrMissingArgumentsRaise) {
       {"%q", {1}, nullptr},      {"trailing %", {}, nullptr}, {"%2:s", {"a", "b"}, nullptr},
   };
   for (const FormatCase& c : cases) {
-    try {
-      FormatWith(c.pattern, c.args);
-      ADD_FAILURE() << "no exception for " << c.pattern;
-    } catch (const EConvertError& e) {
-      EXPECT_EQ(e.Message(),
-                std::string("Format '") + c.pattern + "' invalid or incompatible with argument");
-    }
+    EXPECT_EQ(testing::MessageOf<EConvertError>([&] { FormatWith(c.pattern, c.args); }),
+              std::string("Format '") + c.pattern + "' invalid or incompatible with argument");
   }
 }
 

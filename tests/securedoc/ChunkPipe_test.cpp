@@ -7,10 +7,12 @@
 
 #include "rtl/Exception.h"
 #include "support/TestStreams.h"
+#include "tests/support/MessageOf.h"
 
 namespace sekuvo {
 namespace {
 
+using testing::MessageOf;
 using testing::PatternBytes;
 
 constexpr size_t kChunk = 1000;
@@ -53,13 +55,13 @@ TEST(ChunkPipeline, AFailureOfTheTransformReachesTheWriterUnchanged) {
       },
       [](const uint8_t*, size_t) {}, kChunk, 2);
   const std::string input = PatternBytes(20 * kChunk);
-  try {
-    for (size_t at = 0; at < input.size(); at += kChunk) pipeline.Write(Bytes(input) + at, kChunk);
-    pipeline.Drain();
-    FAIL() << "no exception";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "cipher broke");
-  }
+  EXPECT_EQ(MessageOf<Exception>([&] {
+              for (size_t at = 0; at < input.size(); at += kChunk) {
+                pipeline.Write(Bytes(input) + at, kChunk);
+              }
+              pipeline.Drain();
+            }),
+            "cipher broke");
   EXPECT_EQ(transformed, 3) << "the worker went on after its failure";
 }
 
@@ -70,15 +72,13 @@ TEST(ChunkPipeline, AFailingOutputLeavesAPipelineThatStopsWhenDestroyed) {
     TChunkPipeline pipeline([&](TSecureBytes&) { ++transformed; },
                             [](const uint8_t*, size_t) { throw Exception("disk full"); }, kChunk,
                             4);
-    try {
-      for (size_t at = 0; at < input.size(); at += kChunk) {
-        pipeline.Write(Bytes(input) + at, kChunk);
-      }
-      pipeline.Drain();
-      FAIL() << "no exception";
-    } catch (const Exception& e) {
-      EXPECT_EQ(e.Message(), "disk full");
-    }
+    EXPECT_EQ(MessageOf<Exception>([&] {
+                for (size_t at = 0; at < input.size(); at += kChunk) {
+                  pipeline.Write(Bytes(input) + at, kChunk);
+                }
+                pipeline.Drain();
+              }),
+              "disk full");
   }
   EXPECT_LE(transformed, 5) << "more chunks on their way than allowed";
 }

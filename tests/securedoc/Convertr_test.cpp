@@ -1,5 +1,6 @@
 #include "securedoc/Convertr.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "support/DocumentParts.h"
 #include "support/Ede3Reference.h"
 #include "support/TestStreams.h"
+#include "tests/support/MessageOf.h"
 #include "tests/support/SystemTimes.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/TestReceiver.h"
@@ -26,6 +28,7 @@ namespace {
 using testing::ContentOf;
 using testing::DecodeBase64;
 using testing::Fill;
+using testing::MessageOf;
 using testing::PatternBytes;
 using testing::SplitCrLf;
 using testing::TemporaryFiles;
@@ -249,24 +252,16 @@ TEST_F(DocCoderTest, TargetThatRefusesALineFailsTheDocument) {
   TRefusingStream target(100);
   const TSekudocDocFields fields = ExampleFields();
   TSekudocDocCoder coder(fields, target, key_);
-  try {
-    coder.CopyFrom(source, -1);
-    FAIL() << "no exception";
-  } catch (const EOutputBuffer& e) {
-    EXPECT_EQ(e.Message(), "In outputbuffer: TSekudocDocCoder: some output not written");
-  }
+  EXPECT_EQ(MessageOf<EOutputBuffer>([&] { coder.CopyFrom(source, -1); }),
+            "In outputbuffer: TSekudocDocCoder: some output not written");
 }
 
 TEST_F(DocCoderTest, KeyWithoutNumbersIsRefused) {
   TMemoryStream target;
   TRSAPublicKey empty;
   const TSekudocDocFields fields = ExampleFields();
-  try {
-    TSekudocDocCoder coder(fields, target, empty);
-    FAIL() << "no exception";
-  } catch (const ESekudocConvertor& e) {
-    EXPECT_EQ(e.Message(), "Public Key not loaded");
-  }
+  EXPECT_EQ(MessageOf<ESekudocConvertor>([&] { TSekudocDocCoder coder(fields, target, empty); }),
+            "Public Key not loaded");
 }
 
 TEST_F(DocCoderTest, UnfinishedCoderWritesNothingMoreWhenDestroyed) {
@@ -422,12 +417,8 @@ TEST_F(ConverterTest, UnreadableKeyFileFailsBeforeAnyOutput) {
   TMemoryStream keyFile;
   Fill(keyFile, "<RSAPrivateKey><modulus>1</modulus></RSAPrivateKey>");
   auto converter = MakeConverter();
-  try {
-    converter->LoadPublicKey(&keyFile);
-    FAIL() << "no exception";
-  } catch (const ESekudocConvertor& e) {
-    EXPECT_EQ(e.Message().rfind("Public Key not loadable: ", 0), 0u) << e.Message();
-  }
+  EXPECT_THAT(MessageOf<ESekudocConvertor>([&] { converter->LoadPublicKey(&keyFile); }),
+              ::testing::Optional(::testing::StartsWith("Public Key not loadable: ")));
   EXPECT_EQ(converter->Key(), nullptr);
   EXPECT_EQ(output_.Size(), 0);
 }
@@ -462,12 +453,7 @@ TEST_P(ConverterOutputTest, OutputThatTakesFewerBytesFailsTheRun) {
   }
   TRefusingStream output(limit);
   TSekudocConvertor converter(input_, output, 0, 0, 0);
-  try {
-    converter.Convert();
-    FAIL() << "no exception";
-  } catch (const ESekudocConvertor& e) {
-    EXPECT_EQ(e.Message(), c.message);
-  }
+  EXPECT_EQ(MessageOf<ESekudocConvertor>([&] { converter.Convert(); }), c.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -486,12 +472,9 @@ TEST_F(ConverterTest, FailingInputFailsTheRunWithItsMessage) {
     TFailingSource input(PatternBytes(1000000), goodBytes, "questionnaire unreadable");
     TMemoryStream output;
     TSekudocConvertor converter(input, output, 0, 0, 0);
-    try {
-      converter.Convert();
-      ADD_FAILURE() << "no exception after " << goodBytes;
-    } catch (const ESekudocConvertor& e) {
-      EXPECT_EQ(e.Message(), "In outputbuffer: questionnaire unreadable") << goodBytes;
-    }
+    EXPECT_EQ(MessageOf<ESekudocConvertor>([&] { converter.Convert(); }),
+              "In outputbuffer: questionnaire unreadable")
+        << goodBytes;
   }
 }
 

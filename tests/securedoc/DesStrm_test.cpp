@@ -7,6 +7,7 @@
 
 #include "support/Ede3Reference.h"
 #include "support/TestStreams.h"
+#include "tests/support/MessageOf.h"
 
 namespace sekuvo {
 namespace {
@@ -14,6 +15,7 @@ namespace {
 using testing::ContentOf;
 using testing::Fill;
 using testing::FromHex;
+using testing::MessageOf;
 using testing::PatternBytes;
 using testing::TRefusingStream;
 
@@ -90,12 +92,9 @@ TEST(DESKeyTest, WrongParityAndWeakKeysAreRefused) {
   };
   for (const char* hex : kRefused) {
     TDESKey key(false);
-    try {
-      key.SetKey(KeySpan(FromHex(hex)));
-      ADD_FAILURE() << hex << " accepted";
-    } catch (const EDESCryptoOutput& e) {
-      EXPECT_EQ(e.Message(), "Invalid DES key") << hex;
-    }
+    EXPECT_EQ(MessageOf<EDESCryptoOutput>([&] { key.SetKey(KeySpan(FromHex(hex))); }),
+              "Invalid DES key")
+        << hex;
   }
 }
 
@@ -120,12 +119,8 @@ TEST(DESKeyTest, RefusedKeyAlsoStopsTheCipher) {
   TDESEde3CbcCryptoOutput stage(true, target);
   stage.SetEncrypt(true);
   EXPECT_THROW(stage.Keys().Key2().SetKey(KeySpan(FromHex("0101010101010101"))), EDESCryptoOutput);
-  try {
-    stage.CopyFrom(source, -1);
-    FAIL() << "no exception";
-  } catch (const EOutputBuffer& e) {
-    EXPECT_EQ(e.Message(), "In outputbuffer: Invalid DES key");
-  }
+  EXPECT_EQ(MessageOf<EOutputBuffer>([&] { stage.CopyFrom(source, -1); }),
+            "In outputbuffer: Invalid DES key");
 }
 
 TEST(DESKeyTest, BundleIsWrittenK1K2K3) {
@@ -285,12 +280,7 @@ TEST_P(KeyChangeTest, KeySetBetweenPassesCountsFromTheNextPass) {
   }
   stage.Write(plain.data() + first.size(), 96);
   if (c.refused) {
-    try {
-      stage.Flush(true);
-      FAIL() << "no exception";
-    } catch (const EDESCryptoOutput& e) {
-      EXPECT_EQ(e.Message(), "Invalid DES key");
-    }
+    EXPECT_EQ(MessageOf<EDESCryptoOutput>([&] { stage.Flush(true); }), "Invalid DES key");
     return;
   }
   stage.Flush(true);
@@ -336,12 +326,7 @@ TEST(TDESEde3CbcCryptoOutputTest, DecipheringRefusesAPartialBlock) {
   TDESEde3CbcCryptoOutput reader(true, back);
   SetKeys(reader.Keys(), kTdeaKeys);
   reader.Write(cipher.data(), static_cast<int32_t>(cipher.size()));
-  try {
-    reader.Flush(true);
-    FAIL() << "no exception";
-  } catch (const EDESCryptoOutput& e) {
-    EXPECT_EQ(e.Message(), "Invalid input or wrong key");
-  }
+  EXPECT_EQ(MessageOf<EDESCryptoOutput>([&] { reader.Flush(true); }), "Invalid input or wrong key");
 }
 
 TEST(TDESEde3CbcCryptoOutputTest, DecipheringRefusesAFinalCountOfEightOrMore) {
@@ -352,12 +337,7 @@ TEST(TDESEde3CbcCryptoOutputTest, DecipheringRefusesAFinalCountOfEightOrMore) {
   TDESEde3CbcCryptoOutput reader(true, back);
   SetKeys(reader.Keys(), kTdeaKeys);
   reader.Write(cipher.data(), static_cast<int32_t>(cipher.size()));
-  try {
-    reader.Flush(true);
-    FAIL() << "no exception";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "Invalid input or wrong key[s]");
-  }
+  EXPECT_EQ(MessageOf<Exception>([&] { reader.Flush(true); }), "Invalid input or wrong key[s]");
 }
 
 struct ShortTargetCase {
@@ -382,12 +362,7 @@ TEST_P(ShortTargetTest, TargetTakingFewerBytesFailsTheStage) {
   stage->SetEncrypt(true);
   const std::string plain = PatternBytes(100);
   stage->Write(plain.data(), 100);
-  try {
-    stage->Flush(true);
-    FAIL() << "no exception";
-  } catch (const EDESCryptoOutput& e) {
-    EXPECT_EQ(e.Message(), "Some output not written");
-  }
+  EXPECT_EQ(MessageOf<EDESCryptoOutput>([&] { stage->Flush(true); }), "Some output not written");
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, ShortTargetTest,

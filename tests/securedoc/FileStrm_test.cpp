@@ -1,5 +1,6 @@
 #include "securedoc/FileStrm.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,11 +10,13 @@
 
 #include "os/Files.h"
 #include "support/TestStreams.h"
+#include "tests/support/MessageOf.h"
 #include "tests/support/TestHome.h"
 
 namespace sekuvo {
 namespace {
 
+using testing::MessageOf;
 using testing::PatternBytes;
 using testing::TemporaryFiles;
 using testing::TestHome;
@@ -113,16 +116,10 @@ TEST_F(FileStreamTest, FailingFlushKeepsTheBytesThatWereNotWritten) {
   TCountingStream<TBufferedFileStream> stream(path, famCreate, fsmExclusive, 16);
   stream.acceptAtMost = 6;
   stream.Write("abcdefghij", 10);
-  try {
-    stream.Flush();
-    FAIL() << "no exception";
-  } catch (const EInOutError& e) {
-    EXPECT_EQ(e.Message().rfind("TBufferedFileStream: Flush failed. Het bestand \"" + path +
-                                    "\" kan niet worden geschreven: ",
-                                0),
-              0u)
-        << e.Message();
-  }
+  EXPECT_THAT(MessageOf<EInOutError>([&] { stream.Flush(); }),
+              ::testing::Optional(
+                  ::testing::StartsWith("TBufferedFileStream: Flush failed. Het bestand \"" + path +
+                                        "\" kan niet worden geschreven: ")));
   EXPECT_EQ(stream.Waiting(), 4);
   stream.acceptAtMost = -1;
   EXPECT_EQ(stream.Flush(), 4);

@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "support/TestStreams.h"
+#include "tests/support/MessageOf.h"
 
 namespace sekuvo {
 namespace {
 
 using testing::ContentOf;
 using testing::Fill;
+using testing::MessageOf;
 using testing::PatternBytes;
 using testing::TFailingSource;
 using testing::TRefusingStream;
@@ -229,13 +231,8 @@ TEST_P(CopyFromFailureTest, SurfacesAsEOutputBufferWithTheInnerMessage) {
   TMemoryStream target;
   TRecordingStage stage(1000, target);
   stage.failInStep = c.failInStep;
-  try {
-    stage.CopyFrom(source, -1);
-    FAIL() << "no exception";
-  } catch (const EOutputBuffer& e) {
-    EXPECT_EQ(e.Message(),
-              std::string("In outputbuffer: ") + (sourceFails ? "read failed" : "step failed"));
-  }
+  EXPECT_EQ(MessageOf<EOutputBuffer>([&] { stage.CopyFrom(source, -1); }),
+            std::string("In outputbuffer: ") + (sourceFails ? "read failed" : "step failed"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, CopyFromFailureTest,

@@ -11,6 +11,7 @@
 
 #include "securedoc/Convertr.h"
 #include "support/TestStreams.h"
+#include "tests/support/MessageOf.h"
 #include "tests/support/TestHome.h"
 
 namespace sekuvo {
@@ -40,12 +41,8 @@ class SecuredByTheConverter : public ::testing::Test {
 
   std::string Error(const std::string& secured, EVP_PKEY* key = nullptr,
                     std::optional<std::string_view> expected = std::nullopt) {
-    try {
-      OpenSecuredText(secured, key, expected);
-    } catch (const TReceiveError& error) {
-      return error.what();
-    }
-    return "no error";
+    return testing::MessageOf<TReceiveError>([&] { OpenSecuredText(secured, key, expected); })
+        .value_or("no error");
   }
 
   testing::TestHome home_;

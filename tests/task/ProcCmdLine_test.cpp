@@ -1,12 +1,15 @@
 #include "task/ProcCmdLine.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "task/ComdLine.h"
 #include "task/SKVParms.h"
+#include "tests/support/MessageOf.h"
 #include "tests/support/ScratchDir.h"
 
 namespace sekuvo {
@@ -110,18 +113,14 @@ TEST(CommandLineFromArguments, WhatTheParserReadsFromTheArguments) {
     SCOPED_TRACE(commandLine);
     TCommandLineParameters parser;
     for (const TCmdParamCfg& row : ParamTable()) parser.KnownNames().Add(row.Name);
-    std::string error;
-    try {
-      parser.Parse(commandLine);
-    } catch (const ECommandLineParameters& raised) {
-      error = raised.Message();
-    }
+    const std::optional<std::string> error =
+        testing::MessageOf<ECommandLineParameters>([&] { parser.Parse(commandLine); });
     if (argumentCase.error.empty()) {
-      EXPECT_EQ(error, "");
+      EXPECT_EQ(error, std::nullopt);
       EXPECT_EQ(ItemsAfterTheProgram(parser), argumentCase.items);
       EXPECT_EQ(parser.Strings(0), "0=" + std::string(kProgram));
     } else {
-      EXPECT_EQ(error.substr(0, argumentCase.error.size()), argumentCase.error);
+      EXPECT_THAT(error, ::testing::Optional(::testing::StartsWith(argumentCase.error)));
     }
   }
 }

@@ -16,6 +16,7 @@
 #include "os/Errors.h"
 #include "os/Files.h"
 #include "platform/ProgramBanner.h"
+#include "tests/support/MessageOf.h"
 #include "tests/support/TestHome.h"
 
 namespace sekuvo {
@@ -23,6 +24,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::MatchesRegex;
+using testing::MessageOf;
 using testing::ScopedCurrentDir;
 using testing::ScopedEnv;
 using testing::ScratchDir;
@@ -218,12 +220,8 @@ TEST_F(SessionLogTest, SecondStartIsRefused) {
   std::string fileName = dir_.At("logs/run.log");
   SetLogLineFileName(fileName, "");
   std::string other = dir_.At("logs/other.log");
-  try {
-    SetLogLineFileName(other, "");
-    FAIL() << "no error raised";
-  } catch (const ESKVLog& e) {
-    EXPECT_EQ(e.Message(), "SKVLog.SetLogLineFileName called more than once");
-  }
+  EXPECT_EQ(MessageOf<ESKVLog>([&] { SetLogLineFileName(other, ""); }),
+            "SKVLog.SetLogLineFileName called more than once");
   EXPECT_FALSE(std::filesystem::exists(other));
 }
 

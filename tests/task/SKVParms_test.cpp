@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "os/Files.h"
+#include "tests/support/LogLines.h"
+#include "tests/support/MessageOf.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/task/support/TaskTestHome.h"
 
@@ -14,6 +16,7 @@ namespace sekuvo {
 namespace {
 
 using ::testing::HasSubstr;
+using testing::MessageOf;
 using testing::TaskTestHome;
 
 class Parameters : public ::testing::Test {
@@ -28,12 +31,8 @@ class Parameters : public ::testing::Test {
   // The message of the error reading `commandLine` raises.
   std::string ReadError(const std::string& commandLine) {
     TTaskParameters parameters(commandLine, home_.ProgramFile());
-    try {
-      parameters.ReadParameters();
-    } catch (const ETaskParametersError& error) {
-      return error.Message();
-    }
-    return "(no error)";
+    return MessageOf<ETaskParametersError>([&] { parameters.ReadParameters(); })
+        .value_or("(no error)");
   }
 
   TaskTestHome home_;
@@ -198,25 +197,40 @@ TEST_F(Parameters, ValidationErrors) {
   };
   for (const ValidationCase& validation : cases) {
     TTaskParameters parameters = Read(validation.arguments);
-    try {
-      parameters.ValidateParameters(false);
-      ADD_FAILURE() << "no error for " << validation.arguments;
-    } catch (const ETaskParametersError& error) {
-      EXPECT_EQ(error.Message(), validation.message);
-    }
+    EXPECT_EQ(MessageOf<ETaskParametersError>([&] { parameters.ValidateParameters(false); }),
+              validation.message)
+        << validation.arguments;
   }
 
   TTaskParameters noAddress = Read("\"" + q + "\"");
   noAddress.AddressRecipient.clear();
   EXPECT_NO_THROW(noAddress.ValidateParameters(false));
-  try {
-    noAddress.ValidateParameters(true);
-    ADD_FAILURE() << "no error without an address";
-  } catch (const ETaskParametersError& error) {
-    EXPECT_EQ(error.Message(),
-              "De parameter AddressRecipient is niet gespecificeerd.\r\n"
-              "Vul eerst het e-mailadres van de bestemming in.");
+  EXPECT_EQ(MessageOf<ETaskParametersError>([&] { noAddress.ValidateParameters(true); }),
+            "De parameter AddressRecipient is niet gespecificeerd.\r\n"
+            "Vul eerst het e-mailadres van de bestemming in.");
+}
+
+// A file name that does not resolve is logged as an error before the run is refused.
+TEST_F(Parameters, UnresolvedFileNamesAreLogged) {
+  const std::string log = home_.At("data/sekuvo.log");
+  Read("/LogFile:" + log);
+  const std::string status = home_.At("geen/status.ini");
+  const std::string key = home_.At("data/geen.key");
+  const std::string questionnaire = home_.At("data/weg.xml");
+  const std::string secured = home_.At("geen/uit.txt");
+  for (const std::string& arguments :
+       {"/ResultIniFile:" + status, "/KeyFile:" + key, "/FileToSecure:" + questionnaire,
+        "/XportFileToSend:" + secured}) {
+    TTaskParameters parameters = Read(arguments);
+    EXPECT_THROW(parameters.ValidateParameters(false), ETaskParametersError) << arguments;
   }
+  const std::vector<std::string> messages = testing::LogMessages(home_.ReadFile("data/sekuvo.log"));
+  EXPECT_THAT(messages, ::testing::IsSupersetOf({
+                            "Error: path for ResultIniFile \"" + status + "\" does not exist",
+                            "Error: KeyFile \"" + key + "\" is not found",
+                            "Error: FileToSecure \"" + questionnaire + "\" is not found",
+                            "Error: path for XportFileToSend \"" + secured + "\" does not exist",
+                        }));
 }
 
 TEST_F(Parameters, TheKeyFileBesideTheProgram) {
@@ -239,13 +253,10 @@ TEST_F(Parameters, SetFileToSecure) {
   EXPECT_EQ(parameters.FileToSecure, q);
   parameters.SetFileToSecure("");
   EXPECT_EQ(parameters.FileToSecure, "");
-  try {
-    parameters.SetFileToSecure(home_.At("data/weg.xml"));
-    ADD_FAILURE() << "no error for a missing file";
-  } catch (const ETaskParametersError& error) {
-    EXPECT_EQ(error.Message(), "De bestandsnaam van de ingevulde vragenlijst \"" +
-                                   home_.At("data/weg.xml") + "\" is niet bruikbaar.");
-  }
+  EXPECT_EQ(MessageOf<ETaskParametersError>(
+                [&] { parameters.SetFileToSecure(home_.At("data/weg.xml")); }),
+            "De bestandsnaam van de ingevulde vragenlijst \"" + home_.At("data/weg.xml") +
+                "\" is niet bruikbaar.");
 }
 
 TEST_F(Parameters, SaveDirectory) {

@@ -5,10 +5,12 @@
 #include <QTest>
 #include <QWidget>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "os/System.h"
+#include "tests/support/MessageOf.h"
 #include "tests/ui/support/UiTesting.h"
 #include "ui/WindowTexts.h"
 
@@ -59,23 +61,15 @@ class FileDropTest : public QObject {
 
   void anOwnerMustBeAWidget() {
     QObject notAWidget;
-    try {
-      TFileDrop drop(&notAWidget);
-      QFAIL("a drop target was attached to an object that is no widget");
-    } catch (const EFileDrop& error) {
-      QCOMPARE(error.Message(), std::string("Owner isn't created TWinControl"));
-    }
+    QCOMPARE(MessageOf<EFileDrop>([&] { TFileDrop drop(&notAWidget); }),
+             std::optional<std::string>("Owner isn't created TWinControl"));
   }
 
   void anOwnerTakesOneDropTarget() {
     DropWindow window;
     TFileDrop first(&window);
-    try {
-      TFileDrop second(&window);
-      QFAIL("a second drop target was attached");
-    } catch (const EFileDrop& error) {
-      QCOMPARE(error.Message(), std::string("Owner already contains TFileDrop"));
-    }
+    QCOMPARE(MessageOf<EFileDrop>([&] { TFileDrop second(&window); }),
+             std::optional<std::string>("Owner already contains TFileDrop"));
   }
 
   void pathsAreHandedOnAsTheSettingsSay_data() {

@@ -7,8 +7,6 @@
 
 #include <stdexcept>
 
-#include "rtl/Exception.h"
-
 namespace sekuvo::test {
 namespace {
 
@@ -75,15 +73,6 @@ std::vector<uint8_t> RawPrivateOperation(EVP_PKEY* key, const std::vector<uint8_
   }
   result.resize(length);
   return result;
-}
-
-std::string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Exception& error) {
-    return error.Message();
-  }
-  return "no error";
 }
 
 }  // namespace sekuvo::test

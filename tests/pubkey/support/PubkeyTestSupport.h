@@ -5,7 +5,6 @@
 #include <openssl/evp.h>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,8 +24,5 @@ std::unique_ptr<TRSAKey> KeyNumbers(EVP_PKEY* key, bool withPrivate = false);
 
 // value^d mod n through OpenSSL (RSA without padding): k bytes in, k bytes out.
 std::vector<uint8_t> RawPrivateOperation(EVP_PKEY* key, const std::vector<uint8_t>& value);
-
-// The message of the Exception that `action` raises, or "no error".
-std::string ErrorOf(const std::function<void()>& action);
 
 }  // namespace sekuvo::test

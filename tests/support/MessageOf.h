@@ -1,0 +1,24 @@
+// The message of the error a call raises, for tests that check what an error says.
+#pragma once
+
+#include <concepts>
+#include <exception>
+#include <optional>
+#include <string>
+
+namespace sekuvo::testing {
+
+// The message of the `E` that `call` raises, or no message when it returns: compared with the
+// expected text, a call that raised nothing fails the test and shows "(nullopt)". An error of
+// another type is not caught, so the test fails with that error.
+template <std::derived_from<std::exception> E, typename Call>
+std::optional<std::string> MessageOf(Call&& call) {
+  try {
+    call();
+  } catch (const E& error) {
+    return error.what();
+  }
+  return std::nullopt;
+}
+
+}  // namespace sekuvo::testing
