@@ -1,6 +1,7 @@
 #include "rtl/IniFiles.h"
 
 #include <limits>
+#include <optional>
 
 #include "os/Errors.h"
 #include "os/Files.h"
@@ -8,8 +9,6 @@
 
 namespace sekuvo {
 namespace {
-
-constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 std::vector<std::string> SplitLines(std::string_view text) {
   std::vector<std::string> lines;
@@ -94,16 +93,17 @@ bool TCustomIniFile::ValueExists(const std::string& section, const std::string& 
 
 // ---- TIniText -----------------------------------------------------------------------------
 
-TIniText::TIniText(std::string_view text) : lines_(SplitLines(text)) { Index(); }
+TIniText::TIniText(std::string_view bytes) {
+  os::DecodedText decoded = os::DecodeText(bytes);
+  lines_ = SplitLines(decoded.text);
+  encoding_ = decoded.encoding;
+  Index();
+}
 
 void TIniText::Index() {
   sections_.clear();
   for (size_t i = 0; i < lines_.size(); ++i) {
-    std::string_view line = lines_[i];
-    if (i == 0 && line.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark) {
-      line.remove_prefix(kUtf8ByteOrderMark.size());
-    }
-    line = TrimLeft(line);
+    std::string_view line = TrimLeft(lines_[i]);
     if (line.empty() || line.front() == ';') continue;
     if (line.front() == '[') {
       const size_t close = line.find(']');
@@ -144,7 +144,10 @@ std::string TIniText::Text() const {
     text += line;
     text += "\r\n";
   }
-  return text;
+  // A character that the ANSI code page lacks would be lost there; UTF-16 with its mark holds
+  // every character and is what the Windows profile functions read next to ANSI.
+  std::optional<std::string> bytes = os::EncodeText(text, encoding_);
+  return bytes ? *bytes : *os::EncodeText(text, os::TextEncoding::kUtf16Le);
 }
 
 std::string TIniText::ReadString(const std::string& section, const std::string& key,

@@ -223,7 +223,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RoundTripCase{"text", Sz("abc"), R"("V"="abc")"},
         RoundTripCase{"text with quote and backslash", Sz(R"(a\"b)"), R"("V"="a\\\"b")"},
-        RoundTripCase{"text with non-ASCII bytes", Sz("caf\xc3\xa9"), "\"V\"=\"caf\xc3\xa9\""},
+        // REGEDIT4 is ANSI text: code page 1252.
+        RoundTripCase{"text with non-ASCII characters", Sz("caf\xc3\xa9 \xe2\x82\xac"),
+                      "\"V\"=\"caf\xe9 \x80\""},
+        RoundTripCase{"expandable text with non-ASCII characters",
+                      {kRegExpandSz, std::string("\xc3\xa9\0", 3)},
+                      R"("V"=hex(2):e9,00)"},
         // A line break in a text would end the line; such texts are written as hex(1).
         RoundTripCase{"text with a line break", Sz("a\r\n[b]"),
                       R"("V"=hex(1):61,0d,0a,5b,62,5d,00)"},
