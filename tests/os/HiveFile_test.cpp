@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "os/Files.h"
 #include "os/Unicode.h"
 #include "tests/support/RegistryTesting.h"
+#include "tests/support/ScratchDir.h"
 
 namespace sekuvo::os {
 namespace {
@@ -379,12 +379,10 @@ TEST(HiveFileWriteTest, DeleteRemovesEveryLineOfTheValueAndNothingElse) {
 
 // ---- The forms of Windows' registry editor ----------------------------------------------
 
+// A file of the Windows programs' own making (tests/fixtures/windows-text/make-fixtures.sh).
 std::string Fixture(const std::string& name) {
-  std::string bytes;
-  EXPECT_TRUE(ReadWholeFile(std::string(SEKUVO_FIXTURES_DIR) + "/windows-text/" + name, bytes,
-                            kNoSizeLimit))
-      << name;
-  return bytes;
+  return sekuvo::testing::ReadFileContents(std::string(SEKUVO_FIXTURES_DIR) + "/windows-text/" +
+                                           name);
 }
 
 std::string Utf16Le(const std::string& text) { return *EncodeText(text, TextEncoding::kUtf16Le); }
