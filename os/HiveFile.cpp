@@ -196,7 +196,10 @@ HiveFile::Path HiveFile::StoredSpelling(const Path& keyPath) const {
   return stored;
 }
 
-HiveFile::Entry HiveFile::MakeValueEntry(std::string_view name, const RegistryValue& value) const {
+HiveFile::Entry HiveFile::MakeValueEntry(std::string_view name, const RegistryValue& given) const {
+  // Texts are UTF-8 inside the program; one that is not is taken as code page 1252.
+  RegistryValue value = given;
+  if (IsTextType(value.type)) value.data = TextAsUtf8(value.data);
   Entry entry;
   entry.kind = Entry::Kind::kValue;
   entry.name = name;

@@ -111,11 +111,16 @@ std::vector<std::string> HexLines(std::string line, std::string_view bytes) {
   return lines;
 }
 
-// The file bytes of a text held as `form`.
+// The file bytes of a text held as `form`; nothing when they would not read back as the text.
 std::optional<std::string> HexTextBytes(std::string_view text, HexText form) {
   switch (form) {
-    case HexText::kAnsi:
-      return Utf8ToCp1252(text);
+    case HexText::kAnsi: {
+      // Code page 1252 bytes that happen to be UTF-8 would read back as that.
+      std::optional<std::string> bytes = Utf8ToCp1252(text);
+      HexText held = HexText::kNone;
+      if (!bytes || HexTextOfBytes(*bytes, false, held) != text) return std::nullopt;
+      return bytes;
+    }
     case HexText::kUtf16:
       return Utf8ToUtf16Bytes(text, ByteOrder::kLittleEndian);
     case HexText::kUtf8:

@@ -81,14 +81,6 @@ std::optional<uint8_t> Cp1252Byte(char32_t c) {
   return std::nullopt;
 }
 
-// The character at `pos` of a program text, advancing past it: UTF-8 where it is well-formed,
-// else the one byte as its code page 1252 character.
-char32_t NextCharacter(std::string_view text, size_t& pos) {
-  char32_t c = 0;
-  if (DecodeUtf8(text, pos, c)) return c;
-  return Cp1252Character(static_cast<uint8_t>(text[pos++]));
-}
-
 void AppendUtf16Bytes(std::string& out, char16_t unit, ByteOrder order) {
   const char high = static_cast<char>(unit >> 8);
   const char low = static_cast<char>(unit & 0xFF);
@@ -151,6 +143,10 @@ std::string Utf16ToUtf8(std::u16string_view text) {
   return result;
 }
 
+std::string TextAsUtf8(std::string_view text) {
+  return IsValidUtf8(text) ? std::string(text) : Cp1252ToUtf8(text);
+}
+
 std::string Cp1252ToUtf8(std::string_view bytes) {
   std::string result;
   result.reserve(bytes.size());
@@ -159,10 +155,14 @@ std::string Cp1252ToUtf8(std::string_view bytes) {
 }
 
 std::optional<std::string> Utf8ToCp1252(std::string_view text) {
+  // A text that is not UTF-8 is code page 1252 already.
+  if (!IsValidUtf8(text)) return std::string(text);
   std::string result;
   result.reserve(text.size());
+  char32_t c = 0;
   for (size_t pos = 0; pos < text.size();) {
-    const std::optional<uint8_t> byte = Cp1252Byte(NextCharacter(text, pos));
+    DecodeUtf8(text, pos, c);
+    const std::optional<uint8_t> byte = Cp1252Byte(c);
     if (!byte) return std::nullopt;
     result += static_cast<char>(*byte);
   }
@@ -184,16 +184,8 @@ std::string Utf16BytesToUtf8(std::string_view bytes, ByteOrder order) {
 std::string Utf8ToUtf16Bytes(std::string_view text, ByteOrder order) {
   std::string result;
   result.reserve(text.size() * 2);
-  for (size_t pos = 0; pos < text.size();) {
-    char32_t c = NextCharacter(text, pos);
-    if (c < 0x10000) {
-      AppendUtf16Bytes(result, static_cast<char16_t>(c), order);
-    } else {
-      c -= 0x10000;
-      AppendUtf16Bytes(result, static_cast<char16_t>(0xD800 | (c >> 10)), order);
-      AppendUtf16Bytes(result, static_cast<char16_t>(0xDC00 | (c & 0x3FF)), order);
-    }
-  }
+  const std::u16string units = *Utf8ToUtf16(TextAsUtf8(text));
+  for (char16_t unit : units) AppendUtf16Bytes(result, unit, order);
   return result;
 }
 
@@ -205,15 +197,9 @@ DecodedText DecodeText(std::string_view bytes) {
     return {Utf16BytesToUtf8(bytes.substr(2), ByteOrder::kBigEndian), TextEncoding::kUtf16Be};
   }
   if (bytes.starts_with(kUtf8Mark)) {
-    // Behind a mark the text is UTF-8 by declaration; a stray byte still reads as code page 1252.
-    std::string text;
-    for (size_t pos = kUtf8Mark.size(); pos < bytes.size();) {
-      AppendUtf8(text, NextCharacter(bytes, pos));
-    }
-    return {std::move(text), TextEncoding::kUtf8WithMark};
+    return {TextAsUtf8(bytes.substr(kUtf8Mark.size())), TextEncoding::kUtf8WithMark};
   }
-  if (IsValidUtf8(bytes)) return {std::string(bytes), TextEncoding::kUtf8};
-  return {Cp1252ToUtf8(bytes), TextEncoding::kAnsi};
+  return {TextAsUtf8(bytes), IsValidUtf8(bytes) ? TextEncoding::kUtf8 : TextEncoding::kAnsi};
 }
 
 std::optional<std::string> EncodeText(std::string_view text, TextEncoding encoding) {
@@ -222,16 +208,17 @@ std::optional<std::string> EncodeText(std::string_view text, TextEncoding encodi
       return std::string(kUtf16LeMark) + Utf8ToUtf16Bytes(text, ByteOrder::kLittleEndian);
     case TextEncoding::kUtf16Be:
       return std::string(kUtf16BeMark) + Utf8ToUtf16Bytes(text, ByteOrder::kBigEndian);
-    case TextEncoding::kAnsi:
-      return Utf8ToCp1252(text);
     case TextEncoding::kUtf8WithMark:
+      return std::string(kUtf8Mark) + TextAsUtf8(text);
+    case TextEncoding::kAnsi:
     case TextEncoding::kUtf8:
       break;
   }
-  std::string result(encoding == TextEncoding::kUtf8WithMark ? kUtf8Mark : std::string_view());
-  if (IsValidUtf8(text)) return result + std::string(text);
-  for (size_t pos = 0; pos < text.size();) AppendUtf8(result, NextCharacter(text, pos));
-  return result;
+  // Without a mark the bytes are recognised by their content, which may mislead.
+  std::optional<std::string> bytes =
+      encoding == TextEncoding::kAnsi ? Utf8ToCp1252(text) : TextAsUtf8(text);
+  if (!bytes || DecodeText(*bytes).text != TextAsUtf8(text)) return std::nullopt;
+  return bytes;
 }
 
 }  // namespace sekuvo::os

@@ -20,8 +20,11 @@ std::optional<std::u16string> Utf8ToUtf16(std::string_view text);
 // UTF-16 to UTF-8. A surrogate without its partner becomes U+FFFD, as Windows converts it.
 std::string Utf16ToUtf8(std::u16string_view text);
 
-// The encoders below take text in UTF-8; a byte that is not part of well-formed UTF-8 stands for
-// its code page 1252 character, as it would when its file was read.
+// A text of the program as UTF-8: `text` itself when it is well-formed UTF-8, else its bytes read
+// as code page 1252, the way a file without a byte-order mark is read.
+std::string TextAsUtf8(std::string_view text);
+
+// The encoders below take a text of the program, as TextAsUtf8 reads it.
 
 // Code page 1252 to UTF-8. Bytes 0x80 to 0x9F are the page's own characters (0x80 is U+20AC);
 // the five it leaves unassigned (0x81, 0x8D, 0x8F, 0x90, 0x9D) become U+0081 and so on, as
@@ -56,8 +59,10 @@ struct DecodedText {
 // of bytes decodes (the empty one as UTF-8).
 DecodedText DecodeText(std::string_view bytes);
 
-// `text` as a file's bytes in `encoding`, with the encoding's mark; nothing for kAnsi when a
-// character has no byte in code page 1252.
+// `text` as a file's bytes in `encoding`, with the encoding's mark. Nothing when the bytes would
+// not decode as `text` again: for kAnsi when a character has no byte in code page 1252, or when
+// the bytes happen to be well-formed UTF-8 or to begin with a mark; for kUtf8 when the text
+// begins with U+FEFF, which would read as the mark.
 std::optional<std::string> EncodeText(std::string_view text, TextEncoding encoding);
 
 }  // namespace sekuvo::os

@@ -73,6 +73,29 @@ TEST(Unicode, CharactersOutsideCodePage1252HaveNoByte) {
   EXPECT_EQ(Utf8ToCp1252("caf\xE9"), "caf\xE9");
 }
 
+// Without a mark, bytes are known by their content: a text whose bytes would read as another
+// text is not written so.
+TEST(Unicode, TextsThatWouldReadBackAsOthersHaveNoEncodingWithoutAMark) {
+  const struct {
+    const char* text;
+    TextEncoding encoding;
+  } cases[] = {
+      {"\xC3\x83\xC2\xA9", TextEncoding::kAnsi},  // its bytes C3 A9 are UTF-8 for e-acute
+      {"\xC3\xBF\xC3\xBE"
+       "a",
+       TextEncoding::kAnsi},  // its bytes FF FE are the UTF-16 mark
+      {"\xEF\xBB\xBF"
+       "a",
+       TextEncoding::kUtf8},  // U+FEFF first is the UTF-8 mark
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(EncodeText(c.text, c.encoding)) << c.text;
+    const std::optional<std::string> wide = EncodeText(c.text, TextEncoding::kUtf16Le);
+    ASSERT_TRUE(wide);
+    EXPECT_EQ(DecodeText(*wide).text, c.text);
+  }
+}
+
 struct DecodeCase {
   const char* what;
   std::string bytes;
