@@ -12,15 +12,10 @@ bool IsVersionLine(std::string_view line) {
   return SameHiveName(line, kRegedit4Header) || SameHiveName(line, kVersion5Header);
 }
 
-std::string_view TrimHiveLineEnd(std::string_view line) {
-  const size_t end = line.find_last_not_of(" \t");
-  return end == std::string_view::npos ? std::string_view() : line.substr(0, end + 1);
-}
-
 }  // namespace
 
-HiveFile::HiveFile(std::string rootName, std::string_view text) : rootName_(std::move(rootName)) {
-  Parse(text);
+HiveFile::HiveFile(std::string rootName, std::string_view bytes) : rootName_(std::move(rootName)) {
+  Parse(bytes);
 }
 
 void HiveFile::Parse(std::string_view bytes) {

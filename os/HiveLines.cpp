@@ -18,12 +18,7 @@ bool StartsWithText(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && SameHiveName(text.substr(0, prefix.size()), prefix);
 }
 
-std::string_view TrimRight(std::string_view text) {
-  size_t end = text.find_last_not_of(kBlanks);
-  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
-}
-
-std::string_view Trim(std::string_view text) { return TrimRight(TrimHiveLineStart(text)); }
+std::string_view Trim(std::string_view text) { return TrimHiveLineEnd(TrimHiveLineStart(text)); }
 
 int HexDigitValue(char c) {
   size_t digit = kHexDigits.find(AsciiLower(c));
@@ -163,7 +158,7 @@ bool SameHivePath(const HiveKeyPath& a, const HiveKeyPath& b) {
 }
 
 std::optional<HiveKeyPath> ParseHiveHeader(std::string_view line, std::string_view rootName) {
-  line = TrimRight(line);
+  line = TrimHiveLineEnd(line);
   if (line.size() < 2 || line.back() != ']') return std::nullopt;
   std::string_view inner = line.substr(1, line.size() - 2);
   size_t slash = inner.find('\\');
@@ -275,6 +270,11 @@ bool IsBlankHiveLine(std::string_view line) { return TrimHiveLineStart(line).emp
 std::string_view TrimHiveLineStart(std::string_view line) {
   size_t start = line.find_first_not_of(kBlanks);
   return start == std::string_view::npos ? std::string_view() : line.substr(start);
+}
+
+std::string_view TrimHiveLineEnd(std::string_view line) {
+  size_t end = line.find_last_not_of(kBlanks);
+  return end == std::string_view::npos ? std::string_view() : line.substr(0, end + 1);
 }
 
 }  // namespace sekuvo::os
