@@ -12,9 +12,11 @@
 //
 // A file is written back in the form it was read in. REGEDIT4 is ANSI text: it is written in
 // code page 1252, also when it was read as UTF-8 (as earlier versions of this program wrote it);
-// when a text in it has a character outside that code page, the whole file is written in the
-// version 5 form instead, which holds every character and which the editor imports as well. A
-// new hive is REGEDIT4. Lines keep the line breaks of the file read (CR LF for a new one).
+// when a text in it has a character outside that code page (or bytes there that would read back
+// as UTF-8), the whole file is written in the version 5 form instead, which holds every
+// character and which the editor imports as well. A new hive is REGEDIT4. A text value given
+// that is not UTF-8 is taken as code page 1252. Lines keep the line breaks of the file read (CR LF
+// for a new one).
 //
 // A HiveFile has no tie to the file system; os/Registry.h reads, locks and replaces the file. An
 // object is used by one thread at a time.

@@ -12,9 +12,11 @@
 // A file is read in the encodings the Windows profile functions read: UTF-16 of either byte
 // order behind its mark, UTF-8 (with or without its mark), and the ANSI code page 1252 for a
 // file without a mark that is not well-formed UTF-8 (os/Unicode.h). It is written back in the
-// encoding it had; an ANSI file that gains a character outside code page 1252 is written in
-// UTF-16 (little-endian, with its mark) instead, which those functions read back unchanged. A
-// new or empty file is written in UTF-8 without a mark.
+// encoding it had; an ANSI file that gains a character outside code page 1252 (or whose bytes
+// would then happen to form UTF-8 and read as other text) is written in UTF-16 (little-endian,
+// with its mark) instead, which those functions read back unchanged. A new or empty file is
+// written in UTF-8 without a mark. Names and values given that are not UTF-8 are taken as code
+// page 1252, as the file's own lines are.
 //
 // TIniText holds the text of one ini file in memory. TIniFile reads its file for every
 // operation and writes the whole file again, atomically, for every change, so it always sees
