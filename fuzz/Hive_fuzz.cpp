@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "os/HiveFile.h"
+#include "os/HiveLines.h"
+#include "os/Unicode.h"
 
 namespace {
 
@@ -75,6 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(copy.SetValue(key, name, value));
   View expected = view;
   auto& keyValues = expected[key];
+  // A text that is not UTF-8 is stored as its code page 1252 characters.
+  if (sekuvo::os::IsTextType(value.type)) value.data = sekuvo::os::TextAsUtf8(value.data);
   bool replaced = false;
   for (auto& [known, written] : keyValues) {
     if (known == Lower(name)) {

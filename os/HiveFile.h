@@ -1,4 +1,6 @@
-// One hive file's text: the REGEDIT4 document that Windows' registry editor exports.
+// One hive file's text: the document that Windows' registry editor exports, in either of its
+// forms: REGEDIT4 (ANSI text) or "Windows Registry Editor Version 5.00" (UTF-16 with its mark,
+// as `regedit /E` and `reg export` write it).
 //
 // The document keeps every line of the file as it was read: comments, blank lines, malformed
 // lines and the blocks of other roots are carried through a change untouched, and a change
@@ -8,25 +10,36 @@
 // when a block names it or a key below it. Paths are backslash-separated below the root, names
 // compare without case (ASCII rules).
 //
+// A file is written back in the form it was read in. REGEDIT4 is ANSI text: it is written in
+// code page 1252, also when it was read as UTF-8 (as earlier versions of this program wrote it);
+// when a text in it has a character outside that code page (or bytes there that would read back
+// as UTF-8), the whole file is written in the version 5 form instead, which holds every
+// character and which the editor imports as well. A new hive is REGEDIT4. A text value given
+// that is not UTF-8 is taken as code page 1252. Lines keep the line breaks of the file read (CR LF
+// for a new one).
+//
 // A HiveFile has no tie to the file system; os/Registry.h reads, locks and replaces the file. An
 // object is used by one thread at a time.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "os/HiveLines.h"
 #include "os/Registry.h"
+#include "os/Unicode.h"
 
 namespace sekuvo::os {
 
 class HiveFile {
  public:
-  // Parses `text`; `rootName` is the root the keys of this hive are written under
-  // ("HKEY_CURRENT_USER"). Never fails: what cannot be read is kept but ignored.
-  HiveFile(std::string rootName, std::string_view text);
+  // Parses the bytes of a hive file; `rootName` is the root the keys of this hive are written
+  // under ("HKEY_CURRENT_USER"). Never fails: what cannot be read is kept but ignored.
+  HiveFile(std::string rootName, std::string_view bytes);
 
-  // The document as text, with the line breaks of the file read (CR LF for a new one).
+  // The bytes of the document's file, in the form described above.
   std::string Text() const;
 
   bool KeyExists(std::string_view keyPath) const;
@@ -44,21 +57,26 @@ class HiveFile {
   bool DeleteValue(std::string_view keyPath, std::string_view name);
 
  private:
-  using Path = std::vector<std::string>;
+  using Path = HiveKeyPath;
 
   // One logical line: a key header, a value (possibly over several continued lines) or
-  // anything else, kept as its physical lines.
+  // anything else, kept as its physical lines (UTF-8).
   struct Entry {
     enum class Kind { kOther, kHeader, kValue };
     Kind kind = Kind::kOther;
     std::vector<std::string> lines;
-    bool ownRoot = false;  // a header naming a key of this hive's root
-    Path keyPath;          // of such a header
-    std::string name;      // values
-    RegistryValue value;   // values
+    bool ownRoot = false;           // a header naming a key of this hive's root
+    Path keyPath;                   // of such a header
+    std::string name;               // values
+    RegistryValue value;            // values, texts in UTF-8
+    HexText held = HexText::kNone;  // how the lines hold a text value written in hex
   };
 
-  void Parse(std::string_view text);
+  void Parse(std::string_view bytes);
+  // The document's lines (UTF-8) joined with its line breaks, made for one form: its version
+  // line and the text values in hex held as that form holds them. Nothing when such a text has
+  // a character that REGEDIT4's code page lacks.
+  std::optional<std::string> Render(bool version5) const;
   // Calls visit(headerIndex, entryIndex) for every value entry of the blocks naming `keyPath`.
   template <typename Visit>
   void ForEachValueOf(const Path& keyPath, Visit visit) const;
@@ -72,6 +90,8 @@ class HiveFile {
   std::string rootName_;
   std::string lineBreak_ = "\r\n";
   std::vector<Entry> entries_;
+  TextEncoding encoding_ = TextEncoding::kAnsi;
+  bool version5_ = false;  // the first line names the version 5 form
 };
 
 }  // namespace sekuvo::os

@@ -1,6 +1,7 @@
 #include "rtl/IniFiles.h"
 
 #include <limits>
+#include <optional>
 
 #include "os/Errors.h"
 #include "os/Files.h"
@@ -8,8 +9,6 @@
 
 namespace sekuvo {
 namespace {
-
-constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 std::vector<std::string> SplitLines(std::string_view text) {
   std::vector<std::string> lines;
@@ -89,21 +88,22 @@ bool TCustomIniFile::SectionExists(const std::string& section) const {
 bool TCustomIniFile::ValueExists(const std::string& section, const std::string& key) const {
   TStringList keys;
   ReadSection(section, keys);
-  return keys.IndexOf(Trim(key)) >= 0;
+  return keys.IndexOf(os::TextAsUtf8(Trim(key))) >= 0;
 }
 
 // ---- TIniText -----------------------------------------------------------------------------
 
-TIniText::TIniText(std::string_view text) : lines_(SplitLines(text)) { Index(); }
+TIniText::TIniText(std::string_view bytes) {
+  os::DecodedText decoded = os::DecodeText(bytes);
+  lines_ = SplitLines(decoded.text);
+  encoding_ = decoded.encoding;
+  Index();
+}
 
 void TIniText::Index() {
   sections_.clear();
   for (size_t i = 0; i < lines_.size(); ++i) {
-    std::string_view line = lines_[i];
-    if (i == 0 && line.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark) {
-      line.remove_prefix(kUtf8ByteOrderMark.size());
-    }
-    line = TrimLeft(line);
+    std::string_view line = TrimLeft(lines_[i]);
     if (line.empty() || line.front() == ';') continue;
     if (line.front() == '[') {
       const size_t close = line.find(']');
@@ -119,16 +119,20 @@ void TIniText::Index() {
   }
 }
 
+// Names and values given by the program are read as the file's lines are: UTF-8, or code page
+// 1252 for what is not UTF-8.
 const TIniText::Section* TIniText::FindSection(std::string_view name) const {
+  const std::string text = os::TextAsUtf8(name);
   for (const Section& section : sections_) {
-    if (SameText(section.name, name)) return &section;
+    if (SameText(section.name, text)) return &section;
   }
   return nullptr;
 }
 
 const TIniText::Key* TIniText::FindKey(const Section& section, std::string_view name) {
+  const std::string text = os::TextAsUtf8(name);
   for (const Key& key : section.keys) {
-    if (SameText(key.name, name)) return &key;
+    if (SameText(key.name, text)) return &key;
   }
   return nullptr;
 }
@@ -144,7 +148,10 @@ std::string TIniText::Text() const {
     text += line;
     text += "\r\n";
   }
-  return text;
+  // A character that the ANSI code page lacks would be lost there; UTF-16 with its mark holds
+  // every character and is what the Windows profile functions read next to ANSI.
+  std::optional<std::string> bytes = os::EncodeText(text, encoding_);
+  return bytes ? *bytes : *os::EncodeText(text, os::TextEncoding::kUtf16Le);
 }
 
 std::string TIniText::ReadString(const std::string& section, const std::string& key,
@@ -155,9 +162,10 @@ std::string TIniText::ReadString(const std::string& section, const std::string& 
 }
 
 bool TIniText::WriteString(const std::string& section, const std::string& key,
-                           const std::string& value) {
-  const std::string sectionName = Trim(section);
-  const std::string keyName = Trim(key);
+                           const std::string& text) {
+  const std::string sectionName = os::TextAsUtf8(Trim(section));
+  const std::string keyName = os::TextAsUtf8(Trim(key));
+  const std::string value = os::TextAsUtf8(text);
   if (!IsStorable(sectionName, keyName, value)) return false;
   const Section* found = FindSection(sectionName);
   if (found == nullptr) {
@@ -210,7 +218,7 @@ void TIniText::RemoveLines(Predicate remove) {
 }
 
 bool TIniText::EraseSection(const std::string& section) {
-  const std::string name = Trim(section);
+  const std::string name = os::TextAsUtf8(Trim(section));
   std::vector<bool> erased(lines_.size(), false);
   for (const Section& candidate : sections_) {
     if (!SameText(candidate.name, name)) continue;
@@ -223,7 +231,7 @@ bool TIniText::EraseSection(const std::string& section) {
 bool TIniText::DeleteKey(const std::string& section, const std::string& key) {
   const Section* found = FindSection(Trim(section));
   if (found == nullptr) return true;
-  const std::string name = Trim(key);
+  const std::string name = os::TextAsUtf8(Trim(key));
   std::vector<bool> erased(lines_.size(), false);
   for (const Key& entry : found->keys) {
     if (SameText(entry.name, name)) erased[entry.line] = true;

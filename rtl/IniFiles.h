@@ -9,6 +9,15 @@
 // are ignored on reading and kept on writing. Every line not touched by a write stays as it was;
 // lines are written with CR LF.
 //
+// A file is read in the encodings the Windows profile functions read: UTF-16 of either byte
+// order behind its mark, UTF-8 (with or without its mark), and the ANSI code page 1252 for a
+// file without a mark that is not well-formed UTF-8 (os/Unicode.h). It is written back in the
+// encoding it had; an ANSI file that gains a character outside code page 1252 (or whose bytes
+// would then happen to form UTF-8 and read as other text) is written in UTF-16 (little-endian,
+// with its mark) instead, which those functions read back unchanged. A new or empty file is
+// written in UTF-8 without a mark. Names and values given that are not UTF-8 are taken as code
+// page 1252, as the file's own lines are.
+//
 // TIniText holds the text of one ini file in memory. TIniFile reads its file for every
 // operation and writes the whole file again, atomically, for every change, so it always sees
 // what other writers left. Neither class throws for a missing or unreadable file: reading gives
@@ -20,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "os/Unicode.h"
 #include "rtl/Classes.h"
 
 namespace sekuvo {
@@ -61,10 +71,10 @@ class TCustomIniFile : public TObject {
 class TIniText : public TCustomIniFile {
  public:
   TIniText() = default;
-  // Lines end at CR LF, LF or CR.
-  explicit TIniText(std::string_view text);
+  // The bytes of an ini file, in any of the encodings above; lines end at CR LF, LF or CR.
+  explicit TIniText(std::string_view bytes);
 
-  // The lines, each followed by CR LF.
+  // The bytes of the file: the lines, each followed by CR LF, in the file's encoding.
   std::string Text() const;
 
   std::string ReadString(const std::string& section, const std::string& key,
@@ -97,8 +107,9 @@ class TIniText : public TCustomIniFile {
   template <typename Predicate>
   void RemoveLines(Predicate remove);
 
-  std::vector<std::string> lines_;
+  std::vector<std::string> lines_;  // UTF-8
   std::vector<Section> sections_;
+  os::TextEncoding encoding_ = os::TextEncoding::kUtf8;
 };
 
 // An ini file on disk. Every change replaces the file atomically, so a failed write leaves the

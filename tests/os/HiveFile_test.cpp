@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "os/Unicode.h"
 #include "tests/support/RegistryTesting.h"
+#include "tests/support/ScratchDir.h"
 
 namespace sekuvo::os {
 namespace {
@@ -223,7 +225,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RoundTripCase{"text", Sz("abc"), R"("V"="abc")"},
         RoundTripCase{"text with quote and backslash", Sz(R"(a\"b)"), R"("V"="a\\\"b")"},
-        RoundTripCase{"text with non-ASCII bytes", Sz("caf\xc3\xa9"), "\"V\"=\"caf\xc3\xa9\""},
+        // REGEDIT4 is ANSI text: code page 1252.
+        RoundTripCase{"text with non-ASCII characters", Sz("caf\xc3\xa9 \xe2\x82\xac"),
+                      "\"V\"=\"caf\xe9 \x80\""},
+        RoundTripCase{"expandable text with non-ASCII characters",
+                      {kRegExpandSz, std::string("\xc3\xa9\0", 3)},
+                      R"("V"=hex(2):e9,00)"},
         // A line break in a text would end the line; such texts are written as hex(1).
         RoundTripCase{"text with a line break", Sz("a\r\n[b]"),
                       R"("V"=hex(1):61,0d,0a,5b,62,5d,00)"},
@@ -368,6 +375,126 @@ TEST(HiveFileWriteTest, DeleteRemovesEveryLineOfTheValueAndNothingElse) {
             "[HKEY_CURRENT_USER\\K]\n\n");
   EXPECT_FALSE(file.DeleteValue("K", "A"));
   EXPECT_FALSE(file.DeleteValue("Missing", "B"));
+}
+
+// ---- The forms of Windows' registry editor ----------------------------------------------
+
+// A file of the Windows programs' own making (tests/fixtures/windows-text/make-fixtures.sh).
+std::string Fixture(const std::string& name) {
+  return sekuvo::testing::ReadFileContents(std::string(SEKUVO_FIXTURES_DIR) + "/windows-text/" +
+                                           name);
+}
+
+std::string Utf16Le(const std::string& text) { return *EncodeText(text, TextEncoding::kUtf16Le); }
+
+class Version5Export : public ::testing::TestWithParam<const char*> {};
+
+// `regedit /E` and `reg export` write UTF-16 with its mark; the data of a text value in hex is
+// UTF-16 there too.
+TEST_P(Version5Export, IsReadAndWrittenBackInItsForm) {
+  const std::string exported = Fixture(GetParam());
+  HiveFile file = Parse(exported);
+  const std::string key = "Software\\Zebhuis\\Sekuvo\\1.0\\Preferences";
+  EXPECT_EQ(file.SubkeyNames("Software\\Zebhuis\\Sekuvo"), Names{"1.0"});
+  EXPECT_EQ(file.ValueNames(key), (Names{"", "Blob", "DllPath", "EMailProvider", "Lines", "Office",
+                                         "Remember", "RespondentID"}));
+  EXPECT_EQ(Query(file, key, ""), Sz("standaard"));
+  EXPECT_EQ(Query(file, key, "Blob"), (RegistryValue{kRegBinary, "\x01\x02\xff"}));
+  EXPECT_EQ(Query(file, key, "DllPath"),
+            (RegistryValue{kRegExpandSz, std::string("%HOME%\\caf\xc3\xa9.dll\0", 17)}));
+  EXPECT_EQ(Query(file, key, "Lines"),
+            (RegistryValue{kRegMultiSz, std::string("\xc3\xa9\xc3\xa9n\0twee\0\0", 12)}));
+  EXPECT_EQ(Query(file, key, "Office"), Sz("\xe4\xb8\xad"));
+  EXPECT_EQ(Query(file, key, "Remember"), MakeDwordValue(1));
+  EXPECT_EQ(Query(file, key, "RespondentID"), Sz("K\\12\"3 caf\xc3\xa9 \xe2\x82\xac"));
+
+  // Unchanged, and rewritten with the same values, the export keeps its bytes: the program
+  // writes a value as the editor does.
+  EXPECT_EQ(file.Text(), exported);
+  for (const std::string& name : file.ValueNames(key)) {
+    ASSERT_TRUE(file.SetValue(key, name, Query(file, key, name)));
+  }
+  EXPECT_EQ(file.Text(), exported);
+
+  ASSERT_TRUE(file.SetValue(key, "Nieuw", {kRegExpandSz, std::string("%T%\xe4\xb8\xad\0", 7)}));
+  const std::string written = file.Text();
+  const std::string line = "\"Nieuw\"=hex(2):25,00,54,00,25,00,2d,4e,00,00\r\n";
+  std::string expected = exported;
+  // At the end of the key's block: before the closing blank line, two UTF-16 code units.
+  expected.insert(exported.size() - 4, Utf16Le(line).substr(2));
+  EXPECT_EQ(written, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(EditorAndReg, Version5Export,
+                         ::testing::Values("regedit-export.reg", "reg-export.reg"),
+                         [](const ::testing::TestParamInfo<const char*>& row) {
+                           std::string name;
+                           for (const char* c = row.param; *c; ++c) {
+                             name += std::isalnum(*c) ? *c : '_';
+                           }
+                           return name;
+                         });
+
+struct Regedit4Case {
+  const char* what;
+  std::string text;
+};
+
+void PrintTo(const Regedit4Case& c, std::ostream* out) { *out << c.what; }
+
+class Regedit4Text : public ::testing::TestWithParam<Regedit4Case> {};
+
+// REGEDIT4 is ANSI text: the editor reads code page 1252, and the files of earlier versions
+// of this program, in UTF-8, read as they always did and are written in code page 1252.
+TEST_P(Regedit4Text, IsReadAsUtf8OrCodePage1252AndWrittenInCodePage1252) {
+  HiveFile file = Parse(GetParam().text);
+  EXPECT_EQ(Query(file, "K", "A"), Sz("caf\xc3\xa9"));
+  EXPECT_EQ(Query(file, "K", "X"), (RegistryValue{kRegExpandSz, std::string("\xc3\xa9\0", 3)}));
+  ASSERT_TRUE(file.SetValue("K", "N", Sz("\xe2\x82\xac")));
+  EXPECT_EQ(file.Text(),
+            "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\K]\r\n\"A\"=\"caf\xe9\"\r\n\"X\"=hex(2):e9,00\r\n"
+            "\"N\"=\"\x80\"\r\n\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, Regedit4Text,
+    ::testing::Values(Regedit4Case{"code page 1252",
+                                   "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\K]\r\n\"A\"=\"caf\xe9\"\r\n"
+                                   "\"X\"=hex(2):e9,00\r\n\r\n"},
+                      Regedit4Case{
+                          "UTF-8 of earlier versions",
+                          "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\K]\r\n\"A\"=\"caf\xc3\xa9\"\r\n"
+                          "\"X\"=hex(2):c3,a9,00\r\n\r\n"}),
+    CaseName<Regedit4Case>);
+
+// A text that code page 1252 cannot hold would be lost in a REGEDIT4 file: the file becomes
+// one of the version 5 form, every text value in hex written anew for it.
+TEST(HiveFileFormsTest, Regedit4BecomesVersion5ForATextOutsideCodePage1252) {
+  HiveFile file =
+      Parse("REGEDIT4\n\n[HKEY_CURRENT_USER\\K]\n\"A\"=\"caf\xe9\"\n\"X\"=hex(2):41,00\n\n");
+  ASSERT_TRUE(file.SetValue("K", "N", Sz("\xe4\xb8\xad")));
+  const std::string written = file.Text();
+  EXPECT_EQ(written,
+            Utf16Le("Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\K]\n"
+                    "\"A\"=\"caf\xc3\xa9\"\n\"X\"=hex(2):41,00,00,00\n\"N\"=\"\xe4\xb8\xad\"\n\n"));
+  // Read again, it stays in its new form.
+  HiveFile again = Parse(written);
+  EXPECT_EQ(Query(again, "K", "X"), (RegistryValue{kRegExpandSz, std::string("A\0", 2)}));
+  ASSERT_TRUE(again.DeleteValue("K", "N"));
+  EXPECT_EQ(again.Text().substr(0, 2), "\xff\xfe");
+
+  // A new hive, and one without its version line, gain the version 5 line.
+  for (const std::string& text : {std::string(), std::string("[HKEY_CURRENT_USER\\K]\r\n")}) {
+    HiveFile other = Parse(text);
+    other.CreateKey("K");
+    ASSERT_TRUE(other.SetValue("K", "M", {kRegMultiSz, std::string("\xe4\xb8\xad\0\0", 5)}));
+    const DecodedText decoded = DecodeText(other.Text());
+    EXPECT_EQ(decoded.encoding, TextEncoding::kUtf16Le);
+    EXPECT_TRUE(decoded.text.starts_with("Windows Registry Editor Version 5.00\r\n\r\n"))
+        << decoded.text;
+    EXPECT_NE(decoded.text.find("\"M\"=hex(7):2d,4e,00,00,00,00\r\n"), std::string::npos)
+        << decoded.text;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "os/Unicode.h"
 #include "tests/rtl/support/StringListTexts.h"
 #include "tests/support/ScratchDir.h"
 
@@ -201,6 +202,62 @@ TEST(TIniTextTest, ByteOrderMarkBeforeTheFirstSection) {
   EXPECT_EQ(ini.ReadString("SekuvoCmd", "FileToSecure", ""), "a.xml");
   ASSERT_TRUE(ini.WriteString("SekuvoCmd", "FileToSecure", "b.xml"));
   EXPECT_EQ(ini.Text(), "\xEF\xBB\xBF[SekuvoCmd]\r\nFileToSecure=b.xml\r\n");
+}
+
+// ---- Files written by Windows programs ----------------------------------------------------
+
+// A file of the Windows programs' own making (tests/fixtures/windows-text/make-fixtures.sh).
+std::string Fixture(const std::string& name) {
+  return sekuvo::testing::ReadFileContents(std::string(SEKUVO_FIXTURES_DIR) + "/windows-text/" +
+                                           name);
+}
+
+// `text` in `encoding`, without a mark: what a line adds to such a file.
+std::string Encoded(const std::string& text, os::TextEncoding encoding) {
+  const std::string bytes = *os::EncodeText(text, encoding);
+  return encoding == os::TextEncoding::kAnsi ? bytes : bytes.substr(2);
+}
+
+struct WindowsFileCase {
+  const char* file;  // made by WritePrivateProfileStringW
+  os::TextEncoding encoding;
+  const char* office;  // outside code page 1252, so not in the ANSI file
+};
+
+class IniOfWindowsPrograms : public ::testing::TestWithParam<WindowsFileCase> {};
+
+TEST_P(IniOfWindowsPrograms, IsReadAsTheProfileFunctionsReadItAndWrittenBackInItsEncoding) {
+  const WindowsFileCase& c = GetParam();
+  const std::string bytes = Fixture(c.file);
+  TIniText ini(bytes);
+  EXPECT_EQ(ini.ReadString("Survey", "Name", ""), "Kwartaal 3 caf\xC3\xA9");
+  EXPECT_EQ(ini.ReadString("Survey", "Price", ""), "\xE2\x82\xAC 12,50");
+  EXPECT_EQ(ini.ReadString("Survey", "Office", "none"), c.office);
+  EXPECT_EQ(ini.ReadString("Status", "Canceled", ""), "1");
+  EXPECT_EQ(ini.Text(), bytes);
+
+  ASSERT_TRUE(ini.WriteString("Status", "Receiptstring", "1234-ABCD"));
+  EXPECT_EQ(ini.Text(), bytes + Encoded("Receiptstring=1234-ABCD\r\n", c.encoding));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryEncoding, IniOfWindowsPrograms,
+    ::testing::Values(WindowsFileCase{"result-le.ini", os::TextEncoding::kUtf16Le, "\xE4\xB8\xAD"},
+                      WindowsFileCase{"result-be.ini", os::TextEncoding::kUtf16Be, "\xE4\xB8\xAD"},
+                      WindowsFileCase{"result-ansi.ini", os::TextEncoding::kAnsi, "none"}),
+    [](const ::testing::TestParamInfo<WindowsFileCase>& row) {
+      return std::string(row.param.file).substr(7, std::string(row.param.file).size() - 11);
+    });
+
+// The ANSI code page would turn the character into "?"; UTF-16 with its mark keeps it, and the
+// profile functions read that as well.
+TEST(TIniTextTest, AnAnsiFileGainingACharacterOutsideCodePage1252IsWrittenInUtf16) {
+  TIniText ini(Fixture("result-ansi.ini"));
+  ASSERT_TRUE(ini.WriteString("Survey", "Office", "\xE4\xB8\xAD"));
+  EXPECT_EQ(ini.Text(), *os::EncodeText("[Survey]\r\nName=Kwartaal 3 caf\xC3\xA9\r\n"
+                                        "Price=\xE2\x82\xAC 12,50\r\nOffice=\xE4\xB8\xAD\r\n"
+                                        "[Status]\r\nCanceled=1\r\n",
+                                        os::TextEncoding::kUtf16Le));
 }
 
 TEST(TIniTextTest, WritesThatWouldNotReadBackAreRefused) {

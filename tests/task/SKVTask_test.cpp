@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "os/Files.h"
+#include "os/Unicode.h"
+#include "tests/support/ScratchDir.h"
 #include "tests/support/TestReceiver.h"
 #include "tests/task/support/TaskTestHome.h"
 
@@ -287,6 +289,29 @@ TEST_F(ResultStatus, FailureRemovesTheKeysOfAnEarlierSuccess) {
       "; van de aanroeper\r\n[Status]\r\nCanceled=1\r\nOpgave=7\r\n[Ander]\r\nSendDate=1\r\n");
 }
 
+// A file of the Windows programs' own making (tests/fixtures/windows-text/make-fixtures.sh).
+std::string WindowsFixture(const std::string& name) {
+  return testing::ReadFileContents(std::string(SEKUVO_FIXTURES_DIR) + "/windows-text/" + name);
+}
+
+// A calling program that created its result status file in UTF-16 (its mark, then
+// WritePrivateProfileStringW) reads its own values back, and the outcome, in UTF-16.
+TEST_F(ResultStatus, AUtf16FileKeepsTheCallersValuesAndItsEncoding) {
+  home_.WriteFile("data/status.ini", WindowsFixture("result-le.ini"));
+  {
+    auto task = FileModeTask();
+    task->Parameters().Success = true;
+    task->Parameters().MessageNumber = "1234-ABCD";
+  }
+  const os::DecodedText status = os::DecodeText(Status());
+  EXPECT_EQ(status.encoding, os::TextEncoding::kUtf16Le);
+  EXPECT_THAT(status.text, ::testing::StartsWith("[Survey]\r\nName=Kwartaal 3 caf\xC3\xA9\r\n"
+                                                 "Price=\xE2\x82\xAC 12,50\r\n"
+                                                 "Office=\xE4\xB8\xAD\r\n"
+                                                 "[Status]\r\nCanceled=0\r\n"));
+  EXPECT_THAT(status.text, HasSubstr("Receiptstring=1234-ABCD\r\n"));
+}
+
 // A result status file that cannot be written fails a run that had succeeded, and says why.
 TEST_F(ResultStatus, AFileThatCannotBeWrittenFailsTheRun) {
   home_.Dir().MakeDirs("data/status.ini");
@@ -296,6 +321,31 @@ TEST_F(ResultStatus, AFileThatCannotBeWrittenFailsTheRun) {
   EXPECT_FALSE(task->Parameters().Success);
   EXPECT_TRUE(os::DirectoryExists(home_.At("data/status.ini")));
 }
+
+// Parameter files as Windows programs write them, in UTF-16 and in the ANSI code page: the
+// questionnaire's name (not ASCII) is found, and the respondent's euro sign reaches the message
+// as its character.
+class WindowsParameterFile : public TaskSteps, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(WindowsParameterFile, DrivesTheRun) {
+  const std::string parameters = home_.WriteFile("opgave.ini", WindowsFixture(GetParam()));
+  home_.WriteFile("opgave-caf\xC3\xA9.xml", kQuestionnaire);
+  home_.WritePreferences("\"Remember\"=dword:00000001\r\n\"DoManual\"=dword:00000001\r\n");
+  auto task = MakeTask("/CommandIniFile:" + Quoted(parameters) +
+                       " /XportFileToSend:" + Quoted(home_.At("data/uit.txt")));
+
+  EXPECT_TRUE(task->SecureAndSend()) << task->LastError();
+  EXPECT_TRUE(home_.App().Boxes().empty()) << "unattended, from the parameter file";
+  const auto document =
+      sekuvo::test::OpenSecuredText(Saved("data/uit.txt"), nullptr, kQuestionnaire);
+  EXPECT_EQ(document.Field("IdRespondent"), "K&#x20AC;12");
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, WindowsParameterFile,
+                         ::testing::Values("params-le.ini", "params-ansi.ini"),
+                         [](const ::testing::TestParamInfo<const char*>& row) {
+                           return std::string(row.param).substr(7, 2) == "le" ? "Utf16" : "Ansi";
+                         });
 
 // The mail program receives the secured file; without a subject of its own each attempt is named
 // after its own message number.
