@@ -2,13 +2,15 @@
 
 #include <algorithm>
 
+#include "os/Ascii.h"
+
 namespace sekuvo::os {
 namespace {
 
 HexText TextFormOf(bool version5) { return version5 ? HexText::kUtf16 : HexText::kAnsi; }
 
 bool IsVersionLine(std::string_view line) {
-  line = TrimHiveLineStart(line);
+  line = TrimLeftBlanks(line);
   return SameHiveName(line, kRegedit4Header) || SameHiveName(line, kVersion5Header);
 }
 
@@ -27,11 +29,11 @@ void HiveFile::Parse(std::string_view bytes) {
     lineBreak_ = "\n";
   }
   const std::vector<std::string_view> lines = SplitHiveLines(text);
-  version5_ = !lines.empty() && SameHiveName(TrimHiveLineStart(lines[0]), kVersion5Header);
+  version5_ = !lines.empty() && SameHiveName(TrimLeftBlanks(lines[0]), kVersion5Header);
   for (size_t i = 0; i < lines.size(); ++i) {
     Entry entry;
     entry.lines.emplace_back(lines[i]);
-    std::string_view line = TrimHiveLineStart(lines[i]);
+    std::string_view line = TrimLeftBlanks(lines[i]);
     if (line.starts_with('[')) {
       entry.kind = Entry::Kind::kHeader;
       if (std::optional<Path> keyPath = ParseHiveHeader(line, rootName_)) {
@@ -43,10 +45,10 @@ void HiveFile::Parse(std::string_view bytes) {
       // Hex data may go on over lines that end in a backslash; continued lines start with hex.
       const bool hex = IsHexData(line.substr(*dataStart));
       if (hex) {
-        while (TrimHiveLineEnd(logical).ends_with('\\') && i + 1 < lines.size() &&
+        while (TrimRightBlanks(logical).ends_with('\\') && i + 1 < lines.size() &&
                ContinuesHexData(lines[i + 1])) {
-          logical.resize(TrimHiveLineEnd(logical).size() - 1);
-          logical += TrimHiveLineStart(lines[++i]);
+          logical.resize(TrimRightBlanks(logical).size() - 1);
+          logical += TrimLeftBlanks(lines[++i]);
           entry.lines.emplace_back(lines[i]);
         }
       }

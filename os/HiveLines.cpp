@@ -2,28 +2,14 @@
 
 #include <algorithm>
 
+#include "os/Ascii.h"
 #include "os/Unicode.h"
 
 namespace sekuvo::os {
 namespace {
 
-constexpr std::string_view kBlanks = " \t";
-constexpr std::string_view kHexDigits = "0123456789abcdef";
 // Hex data lines are broken after this many characters, as the registry editor does.
 constexpr size_t kHexLineWidth = 76;
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool StartsWithText(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && SameHiveName(text.substr(0, prefix.size()), prefix);
-}
-
-std::string_view Trim(std::string_view text) { return TrimHiveLineEnd(TrimHiveLineStart(text)); }
-
-int HexDigitValue(char c) {
-  size_t digit = kHexDigits.find(AsciiLower(c));
-  return digit == std::string_view::npos ? -1 : static_cast<int>(digit);
-}
 
 // A number of 1 to `maxDigits` hexadecimal digits.
 std::optional<uint32_t> ParseHexNumber(std::string_view digits, size_t maxDigits) {
@@ -40,7 +26,7 @@ std::optional<uint32_t> ParseHexNumber(std::string_view digits, size_t maxDigits
 std::string HexNumber(uint32_t number, size_t minDigits) {
   std::string digits;
   do {
-    digits.insert(digits.begin(), kHexDigits[number & 0xF]);
+    digits.insert(digits.begin(), LowerHexDigit(number));
     number >>= 4;
   } while (number != 0);
   if (digits.size() < minDigits) digits.insert(0, minDigits - digits.size(), '0');
@@ -71,15 +57,15 @@ std::string Quote(std::string_view text) {
 // "01,02,ff": bytes as two-digit hexadecimal numbers separated by commas; empty for no bytes.
 std::optional<std::string> ParseHexBytes(std::string_view list) {
   std::string bytes;
-  list = Trim(list);
+  list = TrimBlanks(list);
   while (!list.empty()) {
     size_t comma = list.find(',');
-    std::optional<uint32_t> byte = ParseHexNumber(Trim(list.substr(0, comma)), 2);
+    std::optional<uint32_t> byte = ParseHexNumber(TrimBlanks(list.substr(0, comma)), 2);
     if (!byte) return std::nullopt;
     bytes += static_cast<char>(*byte);
     if (comma == std::string_view::npos) break;
     list = list.substr(comma + 1);
-    if (TrimHiveLineStart(list).empty()) return std::nullopt;  // a dangling comma
+    if (TrimLeftBlanks(list).empty()) return std::nullopt;  // a dangling comma
   }
   return bytes;
 }
@@ -132,10 +118,7 @@ bool IsAscii(std::string_view bytes) {
 
 }  // namespace
 
-bool SameHiveName(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
-}
+bool SameHiveName(std::string_view a, std::string_view b) { return SameAsciiText(a, b); }
 
 HiveKeyPath SplitHiveKeyPath(std::string_view path) {
   HiveKeyPath components;
@@ -158,7 +141,7 @@ bool SameHivePath(const HiveKeyPath& a, const HiveKeyPath& b) {
 }
 
 std::optional<HiveKeyPath> ParseHiveHeader(std::string_view line, std::string_view rootName) {
-  line = TrimHiveLineEnd(line);
+  line = TrimRightBlanks(line);
   if (line.size() < 2 || line.back() != ']') return std::nullopt;
   std::string_view inner = line.substr(1, line.size() - 2);
   size_t slash = inner.find('\\');
@@ -174,32 +157,32 @@ std::optional<size_t> ParseHiveValueName(std::string_view line, std::string& nam
   } else if (!line.starts_with('"') || !ReadQuoted(line, pos, name)) {
     return std::nullopt;
   }
-  pos = std::min(line.find_first_not_of(kBlanks, pos), line.size());
+  pos = line.size() - TrimLeftBlanks(line.substr(pos)).size();
   if (pos == line.size() || line[pos] != '=') return std::nullopt;
   return pos + 1;
 }
 
-bool IsHexData(std::string_view data) { return StartsWithText(TrimHiveLineStart(data), "hex"); }
+bool IsHexData(std::string_view data) { return StartsWithAsciiText(TrimLeftBlanks(data), "hex"); }
 
 bool ContinuesHexData(std::string_view line) {
-  line = TrimHiveLineStart(line);
-  return !line.empty() && HexDigitValue(line[0]) >= 0;
+  line = TrimLeftBlanks(line);
+  return !line.empty() && IsHexDigit(line[0]);
 }
 
 std::optional<RegistryValue> ParseHiveData(std::string_view data) {
-  data = Trim(data);
+  data = TrimBlanks(data);
   if (data.starts_with('"')) {
     size_t pos = 0;
     std::string text;
     if (!ReadQuoted(data, pos, text) || pos != data.size()) return std::nullopt;
     return RegistryValue{kRegSz, text + '\0'};
   }
-  if (StartsWithText(data, "dword:")) {
+  if (StartsWithAsciiText(data, "dword:")) {
     std::optional<uint32_t> number = ParseHexNumber(data.substr(6), 8);
     if (!number) return std::nullopt;
     return MakeDwordValue(*number);
   }
-  if (!StartsWithText(data, "hex")) return std::nullopt;
+  if (!StartsWithAsciiText(data, "hex")) return std::nullopt;
   data.remove_prefix(3);
   uint32_t type = kRegBinary;
   if (data.starts_with('(')) {
@@ -265,16 +248,6 @@ std::vector<std::string_view> SplitHiveLines(std::string_view text) {
   return lines;
 }
 
-bool IsBlankHiveLine(std::string_view line) { return TrimHiveLineStart(line).empty(); }
-
-std::string_view TrimHiveLineStart(std::string_view line) {
-  size_t start = line.find_first_not_of(kBlanks);
-  return start == std::string_view::npos ? std::string_view() : line.substr(start);
-}
-
-std::string_view TrimHiveLineEnd(std::string_view line) {
-  size_t end = line.find_last_not_of(kBlanks);
-  return end == std::string_view::npos ? std::string_view() : line.substr(0, end + 1);
-}
+bool IsBlankHiveLine(std::string_view line) { return TrimLeftBlanks(line).empty(); }
 
 }  // namespace sekuvo::os

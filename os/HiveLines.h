@@ -86,8 +86,5 @@ std::vector<std::string_view> SplitHiveLines(std::string_view text);
 
 // A line of blanks only, or none.
 bool IsBlankHiveLine(std::string_view line);
-// The line without leading, or without trailing, blanks.
-std::string_view TrimHiveLineStart(std::string_view line);
-std::string_view TrimHiveLineEnd(std::string_view line);
 
 }  // namespace sekuvo::os
