@@ -11,7 +11,7 @@
 #include "tests/app/support/ProgramRun.h"
 #include "tests/support/VirtualDisplay.h"
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 namespace {
 
 using ::testing::HasSubstr;
@@ -101,4 +101,4 @@ TEST_F(BackEnd, WithAnXServerTheQtModuleIsLoaded) {
 }
 
 }  // namespace
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

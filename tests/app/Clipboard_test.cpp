@@ -24,7 +24,7 @@
 #include "tests/app/support/ProgramRun.h"
 #include "tests/support/VirtualDisplay.h"
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 namespace {
 
 const std::string kAddress = "ontvangst@zebdal.example";
@@ -252,4 +252,4 @@ TEST_F(ClipboardAfterTheEnd, HandsTheAddressToTheClipboardManager) {
 }
 
 }  // namespace
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

@@ -11,7 +11,7 @@
 
 #include "tests/app/support/ProgramRun.h"
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -191,4 +191,4 @@ TEST_F(FailedRun, AFullDiskWhileWritingTheExportFile) {
 }
 
 }  // namespace
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

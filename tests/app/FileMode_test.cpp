@@ -9,7 +9,7 @@
 #include "tests/app/support/ProgramRun.h"
 #include "tests/support/TestReceiver.h"
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 namespace {
 
 using ::testing::StartsWith;
@@ -150,4 +150,4 @@ TEST_F(QuietFileMode, RelativeNamesReferToTheStartDirectory) {
 }
 
 }  // namespace
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

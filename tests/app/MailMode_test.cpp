@@ -8,7 +8,7 @@
 #include "tests/app/support/ProgramRun.h"
 #include "tests/support/TestReceiver.h"
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 namespace {
 
 using ::testing::HasSubstr;
@@ -93,4 +93,4 @@ TEST_F(QuietMailMode, ACancelledHandOverIsReportedAndNothingIsLeft) {
 }
 
 }  // namespace
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

@@ -18,7 +18,7 @@
 
 #include "tests/app/support/ProgramRun.h"
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -290,4 +290,4 @@ TEST_F(OddInput, AHiveLockThatStaysTakenDoesNotStopTheJob) {
 }
 
 }  // namespace
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

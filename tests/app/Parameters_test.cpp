@@ -11,7 +11,7 @@
 #include "tests/app/support/ProgramRun.h"
 #include "tests/support/TestReceiver.h"
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 namespace {
 
 using ::testing::HasSubstr;
@@ -216,4 +216,4 @@ TEST_F(ParameterSources, TheProgramsOwnIniFile) {
 }
 
 }  // namespace
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

@@ -8,7 +8,7 @@
 
 #include "tests/app/support/ProgramRun.h"
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 namespace {
 
 using ::testing::Contains;
@@ -70,4 +70,4 @@ TEST(TerminalOptions, HelpWithAFaultyParameterNamesTheFault) {
 }
 
 }  // namespace
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

@@ -21,7 +21,7 @@
 #include "tests/support/TestReceiver.h"
 #include "tests/support/VirtualDisplay.h"
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -246,4 +246,4 @@ TEST_F(ThunderbirdMail, TwoHandOversInARowEachDeliverTheirOwnQuestionnaire) {
 }
 
 }  // namespace
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

@@ -22,11 +22,11 @@
 namespace sekuvo {
 namespace {
 
-using testing::AppearsWithin;
-using testing::ChildProcess;
-using testing::MailTestEnvironment;
-using testing::ReadFileContents;
-using testing::ScopedEnv;
+using test::AppearsWithin;
+using test::ChildProcess;
+using test::MailTestEnvironment;
+using test::ReadFileContents;
+using test::ScopedEnv;
 using Clock = std::chrono::steady_clock;
 
 // The secured file as the task leaves it: it ends in two zero bytes.

@@ -10,10 +10,10 @@
 namespace sekuvo {
 namespace {
 
-using testing::Block;
-using testing::MailTestEnvironment;
-using testing::MessageOf;
-using testing::ScopedEnv;
+using test::Block;
+using test::MailTestEnvironment;
+using test::MessageOf;
+using test::ScopedEnv;
 
 const std::string kClients = "HKEY_LOCAL_MACHINE\\Software\\Clients\\mail";
 

@@ -7,8 +7,8 @@
 namespace sekuvo {
 namespace {
 
-using testing::MailTestEnvironment;
-using testing::ScopedEnv;
+using test::MailTestEnvironment;
+using test::ScopedEnv;
 
 constexpr os::RegistryHive HKLM = os::RegistryHive::kLocalMachine;
 

@@ -14,8 +14,8 @@
 namespace sekuvo {
 namespace {
 
-using testing::Block;
-using testing::MailTestEnvironment;
+using test::Block;
+using test::MailTestEnvironment;
 
 const std::string HKLM = "HKEY_LOCAL_MACHINE\\";
 const std::string HKCU = "HKEY_CURRENT_USER\\";

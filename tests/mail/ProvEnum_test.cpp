@@ -14,9 +14,9 @@
 namespace sekuvo {
 namespace {
 
-using testing::Block;
-using testing::ClientsHive;
-using testing::MailTestEnvironment;
+using test::Block;
+using test::ClientsHive;
+using test::MailTestEnvironment;
 
 const std::string kSystemClient = "Standaard e-mailprogramma";
 

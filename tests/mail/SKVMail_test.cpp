@@ -26,10 +26,10 @@
 namespace sekuvo {
 namespace {
 
-using testing::ClientsHive;
-using testing::MailTestEnvironment;
-using testing::MapiRecord;
-using testing::ScopedEnv;
+using test::ClientsHive;
+using test::MailTestEnvironment;
+using test::MapiRecord;
+using test::ScopedEnv;
 
 const std::string kAddress = "ontvangst@zebdal.example";
 const std::string kSecured = "-----BEGIN-----\r\nbeveiligd\r\n-----END-----\r\n";

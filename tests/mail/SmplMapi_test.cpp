@@ -11,8 +11,8 @@
 namespace sekuvo {
 namespace {
 
-using testing::MailTestEnvironment;
-using testing::ScopedEnv;
+using test::MailTestEnvironment;
+using test::ScopedEnv;
 
 MapiMessage EmptyMessage() { return MapiMessage{}; }
 

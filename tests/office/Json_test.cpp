@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 namespace {
 
 struct JsonCase {
@@ -38,4 +38,4 @@ INSTANTIATE_TEST_SUITE_P(
                       JsonCase{"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""}));
 
 }  // namespace
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

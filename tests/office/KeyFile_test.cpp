@@ -19,7 +19,7 @@
 #include "tests/support/TestHome.h"
 #include "tests/support/TestReceiver.h"
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 namespace {
 
 using ::testing::HasSubstr;
@@ -214,4 +214,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

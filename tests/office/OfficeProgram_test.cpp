@@ -17,7 +17,7 @@
 #include "tests/support/MemoryStreams.h"
 #include "tests/support/TestReceiver.h"
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 namespace {
 
 using ::testing::HasSubstr;
@@ -269,4 +269,4 @@ TEST_F(OfficeProgram, RefusesAWrongCommandLineWithItsUsage) {
 }
 
 }  // namespace
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

@@ -16,7 +16,7 @@
 #include "tests/support/TestHome.h"
 #include "tests/support/TestReceiver.h"
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 namespace {
 
 using ::testing::HasSubstr;
@@ -267,4 +267,4 @@ TEST(SafeNameLength, IsCutToTwoHundredBytesWithoutSplittingACharacter) {
 }
 
 }  // namespace
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

@@ -14,7 +14,7 @@
 
 #include "tests/support/ScratchDir.h"
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 namespace {
 
 using ::testing::HasSubstr;
@@ -103,4 +103,4 @@ TEST(TerminalPassphrase, TwoDifferentAnswersMakeNoKey) {
 }
 
 }  // namespace
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 namespace {
 
 TEST(Workers, RunEveryJobExactlyOnce) {
@@ -37,4 +37,4 @@ TEST(MemoryBudget, HoldsAJobBackUntilTheMemoryIsGivenBack) {
 }
 
 }  // namespace
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

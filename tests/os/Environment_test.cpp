@@ -17,9 +17,9 @@ void PrintTo(const ExpandCase& c, std::ostream* out) {
 
 class ExpandEnvironmentStringsTest : public ::testing::TestWithParam<ExpandCase> {
  protected:
-  testing::ScopedEnv program_{"SEKUVO_TEST_PROGRAM", "/opt/mail"};
-  testing::ScopedEnv empty_{"SEKUVO_TEST_EMPTY", ""};
-  testing::ScopedEnv unknown_{"SEKUVO_TEST_UNKNOWN", "", true};
+  test::ScopedEnv program_{"SEKUVO_TEST_PROGRAM", "/opt/mail"};
+  test::ScopedEnv empty_{"SEKUVO_TEST_EMPTY", ""};
+  test::ScopedEnv unknown_{"SEKUVO_TEST_UNKNOWN", "", true};
 };
 
 TEST_P(ExpandEnvironmentStringsTest, ExpandsKnownNamesOnly) {
@@ -42,8 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ExpandCase{"%sekuvo_test_program%", "%sekuvo_test_program%"}));
 
 TEST(GetEnvironmentVariableTest, EmptyWhenUnset) {
-  testing::ScopedEnv set("SEKUVO_TEST_VALUE", "value");
-  testing::ScopedEnv unset("SEKUVO_TEST_UNKNOWN", "", true);
+  test::ScopedEnv set("SEKUVO_TEST_VALUE", "value");
+  test::ScopedEnv unset("SEKUVO_TEST_UNKNOWN", "", true);
   EXPECT_EQ(GetEnvironmentVariable("SEKUVO_TEST_VALUE"), "value");
   EXPECT_EQ(GetEnvironmentVariable("SEKUVO_TEST_UNKNOWN"), "");
 }

@@ -41,7 +41,7 @@ void PrintTo(const ShareCase& c, std::ostream* out) {
 class ShareModeTest : public ::testing::TestWithParam<ShareCase> {};
 
 TEST_P(ShareModeTest, SecondHandleIsAllowedOrRefused) {
-  testing::ScratchDir scratch;
+  test::ScratchDir scratch;
   const std::string file = scratch.WriteFile("questionnaire.txt", "data");
   ScopedHandle first(FileOpen(file, FileAccess::kRead, GetParam().first));
   ASSERT_TRUE(first.valid());
@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ShareCase{FileShare::kCompat, FileShare::kDenyWrite, true}));
 
 TEST(ShareModeLifetimeTest, LockEndsWithTheHandle) {
-  testing::ScratchDir scratch;
+  test::ScratchDir scratch;
   const std::string file = scratch.WriteFile("questionnaire.txt", "data");
   {
     ScopedHandle first(FileOpen(file, FileAccess::kRead, FileShare::kExclusive));
@@ -77,7 +77,7 @@ TEST(ShareModeLifetimeTest, LockEndsWithTheHandle) {
 }
 
 TEST(FileOpenTest, FailuresHaveTheWindowsCodes) {
-  testing::ScratchDir scratch;
+  test::ScratchDir scratch;
   const struct {
     std::string path;
     uint32_t code;
@@ -94,7 +94,7 @@ TEST(FileOpenTest, FailuresHaveTheWindowsCodes) {
 }
 
 TEST(FileHandleTest, WritesReadsSeeksAndTruncates) {
-  testing::ScratchDir scratch;
+  test::ScratchDir scratch;
   const std::string file = scratch.At("data.bin");
   {
     ScopedHandle created(FileCreate(file));
@@ -112,21 +112,21 @@ TEST(FileHandleTest, WritesReadsSeeksAndTruncates) {
     EXPECT_EQ(FileSeek(created.get(), 0, 3), -1);
     EXPECT_EQ(GetLastError(), kErrorInvalidParameter);
   }
-  EXPECT_EQ(testing::ReadFileContents(file), "hello");
+  EXPECT_EQ(test::ReadFileContents(file), "hello");
   // Creating again truncates.
   ScopedHandle recreated(FileCreate(file));
   ASSERT_TRUE(recreated.valid());
-  EXPECT_EQ(testing::ReadFileContents(file), "");
+  EXPECT_EQ(test::ReadFileContents(file), "");
 }
 
 TEST(FileHandleTest, ReadOnlyHandleRefusesWrites) {
-  testing::ScratchDir scratch;
+  test::ScratchDir scratch;
   const std::string file = scratch.WriteFile("data.bin", "abc");
   ScopedHandle reader(FileOpen(file, FileAccess::kRead, FileShare::kDenyNone));
   ASSERT_TRUE(reader.valid());
   EXPECT_EQ(FileWrite(reader.get(), "x", 1), -1);
   EXPECT_EQ(GetLastError(), kErrorInvalidHandle);
-  EXPECT_EQ(testing::ReadFileContents(file), "abc");
+  EXPECT_EQ(test::ReadFileContents(file), "abc");
 }
 
 TEST(FileHandleTest, FullDeviceReportsDiskFull) {

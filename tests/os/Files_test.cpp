@@ -29,7 +29,7 @@ class FilesTest : public ::testing::Test {
     return stat(path.c_str(), &info) == 0 ? info.st_mode & 0777 : 0;
   }
 
-  testing::ScratchDir scratch_;
+  test::ScratchDir scratch_;
 };
 
 TEST_F(FilesTest, CopyReplacesTheTargetWhole) {
@@ -37,7 +37,7 @@ TEST_F(FilesTest, CopyReplacesTheTargetWhole) {
   const std::string target = scratch_.WriteFile("NAARZEB.TXT", "old");
   ASSERT_EQ(chmod(source.c_str(), 0640), 0);
   ASSERT_TRUE(CopyFile(source, target, false));
-  EXPECT_EQ(testing::ReadFileContents(target), "new contents");
+  EXPECT_EQ(test::ReadFileContents(target), "new contents");
   EXPECT_EQ(Mode(target), 0640u);
   EXPECT_EQ(Entries(), (std::set<std::string>{"source.txt", "NAARZEB.TXT"}));
 }
@@ -63,7 +63,7 @@ TEST_F(FilesTest, FailedCopyLeavesTheTargetAsItWas) {
   for (const auto& c : cases) {
     EXPECT_FALSE(CopyFile(c.source, c.target, c.failIfExists)) << c.source << " " << c.target;
     EXPECT_EQ(GetLastError(), c.code) << c.source << " " << c.target;
-    EXPECT_EQ(testing::ReadFileContents(target), "old");
+    EXPECT_EQ(test::ReadFileContents(target), "old");
     EXPECT_EQ(Entries(), (std::set<std::string>{"NAARZEB.TXT", "a directory", "source.txt"}));
   }
 }
@@ -71,7 +71,7 @@ TEST_F(FilesTest, FailedCopyLeavesTheTargetAsItWas) {
 TEST_F(FilesTest, CopyToANewTarget) {
   const std::string source = scratch_.WriteFile("source.txt", std::string(200000, 'x'));
   ASSERT_TRUE(CopyFile(source, scratch_.At("copy.txt"), true));
-  EXPECT_EQ(testing::ReadFileContents(scratch_.At("copy.txt")), std::string(200000, 'x'));
+  EXPECT_EQ(test::ReadFileContents(scratch_.At("copy.txt")), std::string(200000, 'x'));
 }
 
 TEST_F(FilesTest, CopyKeepsEveryByte) {
@@ -82,8 +82,8 @@ TEST_F(FilesTest, CopyKeepsEveryByte) {
     const std::string source = scratch_.WriteFile("source.bin", contents);
     const std::string target = scratch_.WriteFile("target.bin", "old");
     ASSERT_TRUE(CopyFile(source, target, false)) << size;
-    EXPECT_TRUE(testing::ReadFileContents(target) == contents) << size;
-    EXPECT_TRUE(testing::ReadFileContents(source) == contents) << size;
+    EXPECT_TRUE(test::ReadFileContents(target) == contents) << size;
+    EXPECT_TRUE(test::ReadFileContents(source) == contents) << size;
   }
 }
 
@@ -96,16 +96,16 @@ TEST_F(FilesTest, CopyReadsWhatTheKernelCannotCopy) {
   }
   const std::string target = scratch_.WriteFile("NAARZEB.TXT", "old");
   ASSERT_TRUE(CopyFile("/proc/version", target, false));
-  EXPECT_EQ(testing::ReadFileContents(target), expected);
+  EXPECT_EQ(test::ReadFileContents(target), expected);
   ASSERT_TRUE(CopyFile("/proc/version", scratch_.At("new.txt"), true));
-  EXPECT_EQ(testing::ReadFileContents(scratch_.At("new.txt")), expected);
+  EXPECT_EQ(test::ReadFileContents(scratch_.At("new.txt")), expected);
 }
 
 TEST_F(FilesTest, WriteAtomicallyKeepsTheModeOfTheOldFile) {
   const std::string file = scratch_.WriteFile("user.reg", "REGEDIT4\r\n");
   ASSERT_EQ(chmod(file.c_str(), 0640), 0);
   ASSERT_TRUE(WriteFileAtomically(file, "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software]\r\n"));
-  EXPECT_EQ(testing::ReadFileContents(file), "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software]\r\n");
+  EXPECT_EQ(test::ReadFileContents(file), "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software]\r\n");
   EXPECT_EQ(Mode(file), 0640u);
   EXPECT_EQ(Entries(), std::set<std::string>{"user.reg"});
 }
@@ -161,7 +161,7 @@ TEST_F(FilesTest, MoveReplacesTheTarget) {
   const std::string from = scratch_.WriteFile("from.txt", "new");
   const std::string to = scratch_.WriteFile("to.txt", "old");
   ASSERT_TRUE(MoveFileReplacing(from, to));
-  EXPECT_EQ(testing::ReadFileContents(to), "new");
+  EXPECT_EQ(test::ReadFileContents(to), "new");
   EXPECT_FALSE(FileExists(from));
   EXPECT_FALSE(MoveFileReplacing(from, to));
   EXPECT_EQ(GetLastError(), kErrorFileNotFound);

@@ -381,8 +381,7 @@ TEST(HiveFileWriteTest, DeleteRemovesEveryLineOfTheValueAndNothingElse) {
 
 // A file of the Windows programs' own making (tests/fixtures/windows-text/make-fixtures.sh).
 std::string Fixture(const std::string& name) {
-  return sekuvo::testing::ReadFileContents(std::string(SEKUVO_FIXTURES_DIR) + "/windows-text/" +
-                                           name);
+  return sekuvo::test::ReadFileContents(std::string(SEKUVO_FIXTURES_DIR) + "/windows-text/" + name);
 }
 
 std::string Utf16Le(const std::string& text) { return *EncodeText(text, TextEncoding::kUtf16Le); }

@@ -22,7 +22,7 @@ TEST(LoadLibraryTest, LoadsALibraryAndFindsItsProcedure) {
 }
 
 TEST(LoadLibraryTest, FailuresHaveTheWindowsCodes) {
-  testing::ScratchDir scratch;
+  test::ScratchDir scratch;
   struct Case {
     std::string path;
     uint32_t code;

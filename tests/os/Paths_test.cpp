@@ -32,7 +32,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"/no/such/dir/../file.txt", "/no/such/file.txt"}));
 
 TEST(FullPathNameRelativeTest, IsTakenAgainstTheCurrentDirectory) {
-  testing::ScratchDir scratch;
+  test::ScratchDir scratch;
   const std::string saved = GetCurrentDirectory();
   ASSERT_TRUE(SetCurrentDirectory(scratch.Path()));
   const std::string here = GetCurrentDirectory();
@@ -88,7 +88,7 @@ TEST(IsDriveRootTest, OnlyTheRootDirectory) {
 }
 
 TEST(FindDirectoryEntryTest, ReturnsTheNameAsStored) {
-  testing::ScratchDir scratch;
+  test::ScratchDir scratch;
   scratch.WriteFile("Report.TXT", "x");
   std::string stored;
   ASSERT_TRUE(FindDirectoryEntry(scratch.Path(), "Report.TXT", stored));
@@ -96,7 +96,7 @@ TEST(FindDirectoryEntryTest, ReturnsTheNameAsStored) {
 }
 
 TEST(FindDirectoryEntryTest, MissingEntryOrDirectoryHasTheWindowsCode) {
-  testing::ScratchDir scratch;
+  test::ScratchDir scratch;
   std::string stored = "unchanged";
   // Names are case-sensitive here: another case is another entry.
   scratch.WriteFile("Report.TXT", "x");
@@ -110,7 +110,7 @@ TEST(FindDirectoryEntryTest, MissingEntryOrDirectoryHasTheWindowsCode) {
 }
 
 TEST(GetShortPathNameTest, IsTheExistingPathItself) {
-  testing::ScratchDir scratch;
+  test::ScratchDir scratch;
   const std::string file = scratch.WriteFile("A long file name.txt", "");
   std::string shortPath;
   ASSERT_TRUE(GetShortPathName(file, shortPath));

@@ -26,10 +26,10 @@ class PlacesTest : public ::testing::Test {
     return dir;
   }
 
-  testing::ScratchDir scratch_;
-  testing::ScopedEnv home_{"HOME", scratch_.At("home")};
-  testing::ScopedEnv state_{"XDG_STATE_HOME", scratch_.At("state")};
-  testing::ScopedEnv system_{"SEKUVO_SYSTEM_DIR", scratch_.At("system")};
+  test::ScratchDir scratch_;
+  test::ScopedEnv home_{"HOME", scratch_.At("home")};
+  test::ScopedEnv state_{"XDG_STATE_HOME", scratch_.At("state")};
+  test::ScopedEnv system_{"SEKUVO_SYSTEM_DIR", scratch_.At("system")};
 };
 
 TEST_F(PlacesTest, WindowsDirectoryFollowsTheStateHomeAndIsCreated) {
@@ -40,7 +40,7 @@ TEST_F(PlacesTest, WindowsDirectoryFollowsTheStateHomeAndIsCreated) {
 TEST_F(PlacesTest, WindowsDirectoryFallsBackToHome) {
   // A relative state home does not count.
   for (const bool unset : {true, false}) {
-    testing::ScopedEnv state("XDG_STATE_HOME", "relative/state", unset);
+    test::ScopedEnv state("XDG_STATE_HOME", "relative/state", unset);
     EXPECT_EQ(WindowsDirectory(), scratch_.At("home/.local/state/sekuvo"));
   }
   struct stat info {};
@@ -50,7 +50,7 @@ TEST_F(PlacesTest, WindowsDirectoryFallsBackToHome) {
 
 TEST_F(PlacesTest, SystemDirectoryFromTheEnvironmentOrBesideTheProgram) {
   EXPECT_EQ(SystemDirectory(), scratch_.At("system"));
-  testing::ScopedEnv unset("SEKUVO_SYSTEM_DIR", "", true);
+  test::ScopedEnv unset("SEKUVO_SYSTEM_DIR", "", true);
   EXPECT_EQ(SystemDirectory(), FullPathName(ProgramDirectory() + "../lib/sekuvo"));
 }
 
@@ -76,10 +76,10 @@ TEST_F(PlacesTest, SearchPathTakesTheFirstPlaceInOrder) {
   const std::string saved = GetCurrentDirectory();
   const std::string current = MakeDir("current");
   ASSERT_TRUE(SetCurrentDirectory(current));
-  testing::ScopedEnv path("PATH", scratch_.At("path1") + ":" + scratch_.At("path2"));
+  test::ScopedEnv path("PATH", scratch_.At("path1") + ":" + scratch_.At("path2"));
   const std::string places[] = {MakeDir("system"), MakeDir("state/sekuvo"), current,
                                 MakeDir("path1"), MakeDir("path2")};
-  for (const std::string& dir : places) testing::WriteFileContents(dir + "/probe.lib", dir);
+  for (const std::string& dir : places) test::WriteFileContents(dir + "/probe.lib", dir);
   // A directory of that name is not a file and is passed over.
   MakeDir("system/sub/probe.lib");
 
@@ -99,7 +99,7 @@ TEST_F(PlacesTest, SearchPathTakesTheFirstPlaceInOrder) {
 
 TEST_F(PlacesTest, SearchPathLooksInTheProgramDirectoryFirst) {
   const std::string programName = ExtractFileName(ProgramFileName());
-  testing::WriteFileContents(MakeDir("system") + "/" + programName, "decoy");
+  test::WriteFileContents(MakeDir("system") + "/" + programName, "decoy");
   std::string found;
   ASSERT_TRUE(SearchPath(programName, found));
   EXPECT_EQ(found, ProgramFileName());

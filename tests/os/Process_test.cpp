@@ -19,7 +19,7 @@ TEST(ChildProcessTest, ReportsTheExitCode) {
 }
 
 TEST(ChildProcessTest, MissingProgramOrDirectoryIsNotStarted) {
-  testing::ScratchDir scratch;
+  test::ScratchDir scratch;
   const struct {
     std::string program;
     std::string workingDirectory;
@@ -37,7 +37,7 @@ TEST(ChildProcessTest, MissingProgramOrDirectoryIsNotStarted) {
 }
 
 TEST(ChildProcessTest, ArgumentsReachTheProgramUnchangedInItsDirectory) {
-  testing::ScratchDir scratch;
+  test::ScratchDir scratch;
   // Blanks, quotes and shell characters are plain text: there is no shell in between.
   const std::string tricky = "a b;$(touch injected)'\"*";
   auto child = ChildProcess::Start(
@@ -45,7 +45,7 @@ TEST(ChildProcessTest, ArgumentsReachTheProgramUnchangedInItsDirectory) {
   ASSERT_NE(child, nullptr);
   ASSERT_TRUE(child->Wait(kInfiniteWait));
   EXPECT_EQ(child->ExitCode(), 0u);
-  EXPECT_EQ(testing::ReadFileContents(scratch.At("out.txt")), tricky + "|" + scratch.Path());
+  EXPECT_EQ(test::ReadFileContents(scratch.At("out.txt")), tricky + "|" + scratch.Path());
   EXPECT_FALSE(FileExists(scratch.At("injected")));
 }
 

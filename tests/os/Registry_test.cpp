@@ -20,8 +20,8 @@ namespace sekuvo::os {
 namespace {
 
 using Names = std::vector<std::string>;
-using testing::ScopedEnv;
-using testing::TestHome;
+using test::ScopedEnv;
+using test::TestHome;
 
 constexpr RegistryHive kUser = RegistryHive::kCurrentUser;
 constexpr RegistryHive kMachine = RegistryHive::kLocalMachine;
@@ -45,7 +45,7 @@ class RegistryTest : public ::testing::Test {
 };
 
 TEST(RegistryHivePathTest, FollowsTheEnvironment) {
-  testing::ScratchDir dir;
+  test::ScratchDir dir;
   ScopedEnv home("HOME", dir.At("home"));
   {
     ScopedEnv config("XDG_CONFIG_HOME", "");

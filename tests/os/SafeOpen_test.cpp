@@ -23,16 +23,16 @@ namespace {
 
 class SafeOpenTest : public ::testing::Test {
  protected:
-  testing::ScratchDir scratch_;
+  test::ScratchDir scratch_;
 };
 
-std::string MakeFifo(const testing::ScratchDir& dir) {
+std::string MakeFifo(const test::ScratchDir& dir) {
   const std::string path = dir.At("pipe");
   EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
   return path;
 }
 
-std::string MakeSocket(const testing::ScratchDir& dir) {
+std::string MakeSocket(const test::ScratchDir& dir) {
   const std::string path = dir.At("sock");
   const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address{};
@@ -111,7 +111,7 @@ TEST_F(SafeOpenTest, WritingThroughALinkReplacesItsTarget) {
   ASSERT_EQ(symlink("real/status.ini", link.c_str()), 0);
   ASSERT_TRUE(WriteFileAtomically(link, "new"));
   EXPECT_TRUE(std::filesystem::is_symlink(link));
-  EXPECT_EQ(testing::ReadFileContents(target), "new");
+  EXPECT_EQ(test::ReadFileContents(target), "new");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch_.At("real")),
                           std::filesystem::directory_iterator()),
             1);
@@ -136,7 +136,7 @@ TEST_F(SafeOpenTest, RefusesAnotherUsersLinkInASharedDirectory) {
   EXPECT_EQ(GetLastError(), kErrorUntrustedLink);
   EXPECT_FALSE(WriteFileAtomically(link, "attack"));
   EXPECT_EQ(GetLastError(), kErrorUntrustedLink);
-  EXPECT_EQ(testing::ReadFileContents(victim), "victim");
+  EXPECT_EQ(test::ReadFileContents(victim), "victim");
 
   // The same link of the directory's owner is followed.
   ASSERT_EQ(lchown(link.c_str(), 0, 0), 0);

@@ -19,8 +19,8 @@ class TempPathTest : public ::testing::Test {
  protected:
   std::string PrivateDir() const { return scratch_.At("sekuvo-" + std::to_string(geteuid())); }
 
-  testing::ScratchDir scratch_;
-  testing::ScopedEnv tmpdir_{"TMPDIR", scratch_.Path()};
+  test::ScratchDir scratch_;
+  test::ScopedEnv tmpdir_{"TMPDIR", scratch_.Path()};
 };
 
 TEST_F(TempPathTest, CreatesAPrivateDirectory) {
@@ -67,10 +67,10 @@ TEST_F(TempPathTest, RemovesTheUnlockedLeftoversOfEndedRuns) {
   ASSERT_EQ(mkdir(PrivateDir().c_str(), 0700), 0);
   const std::string dir = PrivateDir() + "/";
   for (const char* name : {"SKV0123ABCD.tmp", "SKX89ABCDEF.tmp", "held0000.tmp"}) {
-    testing::WriteFileContents(dir + name, "left over");
+    test::WriteFileContents(dir + name, "left over");
   }
-  testing::WriteFileContents(dir + "SKV00000000.tmp", "held by a running process");
-  testing::WriteFileContents(dir + "Sekuvo.dbg", "not a temporary file");
+  test::WriteFileContents(dir + "SKV00000000.tmp", "held by a running process");
+  test::WriteFileContents(dir + "Sekuvo.dbg", "not a temporary file");
   ASSERT_EQ(mkdir((dir + "mail-1").c_str(), 0700), 0);
   ASSERT_EQ(mkdir((dir + "SKA00000001.tmp").c_str(), 0700), 0);
   const int holder = open((dir + "SKV00000000.tmp").c_str(), O_RDONLY | O_CLOEXEC);
@@ -92,7 +92,7 @@ TEST_F(TempPathTest, RemovesTheUnlockedLeftoversOfEndedRuns) {
 // A temporary file this process made stays locked until it is deleted, so that another run
 // never takes it for a leftover.
 TEST(GetTempFileNameTest, KeepsItsFilesLockedUntilTheyAreDeleted) {
-  testing::ScratchDir scratch;
+  test::ScratchDir scratch;
   std::string path;
   ASSERT_TRUE(GetTempFileName(scratch.Path(), "SKV", path));
   const int other = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -104,7 +104,7 @@ TEST(GetTempFileNameTest, KeepsItsFilesLockedUntilTheyAreDeleted) {
 }
 
 TEST(GetTempFileNameTest, CreatesUniqueEmptyPrivateFiles) {
-  testing::ScratchDir scratch;
+  test::ScratchDir scratch;
   std::set<std::string> names;
   for (int i = 0; i < 20; ++i) {
     std::string path;
@@ -123,7 +123,7 @@ TEST(GetTempFileNameTest, CreatesUniqueEmptyPrivateFiles) {
 }
 
 TEST(GetTempFileNameTest, ShortPrefixAndMissingDirectory) {
-  testing::ScratchDir scratch;
+  test::ScratchDir scratch;
   std::string path;
   ASSERT_TRUE(GetTempFileName(scratch.Path() + "/", "A", path));
   EXPECT_EQ(ExtractFileName(path).front(), 'A');

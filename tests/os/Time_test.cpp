@@ -11,7 +11,7 @@ namespace {
 
 constexpr FileTime kTicksPerSecond = 10000000;
 
-using testing::MakeSystemTime;
+using test::MakeSystemTime;
 
 struct FileTimeCase {
   FileTime fileTime;
@@ -115,7 +115,7 @@ TEST(FileTimeToLocalFileTimeTest, AddsTheOffsetInForceAtThatTime) {
   ASSERT_TRUE(SystemTimeToFileTime(MakeSystemTime(2024, 7, 15, 12), summer));
   {
     // Amsterdam: UTC+1 in winter, UTC+2 in summer.
-    testing::ScopedEnv zone("TZ", "Europe/Amsterdam");
+    test::ScopedEnv zone("TZ", "Europe/Amsterdam");
     tzset();
     EXPECT_TRUE(FileTimeToLocalFileTime(winter, localWinter));
     EXPECT_TRUE(FileTimeToLocalFileTime(summer, localSummer));

@@ -66,7 +66,7 @@ TEST(VersionResource, TheProgramsOwnFileGivesTheEmbeddedBlock) {
   EXPECT_EQ(block, FindOwnResource(kResourceTypeVersion, kVersionResourceId));
 
   // Recognised by its real path, also through a symbolic link.
-  testing::ScratchDir dir;
+  test::ScratchDir dir;
   const std::string link = dir.At("link-to-program");
   ASSERT_EQ(symlink(ProgramFileName().c_str(), link.c_str()), 0);
   std::string linked;
@@ -79,7 +79,7 @@ TEST(VersionResource, ATruncatedLibraryNeverReadsBeyondItsEnd) {
   ASSERT_TRUE(ReadWholeFile(kFixtures + "proef32.dll", whole));
   std::string block;
   ASSERT_TRUE(GetFileVersionInfo(kFixtures + "proef32.dll", block));
-  testing::ScratchDir dir;
+  test::ScratchDir dir;
   // Every length: the block comes out whole once the file holds it, else there is none.
   for (size_t length = 0; length < whole.size(); ++length) {
     const std::string cut = dir.WriteFile("cut.dll", whole.substr(0, length));
@@ -103,7 +103,7 @@ TEST(VersionResource, DamagedHeadersMeanNoVersionResource) {
     size_t offset;
     uint32_t value;
   };
-  testing::ScratchDir dir;
+  test::ScratchDir dir;
   for (const Case& c : {
            Case{"no MZ", 0, 0x00005A4E},
            Case{"PE header beyond the end", 0x3C, 0xFFFFFFF0},
@@ -123,7 +123,7 @@ TEST(VersionResource, DamagedHeadersMeanNoVersionResource) {
 }
 
 TEST(VersionResource, ReadsRangesOfAFile) {
-  testing::ScratchDir dir;
+  test::ScratchDir dir;
   const std::string file = dir.WriteFile("bytes", "0123456789");
   std::string bytes;
   ASSERT_TRUE(ReadFileBytes(file, 2, 5, bytes));

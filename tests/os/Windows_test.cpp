@@ -14,13 +14,13 @@ namespace sekuvo::os {
 namespace {
 
 TEST(WindowsTest, NoDisplayHasNoWindows) {
-  testing::ScopedEnv display("DISPLAY", "", true);
+  test::ScopedEnv display("DISPLAY", "", true);
   EXPECT_TRUE(EnumTopLevelWindows().empty());
   EXPECT_EQ(FindTopLevelWindow("", ""), kNoWindow);
 }
 
 TEST(WindowsTest, UnreachableDisplayHasNoWindows) {
-  testing::ScopedEnv display("DISPLAY", ":64999");
+  test::ScopedEnv display("DISPLAY", ":64999");
   EXPECT_TRUE(EnumTopLevelWindows().empty());
 }
 
@@ -33,7 +33,7 @@ class VirtualDisplayTest : public ::testing::Test {
       GTEST_SKIP() << "Xvfb and xmessage are needed for this test";
     }
     ASSERT_FALSE(server_.Name().empty()) << "Xvfb did not start";
-    display_ = std::make_unique<testing::ScopedEnv>("DISPLAY", server_.Name());
+    display_ = std::make_unique<test::ScopedEnv>("DISPLAY", server_.Name());
     window_ = ChildProcess::Start(
         xmessage, {"-name", "sekuvoProbe", "-title", "Sekuvo Probe Window", "probe"});
     ASSERT_NE(window_, nullptr);
@@ -53,8 +53,8 @@ class VirtualDisplayTest : public ::testing::Test {
   }
 
  private:
-  testing::VirtualDisplay server_;
-  std::unique_ptr<testing::ScopedEnv> display_;
+  test::VirtualDisplay server_;
+  std::unique_ptr<test::ScopedEnv> display_;
   std::unique_ptr<ChildProcess> window_;
 };
 

@@ -159,7 +159,7 @@ TEST(FileVersionInfo, TheProgramsOwnBlockCarriesTheBuildsVersion) {
 }
 
 TEST(FileVersionInfo, FilesWithoutVersionResourceHaveEmptyLists) {
-  testing::ScratchDir dir;
+  test::ScratchDir dir;
   dir.WriteFile("short.vxd", "MZ");
   struct Case {
     std::string file;
@@ -186,7 +186,7 @@ TEST(FileVersionInfo, DamagedDriversHaveNoVersionResource) {
     size_t offset;
     char value;
   };
-  testing::ScratchDir dir;
+  test::ScratchDir dir;
   for (const Case& c :
        {Case{"no MZ", 0, 'N'}, Case{"LE header inside the MZ header", 0x3C, 0x20},
         Case{"no LE signature", 0x81, 'X'}, Case{"big-endian bytes", 0x82, 1},

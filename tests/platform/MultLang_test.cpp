@@ -13,7 +13,7 @@
 namespace sekuvo {
 namespace {
 
-using testing::ScratchDir;
+using test::ScratchDir;
 
 // The program's title, a text of its own string table.
 constexpr uint32_t kTitleId = 65168;

@@ -38,7 +38,7 @@ class TRegisteredSettingsTest : public ::testing::Test {
     return value;
   }
 
-  testing::TestHome hives_;
+  test::TestHome hives_;
 };
 
 os::RegistryValue Sz(const std::string& text) { return {os::kRegSz, text + '\0'}; }
@@ -163,7 +163,7 @@ TEST_F(TRegisteredSettingsTest, NewProductVersionUsesANewEmptyKey) {
 
 TEST_F(TRegisteredSettingsTest, HiveThatCannotBeCreatedLosesWritesSilently) {
   hives_.Dir().WriteFile("plain-file", "x");
-  testing::ScopedEnv user("SEKUVO_USER_HIVE", hives_.Dir().At("plain-file/user.reg"));
+  test::ScopedEnv user("SEKUVO_USER_HIVE", hives_.Dir().At("plain-file/user.reg"));
   TRegisteredSettings settings;
   EXPECT_FALSE(settings.SettingsKeyExists());
   for (const Preference& p : Preferences()) {

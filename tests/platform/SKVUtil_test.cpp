@@ -12,8 +12,8 @@
 namespace sekuvo {
 namespace {
 
-using testing::ScopedEnv;
-using testing::ScratchDir;
+using test::ScopedEnv;
+using test::ScratchDir;
 
 class TempFilesTest : public ::testing::Test {
  protected:

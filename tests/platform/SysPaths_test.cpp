@@ -11,9 +11,9 @@
 namespace sekuvo {
 namespace {
 
-using testing::MessageOf;
-using testing::ScopedCurrentDir;
-using testing::ScratchDir;
+using test::MessageOf;
+using test::ScopedCurrentDir;
+using test::ScratchDir;
 
 // <base>/Existing/Sub, <base>/Existing/file.txt and a directory whose name holds characters that
 // are invalid only in a part that does not exist yet.

@@ -18,8 +18,8 @@ namespace {
 
 using test::KeyNumbers;
 using test::LoadDemoOfficePrivateKey;
+using test::MessageOf;
 using test::RawPrivateOperation;
-using testing::MessageOf;
 
 const std::string kRsaError = "RSAEncr: error: function: ";
 
@@ -94,7 +94,7 @@ TEST_F(DemoKey, DataLongerThanTheBlockAllowsIsRefused) {
 
 TEST_F(DemoKey, AStreamThatTakesFewerBytesIsAnError) {
   const std::vector<uint8_t> data(24, 1);
-  testing::TRefusingStream output(100);
+  test::TRefusingStream output(100);
   EXPECT_EQ(MessageOf<Exception>([&] { key_.Encrypt(data.data(), 24, output); }),
             "Encrypt: cannot write output");
 }
@@ -110,7 +110,7 @@ TEST_F(DemoKey, DecryptTakesTheDataOutOfAType1Block) {
   const std::vector<uint8_t> value = Sign(block);
   TMemoryStream output;
   key_.Decrypt(value.data(), static_cast<int32_t>(value.size()), output);
-  EXPECT_EQ(testing::ContentOf(output), "data");
+  EXPECT_EQ(test::ContentOf(output), "data");
 }
 
 // Blocks that fail the type-1 check, each raised to the private exponent first.

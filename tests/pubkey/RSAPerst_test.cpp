@@ -16,10 +16,10 @@ namespace sekuvo {
 namespace {
 
 using test::BigNumFromHex;
+using test::ContentOf;
+using test::MessageOf;
+using test::StreamOf;
 using test::UpperHex;
-using testing::ContentOf;
-using testing::MessageOf;
-using testing::StreamOf;
 
 std::string Sha1Hex(const std::vector<uint8_t>& data) {
   uint8_t digest[20];

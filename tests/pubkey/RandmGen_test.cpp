@@ -15,7 +15,7 @@ namespace sekuvo {
 namespace {
 
 using TBlock = std::array<uint8_t, 16>;
-using testing::MessageOf;
+using test::MessageOf;
 
 TBlock Md5(const std::vector<uint8_t>& data) {
   TBlock digest{};

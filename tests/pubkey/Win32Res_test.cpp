@@ -20,7 +20,7 @@ TEST(OwnResource, CopiesTheResourceBytesToAStream) {
   ASSERT_EQ(resource.Size(), expected->size());
   TMemoryStream stream;
   resource.SaveToStream(stream);
-  EXPECT_EQ(testing::ContentOf(stream), *expected);
+  EXPECT_EQ(test::ContentOf(stream), *expected);
 }
 
 TEST(OwnResource, TypesCompareWithoutCase) {
@@ -36,8 +36,8 @@ TEST(OwnResource, AMissingResourceIsAnError) {
 
 TEST(OwnResource, AStreamThatTakesFewerBytesIsAnError) {
   const TWin32CustomResource resource("#101", "PUBKEY");
-  testing::TRefusingStream stream(10);
-  EXPECT_EQ(testing::MessageOf<Exception>([&] { resource.SaveToStream(stream); }),
+  test::TRefusingStream stream(10);
+  EXPECT_EQ(test::MessageOf<Exception>([&] { resource.SaveToStream(stream); }),
             "Some data not written");
 }
 

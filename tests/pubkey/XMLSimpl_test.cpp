@@ -13,8 +13,8 @@
 namespace sekuvo {
 namespace {
 
-using testing::MessageOf;
-using testing::StreamOf;
+using test::MessageOf;
+using test::StreamOf;
 
 // The tree as one line: name=value for a text element, name(children...) otherwise.
 std::string Shape(const TSimpleXMLNode& node) {

@@ -22,7 +22,7 @@ TEST(OSErrorTest, CarriesTheCodeAndTheSystemText) {
 TEST(OSErrorTest, CodeWithoutTextGetsTheGeneralMessage) {
   constexpr uint32_t kUnknown = 0x7654321;
   ASSERT_EQ(os::SystemErrorText(kUnknown), "");
-  EXPECT_EQ(testing::MessageOf<EOSError>([] { RaiseOSError(kUnknown); }),
+  EXPECT_EQ(test::MessageOf<EOSError>([] { RaiseOSError(kUnknown); }),
             "System Error.  Code: 124076833.");
 }
 

@@ -17,7 +17,7 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-using testing::TextsOf;
+using test::TextsOf;
 
 // A result status file as a calling program may leave it: its own sections, comments, a line
 // before the first section and lines that are no key.
@@ -208,8 +208,7 @@ TEST(TIniTextTest, ByteOrderMarkBeforeTheFirstSection) {
 
 // A file of the Windows programs' own making (tests/fixtures/windows-text/make-fixtures.sh).
 std::string Fixture(const std::string& name) {
-  return sekuvo::testing::ReadFileContents(std::string(SEKUVO_FIXTURES_DIR) + "/windows-text/" +
-                                           name);
+  return sekuvo::test::ReadFileContents(std::string(SEKUVO_FIXTURES_DIR) + "/windows-text/" + name);
 }
 
 // `text` in `encoding`, without a mark: what a line adds to such a file.
@@ -324,7 +323,7 @@ TEST(TIniTextTest, IntegersAndSwitches) {
 
 class TIniFileTest : public ::testing::Test {
  protected:
-  testing::ScratchDir dir_;
+  test::ScratchDir dir_;
 };
 
 TEST_F(TIniFileTest, MissingFileReadsAsEmptyAndIsCreatedByAWrite) {

@@ -14,14 +14,14 @@ namespace sekuvo {
 namespace {
 
 using Names = std::vector<std::string>;
-using testing::MessageOf;
-using testing::TextsOf;
+using test::MessageOf;
+using test::TextsOf;
 
 constexpr const char* kVersionKey = "Software\\Zebhuis\\Sekuvo\\1.0";
 
 class TRegistryTest : public ::testing::Test {
  protected:
-  testing::TestHome hives_;
+  test::TestHome hives_;
   TRegistry registry_;
 };
 

@@ -140,7 +140,7 @@ TEST(TStreamTest, CopyFromMovesMoreThanOneBuffer) {
 
 class FileStreamTest : public ::testing::Test {
  protected:
-  testing::ScratchDir dir_;
+  test::ScratchDir dir_;
 };
 
 TEST_F(FileStreamTest, CreateWriteAndReopen) {

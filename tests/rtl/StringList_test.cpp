@@ -12,8 +12,8 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-using testing::MessageOf;
-using testing::TextsOf;
+using test::MessageOf;
+using test::TextsOf;
 
 void AddAll(TStringList& list, const Texts& texts) {
   for (const std::string& text : texts) list.Add(text);

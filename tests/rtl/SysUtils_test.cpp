@@ -71,13 +71,13 @@ TEST(FormatTest, MismatchedOrMissingArgumentsRaise) {
       {"%q", {1}, nullptr},      {"trailing %", {}, nullptr}, {"%2:s", {"a", "b"}, nullptr},
   };
   for (const FormatCase& c : cases) {
-    EXPECT_EQ(testing::MessageOf<EConvertError>([&] { FormatWith(c.pattern, c.args); }),
+    EXPECT_EQ(test::MessageOf<EConvertError>([&] { FormatWith(c.pattern, c.args); }),
               std::string("Format '") + c.pattern + "' invalid or incompatible with argument");
   }
 }
 
 TEST(FormatDateTimeTest, Patterns) {
-  testing::ScopedEnv cLocale("LC_ALL", "C");
+  test::ScopedEnv cLocale("LC_ALL", "C");
   // Tuesday 5 March 2024, 07:08:09.012
   const os::SystemTime time{2024, 3, 2, 5, 7, 8, 9, 12};
   const struct {

@@ -11,10 +11,10 @@
 namespace sekuvo {
 namespace {
 
-using testing::ContentOf;
-using testing::Fill;
-using testing::PatternBytes;
-using testing::TRefusingStream;
+using test::ContentOf;
+using test::Fill;
+using test::PatternBytes;
+using test::TRefusingStream;
 
 struct Layout {
   int32_t lineLength = 72;

@@ -12,8 +12,8 @@
 namespace sekuvo {
 namespace {
 
-using testing::MessageOf;
-using testing::PatternBytes;
+using test::MessageOf;
+using test::PatternBytes;
 
 constexpr size_t kChunk = 1000;
 

@@ -25,22 +25,22 @@
 namespace sekuvo {
 namespace {
 
-using testing::ContentOf;
-using testing::DecodeBase64;
-using testing::Fill;
-using testing::MessageOf;
-using testing::PatternBytes;
-using testing::SplitCrLf;
-using testing::TemporaryFiles;
-using testing::TestHome;
-using testing::TFailingSource;
-using testing::TRefusingStream;
+using test::ContentOf;
+using test::DecodeBase64;
+using test::Fill;
+using test::MessageOf;
+using test::PatternBytes;
+using test::SplitCrLf;
+using test::TemporaryFiles;
+using test::TestHome;
+using test::TFailingSource;
+using test::TRefusingStream;
 
 const std::string kBoundary(skv::kBoundaryMarker);
 
 os::FileTime FileTimeOf(uint16_t year, uint16_t month, uint16_t day, uint16_t hour, uint16_t minute,
                         uint16_t second) {
-  const os::SystemTime time = testing::MakeSystemTime(year, month, day, hour, minute, second);
+  const os::SystemTime time = test::MakeSystemTime(year, month, day, hour, minute, second);
   os::FileTime result = 0;
   EXPECT_TRUE(os::SystemTimeToFileTime(time, result));
   return result;
@@ -137,11 +137,11 @@ OpenedDocument ReadDocument(const std::string& text, const TSekudocDocFields& fi
   EXPECT_EQ(next(), "</KlovexMessage>");
   EXPECT_EQ(at, doc.lines.size()) << "lines after the end of the document";
 
-  doc.documentKey = testing::UnwrapDocumentKey(wrappedHex);
+  doc.documentKey = test::UnwrapDocumentKey(wrappedHex);
   std::string base64;
   for (const std::string& line : doc.srcDataLines) base64 += line;
   doc.ciphertext = DecodeBase64(base64);
-  doc.plain = testing::OpenCiphertext(doc.documentKey, doc.ciphertext);
+  doc.plain = test::OpenCiphertext(doc.documentKey, doc.ciphertext);
   return doc;
 }
 
@@ -168,7 +168,7 @@ class DocCoderTest : public ::testing::Test {
     TSekudocDocCoder coder(fields, target, key_);
     EXPECT_EQ(coder.BlockSize(), 24);
     EXPECT_EQ(coder.CopyFrom(source, -1), static_cast<int64_t>(plain.size()));
-    EXPECT_EQ(coder.HashValue(), testing::Sha1Hex(plain));
+    EXPECT_EQ(coder.HashValue(), test::Sha1Hex(plain));
     return ContentOf(target);
   }
 
@@ -192,7 +192,7 @@ TEST_P(DocCoderSizeTest, DocumentFollowsTheLayoutAndOpens) {
       ReadDocument(text, fields, "R&#x26;D &#x3C;Zeeland&#x3E; &#x7E;\tcaf&#xE9;");
   EXPECT_EQ(doc.plain, plain);
   EXPECT_EQ(doc.ciphertext.size(), 8 * (size / 8) + 16);
-  EXPECT_EQ(doc.hashValue, testing::Sha1Hex(plain));
+  EXPECT_EQ(doc.hashValue, test::Sha1Hex(plain));
   EXPECT_EQ(doc.keyId, key_.Sha1Id());
   ExpectLineLayout(doc.srcDataLines, 72);
   EXPECT_GE(doc.transActCreatedUTC, before);
@@ -201,7 +201,7 @@ TEST_P(DocCoderSizeTest, DocumentFollowsTheLayoutAndOpens) {
                                std::regex("\\d{8} ([01]\\d|2[0-3])[0-5]\\d[0-5][02468]")));
   // The key bytes never stand in clear in the document, raw or as hexadecimal digits.
   EXPECT_EQ(text.find(doc.documentKey), std::string::npos);
-  EXPECT_EQ(text.find(testing::ToHex(doc.documentKey)), std::string::npos);
+  EXPECT_EQ(text.find(test::ToHex(doc.documentKey)), std::string::npos);
 }
 
 // 0: only IV and padding block; 23 and 24: around the coder's unit; 4097: a full pass of 4080
@@ -377,7 +377,7 @@ TEST_P(ConverterReceiverTest, OfficeOpensTheSecuredFile) {
   EXPECT_EQ(received.Field("TransActID"), converter->TransActID);
   EXPECT_EQ(received.Field("SrcDataSize"), std::to_string(plain.size()));
   EXPECT_EQ(received.Text("IdRespondent"), "R&D ~ caf\xC3\xA9");
-  EXPECT_EQ(received.Field("SrcDataHashVal"), testing::Sha1Hex(plain));
+  EXPECT_EQ(received.Field("SrcDataHashVal"), test::Sha1Hex(plain));
 }
 
 // 300001: several chunks of the cipher's thread, more than are ever on their way at once.

@@ -12,12 +12,12 @@
 namespace sekuvo {
 namespace {
 
-using testing::ContentOf;
-using testing::Fill;
-using testing::FromHex;
-using testing::MessageOf;
-using testing::PatternBytes;
-using testing::TRefusingStream;
+using test::ContentOf;
+using test::Fill;
+using test::FromHex;
+using test::MessageOf;
+using test::PatternBytes;
+using test::TRefusingStream;
 
 std::span<const uint8_t, 8> KeySpan(const std::string& bytes, size_t at = 0) {
   return std::span<const uint8_t, 8>(reinterpret_cast<const uint8_t*>(bytes.data()) + at, 8);
@@ -110,7 +110,7 @@ TEST(DESKeyTest, APossiblyWeakKeyOutsideTheFips74ListIsUsed) {
   SetKeys(stage.Keys(), keys);
   RunThrough(stage, plain);
   EXPECT_EQ(ContentOf(target).substr(0, plain.size()),
-            testing::EncipherEde3Cbc(keys, std::string(8, '\0'), plain));
+            test::EncipherEde3Cbc(keys, std::string(8, '\0'), plain));
 }
 
 TEST(DESKeyTest, RefusedKeyAlsoStopsTheCipher) {
@@ -196,10 +196,10 @@ TEST_P(PaddingTest, OfficeReadsTheInputBack) {
   }
   const std::string cipher = ContentOf(target);
   ASSERT_EQ(cipher.size(), 8 * (length / 8) + 16);
-  const std::string padded = testing::DecipherEde3Cbc(keys, cipher.substr(0, 8), cipher.substr(8));
+  const std::string padded = test::DecipherEde3Cbc(keys, cipher.substr(0, 8), cipher.substr(8));
   EXPECT_EQ(static_cast<unsigned char>(padded.back()), length % 8);
   EXPECT_EQ(padded.substr(0, length), plain);
-  EXPECT_EQ(testing::RemoveFinalBlock(padded), plain);
+  EXPECT_EQ(test::RemoveFinalBlock(padded), plain);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, PaddingTest,
@@ -217,7 +217,7 @@ TEST(TDESEde3CbcCryptoOutputTest, ChainingContinuesAcrossWritesAndPasses) {
     return all.substr(0, all.size() - 8);  // the final block holds random filler
   };
   const std::string whole = cipherOf(0);
-  EXPECT_EQ(whole, testing::EncipherEde3Cbc(kTdeaKeys, std::string(8, '\0'), plain));
+  EXPECT_EQ(whole, test::EncipherEde3Cbc(kTdeaKeys, std::string(8, '\0'), plain));
   for (size_t piece : std::initializer_list<size_t>{1, 7, 8, 9, 4096, 8192, 8193})
     EXPECT_EQ(cipherOf(piece), whole) << piece;
 }
@@ -235,7 +235,7 @@ TEST(TDESEde3CbcCryptoOutputTest, IVIsRandomAndTheChainStartsFromIt) {
     RunThrough(b, "same plaintext, same keys");
   }
   EXPECT_NE(ContentOf(first).substr(0, 8), ContentOf(second).substr(0, 8));
-  EXPECT_EQ(testing::OpenCiphertext(kTdeaKeys, ContentOf(first)), "same plaintext, same keys");
+  EXPECT_EQ(test::OpenCiphertext(kTdeaKeys, ContentOf(first)), "same plaintext, same keys");
 }
 
 TEST(TDESEde3CbcCryptoOutputTest, StageDestroyedUnfinishedStillWritesTheFinalBlock) {
@@ -247,7 +247,7 @@ TEST(TDESEde3CbcCryptoOutputTest, StageDestroyedUnfinishedStillWritesTheFinalBlo
     keys = KeysOf(stage.Keys());
     stage.Write("abc", 3);
   }
-  EXPECT_EQ(testing::OpenCiphertext(keys, ContentOf(target)), "abc");
+  EXPECT_EQ(test::OpenCiphertext(keys, ContentOf(target)), "abc");
 }
 
 struct KeyChangeCase {
@@ -284,11 +284,10 @@ TEST_P(KeyChangeTest, KeySetBetweenPassesCountsFromTheNextPass) {
     return;
   }
   stage.Flush(true);
-  const std::string expectedFirst =
-      testing::EncipherEde3Cbc(kTdeaKeys, std::string(8, '\0'), first);
+  const std::string expectedFirst = test::EncipherEde3Cbc(kTdeaKeys, std::string(8, '\0'), first);
   std::string changedKeys = kTdeaKeys;
   changedKeys.replace(8, 8, c.newKey2);
-  const std::string expectedNext = testing::EncipherEde3Cbc(
+  const std::string expectedNext = test::EncipherEde3Cbc(
       changedKeys, expectedFirst.substr(expectedFirst.size() - 8), plain.substr(first.size()));
   EXPECT_EQ(ContentOf(target).substr(0, plain.size()), expectedFirst + expectedNext);
 }
@@ -332,7 +331,7 @@ TEST(TDESEde3CbcCryptoOutputTest, DecipheringRefusesAPartialBlock) {
 TEST(TDESEde3CbcCryptoOutputTest, DecipheringRefusesAFinalCountOfEightOrMore) {
   const std::string iv = PatternBytes(8);
   const std::string cipher =
-      iv + testing::EncipherEde3Cbc(kTdeaKeys, iv, "1234567" + std::string(1, '\x08'));
+      iv + test::EncipherEde3Cbc(kTdeaKeys, iv, "1234567" + std::string(1, '\x08'));
   TMemoryStream back;
   TDESEde3CbcCryptoOutput reader(true, back);
   SetKeys(reader.Keys(), kTdeaKeys);

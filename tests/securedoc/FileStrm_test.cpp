@@ -16,10 +16,10 @@
 namespace sekuvo {
 namespace {
 
-using testing::MessageOf;
-using testing::PatternBytes;
-using testing::TemporaryFiles;
-using testing::TestHome;
+using test::MessageOf;
+using test::PatternBytes;
+using test::TemporaryFiles;
+using test::TestHome;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

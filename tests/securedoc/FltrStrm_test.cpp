@@ -11,12 +11,12 @@
 namespace sekuvo {
 namespace {
 
-using testing::ContentOf;
-using testing::Fill;
-using testing::MessageOf;
-using testing::PatternBytes;
-using testing::TFailingSource;
-using testing::TRefusingStream;
+using test::ContentOf;
+using test::Fill;
+using test::MessageOf;
+using test::PatternBytes;
+using test::TFailingSource;
+using test::TRefusingStream;
 
 // A stage that records every step call with the bytes it was offered. Its data step passes on
 // whole units of `unit` bytes; its trailer passes on everything left.

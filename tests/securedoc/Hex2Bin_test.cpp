@@ -9,8 +9,8 @@
 namespace sekuvo {
 namespace {
 
-using testing::PatternBytes;
-using testing::ToHex;
+using test::PatternBytes;
+using test::ToHex;
 
 struct HexCase {
   const char* name;

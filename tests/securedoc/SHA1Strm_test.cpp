@@ -9,10 +9,10 @@
 namespace sekuvo {
 namespace {
 
-using testing::ContentOf;
-using testing::Fill;
-using testing::PatternBytes;
-using testing::TRefusingStream;
+using test::ContentOf;
+using test::Fill;
+using test::PatternBytes;
+using test::TRefusingStream;
 
 std::string DigestOf(const std::string& data, size_t piece = 0) {
   TSHA1DigestOutput digest;

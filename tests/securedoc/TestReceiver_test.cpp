@@ -28,7 +28,7 @@ class SecuredByTheConverter : public ::testing::Test {
   // A preamble, the converter's output for `plain`, and the two zero bytes, as the task writes.
   std::string Secure(const std::string& plain) {
     TMemoryStream input, output;
-    testing::Fill(input, plain);
+    test::Fill(input, plain);
     output.Write("preamble\r\n", 10);
     TSekudocConvertor convertor(input, output, 1, 2, 3);
     convertor.IdRespondent = kIdRespondent;
@@ -36,16 +36,16 @@ class SecuredByTheConverter : public ::testing::Test {
     EXPECT_TRUE(convertor.Convert());
     transActId_ = convertor.TransActID;
     output.Write("\0\0", 2);
-    return testing::ContentOf(output);
+    return test::ContentOf(output);
   }
 
   std::string Error(const std::string& secured, EVP_PKEY* key = nullptr,
                     std::optional<std::string_view> expected = std::nullopt) {
-    return testing::MessageOf<TReceiveError>([&] { OpenSecuredText(secured, key, expected); })
+    return test::MessageOf<TReceiveError>([&] { OpenSecuredText(secured, key, expected); })
         .value_or("no error");
   }
 
-  testing::TestHome home_;
+  test::TestHome home_;
   std::string transActId_;
 };
 
@@ -53,7 +53,7 @@ TEST_F(SecuredByTheConverter, OpensEveryDocumentWithItsFieldsAndPlainBytes) {
   // 0, 7 and 8 bytes end in different final blocks; 4097 crosses the coder's buffer; 40000
   // bytes give both Base64 layers more than 100 lines, so empty lines among them.
   for (const size_t size : {size_t{0}, size_t{7}, size_t{8}, size_t{4097}, size_t{40000}}) {
-    const std::string plain = testing::PatternBytes(size, static_cast<uint32_t>(size) + 1);
+    const std::string plain = test::PatternBytes(size, static_cast<uint32_t>(size) + 1);
     const test::TReceivedDocument received = OpenSecuredText(Secure(plain), nullptr, plain);
     EXPECT_EQ(received.plain, plain);
     EXPECT_EQ(received.preamble, "preamble\r\n");

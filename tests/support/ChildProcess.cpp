@@ -16,7 +16,7 @@
 
 extern char** environ;
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -105,4 +105,4 @@ void EndProcessesMarkedBy(const std::string& marker) {
   }
 }
 
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 
 class ChildProcess {
  public:
@@ -38,4 +38,4 @@ bool AppearsWithin(const std::string& path, int seconds);
 // the destructor of ChildProcess ends its own, for programs the code under test started.
 void EndProcessesMarkedBy(const std::string& marker);
 
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

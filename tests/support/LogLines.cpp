@@ -1,6 +1,6 @@
 #include "tests/support/LogLines.h"
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -26,4 +26,4 @@ std::vector<std::string> LogMessages(const std::string& logText) {
   return messages;
 }
 
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

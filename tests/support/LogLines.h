@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 
 // The lines of a text split at CR LF (or LF); a last empty line is dropped.
 std::vector<std::string> Lines(const std::string& text);
@@ -14,4 +14,4 @@ std::vector<std::string> Lines(const std::string& text);
 // lines without a banner are left out.
 std::vector<std::string> LogMessages(const std::string& logText);
 
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

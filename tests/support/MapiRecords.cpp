@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 namespace {
 
 std::string Unescaped(const std::string& text) {
@@ -35,4 +35,4 @@ std::vector<MapiRecord> ParseMapiRecords(const std::string& recordText) {
   return records;
 }
 
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 
 // One recorded call: field name to value ("subject", "recip0.address", "file0.position", ...).
 // A null text reads "(null)".
@@ -18,4 +18,4 @@ using MapiRecord = std::map<std::string, std::string>;
 // The records of the text of a record file, in the order of the calls.
 std::vector<MapiRecord> ParseMapiRecords(const std::string& recordText);
 
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 
 int32_t TRefusingStream::Write(const void* buffer, int32_t count) {
   const int64_t room = std::max<int64_t>(limit_ - Position(), 0);
@@ -25,4 +25,4 @@ std::string ContentOf(TCustomMemoryStream& stream) {
   return std::string(static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
 }
 
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

@@ -10,7 +10,7 @@
 
 #include "rtl/Classes.h"
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 
 // A memory stream that accepts bytes only below position `limit`: a write that crosses the
 // limit is cut short, later writes take nothing.
@@ -30,4 +30,4 @@ std::unique_ptr<TMemoryStream> StreamOf(std::string_view content);
 // The whole content of a memory stream as text.
 std::string ContentOf(TCustomMemoryStream& stream);
 
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

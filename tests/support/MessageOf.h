@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 
 // The message of the `E` that `call` raises, or no message when it returns: compared with the
 // expected text, a call that raised nothing fails the test and shows "(nullopt)". An error of
@@ -21,4 +21,4 @@ std::optional<std::string> MessageOf(Call&& call) {
   return std::nullopt;
 }
 
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

@@ -8,7 +8,7 @@
 #include <system_error>
 #include <utility>
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 
 ScratchDir::ScratchDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "sekuvo-test-XXXXXX").string();
@@ -81,4 +81,4 @@ ScopedCurrentDir::~ScopedCurrentDir() {
   std::filesystem::current_path(old_, ignored);
 }
 
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 
 class ScratchDir {
  public:
@@ -66,4 +66,4 @@ class ScopedCurrentDir {
   std::filesystem::path old_;
 };
 
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

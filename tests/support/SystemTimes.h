@@ -16,7 +16,7 @@ inline void PrintTo(const SystemTime& time, std::ostream* out) {
 
 }  // namespace sekuvo::os
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 
 inline os::SystemTime MakeSystemTime(uint16_t year, uint16_t month, uint16_t day, uint16_t hour = 0,
                                      uint16_t minute = 0, uint16_t second = 0,
@@ -32,4 +32,4 @@ inline os::SystemTime MakeSystemTime(uint16_t year, uint16_t month, uint16_t day
   return time;
 }
 
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

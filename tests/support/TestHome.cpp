@@ -1,6 +1,6 @@
 #include "tests/support/TestHome.h"
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 
 std::vector<std::pair<std::string, std::string>> TestHomeVariables(const std::string& root) {
   return {
@@ -61,4 +61,4 @@ void TestHome::WriteMachineHive(const std::string& text) const {
   dir_.WriteFile("machine.reg", text);
 }
 
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

@@ -22,7 +22,7 @@
 
 #include "tests/support/ScratchDir.h"
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 
 // The variables above for a home in `root`, for a process started with its own environment.
 std::vector<std::pair<std::string, std::string>> TestHomeVariables(const std::string& root);
@@ -61,4 +61,4 @@ class TestHome {
   std::vector<std::unique_ptr<ScopedEnv>> environment_;
 };
 
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

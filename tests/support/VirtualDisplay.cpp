@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 namespace {
 
 constexpr const char* kXvfb = "/usr/bin/Xvfb";
@@ -44,4 +44,4 @@ VirtualDisplay::VirtualDisplay(const std::vector<std::string>& options) {
   if (!number.empty()) name_ = ":" + number;
 }
 
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

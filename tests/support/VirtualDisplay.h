@@ -9,7 +9,7 @@
 
 #include "tests/support/ChildProcess.h"
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 
 class VirtualDisplay {
  public:
@@ -24,4 +24,4 @@ class VirtualDisplay {
   std::string name_;
 };
 
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

@@ -10,8 +10,8 @@
 namespace sekuvo {
 namespace {
 
+using test::TaskTestHome;
 using ::testing::HasSubstr;
-using testing::TaskTestHome;
 
 const std::string kTitle = "Beveiligen en verzenden van de ingevulde vragenlijst";
 

@@ -73,7 +73,7 @@ std::vector<std::string> ItemsAfterTheProgram(const TCommandLineParameters& pars
 }
 
 TEST(CommandLineFromArguments, WhatTheParserReadsFromTheArguments) {
-  testing::ScratchDir dir;
+  test::ScratchDir dir;
   const std::string existing = dir.WriteFile("opgave.xml", "<opgave/>");
   const std::vector<ArgumentCase> cases = {
       {{"/Subject:Mijn opgave", "/KeyFile:/home/u/office key.xml", "/Quiet",
@@ -114,7 +114,7 @@ TEST(CommandLineFromArguments, WhatTheParserReadsFromTheArguments) {
     TCommandLineParameters parser;
     for (const TCmdParamCfg& row : ParamTable()) parser.KnownNames().Add(row.Name);
     const std::optional<std::string> error =
-        testing::MessageOf<ECommandLineParameters>([&] { parser.Parse(commandLine); });
+        test::MessageOf<ECommandLineParameters>([&] { parser.Parse(commandLine); });
     if (argumentCase.error.empty()) {
       EXPECT_EQ(error, std::nullopt);
       EXPECT_EQ(ItemsAfterTheProgram(parser), argumentCase.items);

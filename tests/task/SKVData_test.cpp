@@ -11,7 +11,7 @@
 namespace sekuvo {
 namespace {
 
-using testing::TaskTestHome;
+using test::TaskTestHome;
 
 const std::string kExplanation =
     "De ingevulde vragenlijst is versleuteld opgenomen in \r\n"

@@ -22,13 +22,13 @@
 namespace sekuvo {
 namespace {
 
+using test::MessageOf;
+using test::ScopedCurrentDir;
+using test::ScopedEnv;
+using test::ScratchDir;
+using test::TestHome;
 using ::testing::ElementsAre;
 using ::testing::MatchesRegex;
-using testing::MessageOf;
-using testing::ScopedCurrentDir;
-using testing::ScopedEnv;
-using testing::ScratchDir;
-using testing::TestHome;
 
 // The lines of a log file; every line must end in CR LF and hold no other line break.
 std::vector<std::string> LogLines(const std::string& content) {

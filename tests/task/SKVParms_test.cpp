@@ -15,9 +15,9 @@
 namespace sekuvo {
 namespace {
 
+using test::MessageOf;
+using test::TaskTestHome;
 using ::testing::HasSubstr;
-using testing::MessageOf;
-using testing::TaskTestHome;
 
 class Parameters : public ::testing::Test {
  protected:
@@ -121,7 +121,7 @@ TEST_F(Parameters, ReadingErrors) {
 TEST_F(Parameters, RelativeNamesReferToTheStartDirectory) {
   home_.WriteFile("bin/opgave.xml", "<opgave/>");
   home_.WriteFile("work/opgave.xml", "<opgave/>");
-  testing::ScopedCurrentDir started(home_.At("work"));
+  test::ScopedCurrentDir started(home_.At("work"));
   TTaskParameters parameters = Read("/ResultIniFile:status.ini opgave.xml");
   EXPECT_EQ(parameters.FileToSecure, "opgave.xml");
   EXPECT_EQ(parameters.ParamCount, 3);
@@ -224,7 +224,7 @@ TEST_F(Parameters, UnresolvedFileNamesAreLogged) {
     TTaskParameters parameters = Read(arguments);
     EXPECT_THROW(parameters.ValidateParameters(false), ETaskParametersError) << arguments;
   }
-  const std::vector<std::string> messages = testing::LogMessages(home_.ReadFile("data/sekuvo.log"));
+  const std::vector<std::string> messages = test::LogMessages(home_.ReadFile("data/sekuvo.log"));
   EXPECT_THAT(messages, ::testing::IsSupersetOf({
                             "Error: path for ResultIniFile \"" + status + "\" does not exist",
                             "Error: KeyFile \"" + key + "\" is not found",

@@ -17,9 +17,9 @@
 namespace sekuvo {
 namespace {
 
+using test::TaskTestHome;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using testing::TaskTestHome;
 
 const std::string kQuestionnaire = "<opgave><omzet>42</omzet></opgave>\r\n";
 
@@ -291,7 +291,7 @@ TEST_F(ResultStatus, FailureRemovesTheKeysOfAnEarlierSuccess) {
 
 // A file of the Windows programs' own making (tests/fixtures/windows-text/make-fixtures.sh).
 std::string WindowsFixture(const std::string& name) {
-  return testing::ReadFileContents(std::string(SEKUVO_FIXTURES_DIR) + "/windows-text/" + name);
+  return test::ReadFileContents(std::string(SEKUVO_FIXTURES_DIR) + "/windows-text/" + name);
 }
 
 // A calling program that created its result status file in UTF-16 (its mark, then
@@ -353,13 +353,13 @@ TEST_F(TaskSteps, MailModeNamesEachAttemptAfterItsNumber) {
   const std::string library = std::string(SEKUVO_BUILD_DIR) + "/tests/lib/RECMAPI.DLL";
   if (!os::FileExists(library)) GTEST_SKIP() << "the recording library is not built";
   home_.RegisterMailProgram(library);
-  testing::ScopedEnv record("SEKUVO_MAPI_RECORD", home_.At("record.txt"));
-  testing::ScopedEnv failing("SEKUVO_MAPI_RESULT", "2");
+  test::ScopedEnv record("SEKUVO_MAPI_RECORD", home_.At("record.txt"));
+  test::ScopedEnv failing("SEKUVO_MAPI_RESULT", "2");
   auto task = MakeTask("/UnattendedExec " + Quoted(questionnaire_));
 
   EXPECT_FALSE(task->SecureAndSend());
   const std::string first = task->Parameters().MessageNumber;
-  testing::ScopedEnv succeeding("SEKUVO_MAPI_RESULT", "0");
+  test::ScopedEnv succeeding("SEKUVO_MAPI_RESULT", "0");
   EXPECT_TRUE(task->SecureAndSend());
   const std::string second = task->Parameters().MessageNumber;
 

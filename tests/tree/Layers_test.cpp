@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -131,4 +131,4 @@ TEST(LayersTest, NoQtHeaderBelowTheUserInterface) {
 }
 
 }  // namespace
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

@@ -11,7 +11,7 @@
 #include "rtl/SysUtils.h"
 #include "tests/ui/support/UiTesting.h"
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 namespace {
 
 // The office's address is a build option, not a text of a language.
@@ -83,8 +83,8 @@ class EnglishModuleTest : public QObject {
   }
 };
 
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test
 
-SEKUVO_UI_TEST_MAIN(sekuvo::testing::EnglishModuleTest)
+SEKUVO_UI_TEST_MAIN(sekuvo::test::EnglishModuleTest)
 
 #include "EnglishModule_test.moc"

@@ -9,7 +9,7 @@
 #include "tests/ui/support/UiTesting.h"
 #include "ui/WindowTexts.h"
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 
 class DisclaimerTest : public QObject {
   Q_OBJECT
@@ -73,8 +73,8 @@ class DisclaimerTest : public QObject {
   }
 };
 
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test
 
-SEKUVO_UI_TEST_MAIN(sekuvo::testing::DisclaimerTest)
+SEKUVO_UI_TEST_MAIN(sekuvo::test::DisclaimerTest)
 
 #include "FDisclaimer_test.moc"

@@ -22,7 +22,7 @@
 #include "ui/QtApplication.h"
 #include "ui/WindowTexts.h"
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 namespace {
 
 const std::string kQuestionnaire = "<opgave><omzet>987</omzet></opgave>\r\n";
@@ -581,8 +581,8 @@ class MainWindowTest : public QObject {
   std::unique_ptr<TMainForm> form_;
 };
 
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test
 
-SEKUVO_UI_TEST_MAIN(sekuvo::testing::MainWindowTest)
+SEKUVO_UI_TEST_MAIN(sekuvo::test::MainWindowTest)
 
 #include "FMain_test.moc"

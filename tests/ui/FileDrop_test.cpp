@@ -14,7 +14,7 @@
 #include "tests/ui/support/UiTesting.h"
 #include "ui/WindowTexts.h"
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 namespace {
 
 // A window that files are dropped on; it writes down what reaches its drag-drop operation.
@@ -270,8 +270,8 @@ class FileDropTest : public QObject {
   QString folder_;
 };
 
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test
 
-SEKUVO_UI_TEST_MAIN(sekuvo::testing::FileDropTest)
+SEKUVO_UI_TEST_MAIN(sekuvo::test::FileDropTest)
 
 #include "FileDrop_test.moc"

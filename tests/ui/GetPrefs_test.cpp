@@ -17,7 +17,7 @@
 #include "tests/ui/support/UiTesting.h"
 #include "ui/WindowTexts.h"
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 namespace {
 
 const std::vector<std::string> kMailPrograms = {"Eerste mailprogramma", "Tweede mailprogramma"};
@@ -316,8 +316,8 @@ class ConfigDialogTest : public QObject {
   }
 };
 
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test
 
-SEKUVO_UI_TEST_MAIN(sekuvo::testing::ConfigDialogTest)
+SEKUVO_UI_TEST_MAIN(sekuvo::test::ConfigDialogTest)
 
 #include "GetPrefs_test.moc"

@@ -15,7 +15,7 @@
 #include "ui/GetPrefs.h"
 #include "ui/WindowTexts.h"
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 namespace {
 
 // The names of the controls in the Tab chain, in order, starting at the first.
@@ -164,8 +164,8 @@ class KeyboardTest : public QObject {
   }
 };
 
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test
 
-SEKUVO_UI_TEST_MAIN(sekuvo::testing::KeyboardTest)
+SEKUVO_UI_TEST_MAIN(sekuvo::test::KeyboardTest)
 
 #include "Keyboard_test.moc"

@@ -21,7 +21,7 @@
 #include "tests/ui/support/UiTesting.h"
 #include "ui/WindowTexts.h"
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 namespace {
 
 TQtApplication& QtApp() { return dynamic_cast<TQtApplication&>(Application()); }
@@ -297,8 +297,8 @@ class QtApplicationTest : public QObject {
   }
 };
 
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test
 
-SEKUVO_UI_TEST_MAIN(sekuvo::testing::QtApplicationTest)
+SEKUVO_UI_TEST_MAIN(sekuvo::test::QtApplicationTest)
 
 #include "QtApplication_test.moc"

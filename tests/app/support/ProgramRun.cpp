@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 namespace {
 
 // A run that takes longer than this is ended and fails the test.
@@ -123,4 +123,4 @@ ProgramResult ProgramHome::Run(const std::vector<std::string>& arguments,
   return result;
 }
 
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

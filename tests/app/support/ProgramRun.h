@@ -16,7 +16,7 @@
 #include "tests/support/MapiRecords.h"
 #include "tests/support/TestHome.h"
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 
 struct ProgramResult {
   int exitCode = -1;
@@ -72,4 +72,4 @@ std::string ProgramPath();
 inline constexpr const char* kPreferencesKey =
     "HKEY_CURRENT_USER\\Software\\Zebhuis\\Sekuvo\\1.0\\Preferences";
 
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

@@ -1,6 +1,6 @@
 #include "tests/mail/support/HiveText.h"
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 namespace {
 
 std::string Quoted(const std::string& text) {
@@ -36,4 +36,4 @@ std::string ClientsHive(const std::string& defaultName,
   return hive;
 }
 
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

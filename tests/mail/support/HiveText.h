@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 
 using HiveValues = std::vector<std::pair<std::string, std::string>>;
 
@@ -27,4 +27,4 @@ struct RegisteredClient {
 std::string ClientsHive(const std::string& defaultName,
                         const std::vector<RegisteredClient>& clients);
 
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

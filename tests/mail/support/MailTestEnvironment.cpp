@@ -5,7 +5,7 @@
 #include "mail/MapiVariants.h"
 #include "task/SKVLog.h"
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 
 MailTestEnvironment::MailTestEnvironment()
     : searchPath_("PATH", hives_.Dir().At("bin")),
@@ -58,4 +58,4 @@ std::vector<MapiRecord> MailTestEnvironment::Records() const {
 
 std::string MailTestEnvironment::LogText() const { return ReadFileContents(logFile_); }
 
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

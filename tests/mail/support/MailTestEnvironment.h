@@ -11,7 +11,7 @@
 #include "tests/support/MapiRecords.h"
 #include "tests/support/RegistryTesting.h"
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 
 class MailTestEnvironment {
  public:
@@ -54,4 +54,4 @@ class MailTestEnvironment {
   std::string logFile_;
 };
 
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

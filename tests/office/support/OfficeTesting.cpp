@@ -7,7 +7,7 @@
 #include "securedoc/SkvConst.h"
 #include "tests/support/MemoryStreams.h"
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 
 std::string SecureWithConverter(const std::string& plain, const TSecureFields& fields) {
   TMemoryStream input, output;
@@ -46,4 +46,4 @@ const office::TOfficeKey& DemoOfficeKey() {
   return key;
 }
 
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

@@ -8,7 +8,7 @@
 
 #include "office/OfficeKey.h"
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 
 struct TSecureFields {
   std::string idRespondent = "R&D <Zeeland> ~\tcaf\xC3\xA9 \xE2\x82\xAC";
@@ -26,4 +26,4 @@ std::string Rewrapped(const std::string& document);
 // tests/fixtures/keys/office-demo-private.pem, read by sekuvo-office.
 const office::TOfficeKey& DemoOfficeKey();
 
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

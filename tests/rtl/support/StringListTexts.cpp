@@ -1,6 +1,6 @@
 #include "tests/rtl/support/StringListTexts.h"
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 
 std::vector<std::string> TextsOf(const TStringList& list) {
   std::vector<std::string> texts;
@@ -8,4 +8,4 @@ std::vector<std::string> TextsOf(const TStringList& list) {
   return texts;
 }
 
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

@@ -7,8 +7,8 @@
 
 #include "rtl/Classes.h"
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 
 std::vector<std::string> TextsOf(const TStringList& list);
 
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

@@ -10,7 +10,7 @@
 
 #include "TestStreams.h"
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 
 std::vector<std::string> SplitCrLf(const std::string& text) {
   std::vector<std::string> lines;
@@ -70,4 +70,4 @@ std::string Sha1Hex(const std::string& data) {
   return ToHex(std::string(reinterpret_cast<char*>(digest), length));
 }
 
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

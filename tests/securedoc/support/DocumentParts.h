@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 
 // The lines of a text whose every line ends in CR LF (the last one included).
 std::vector<std::string> SplitCrLf(const std::string& text);
@@ -21,4 +21,4 @@ std::string UnwrapDocumentKey(const std::string& reversedHex);
 // 40 uppercase hexadecimal digits.
 std::string Sha1Hex(const std::string& data);
 
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

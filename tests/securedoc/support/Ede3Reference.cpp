@@ -5,7 +5,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 
 namespace {
 
@@ -58,4 +58,4 @@ std::string OpenCiphertext(const std::string& keys, const std::string& ciphertex
   return RemoveFinalBlock(DecipherEde3Cbc(keys, ciphertext.substr(0, 8), ciphertext.substr(8)));
 }
 
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 
 // `keys` is K1 K2 K3 (24 bytes), `iv` 8 bytes; the text a multiple of 8 bytes.
 std::string EncipherEde3Cbc(const std::string& keys, const std::string& iv,
@@ -19,4 +19,4 @@ std::string RemoveFinalBlock(const std::string& plain);
 // Deciphers a ciphertext that starts with its IV and removes the final block's padding.
 std::string OpenCiphertext(const std::string& keys, const std::string& ciphertext);
 
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

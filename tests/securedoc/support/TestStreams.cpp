@@ -5,7 +5,7 @@
 
 #include "platform/SKVUtil.h"
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 
 TFailingSource::TFailingSource(const std::string& content, int64_t goodBytes, std::string message)
     : goodBytes_(goodBytes), message_(std::move(message)) {
@@ -58,4 +58,4 @@ std::vector<std::string> TemporaryFiles() {
   return files;
 }
 
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

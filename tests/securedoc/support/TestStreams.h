@@ -10,7 +10,7 @@
 #include "rtl/Classes.h"
 #include "tests/support/MemoryStreams.h"
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 
 // A source whose reads raise Exception(message) once `goodBytes` have been delivered.
 class TFailingSource : public TMemoryStream {
@@ -32,4 +32,4 @@ std::string ToHex(const std::string& bytes);
 // The files now in the program's private temporary directory.
 std::vector<std::string> TemporaryFiles();
 
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

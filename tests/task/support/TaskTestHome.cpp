@@ -8,7 +8,7 @@
 #include "rtl/HeadlessApplication.h"
 #include "task/SKVLog.h"
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 
 void WindowedApplication::AnswerConfigDialog(std::optional<TConfigDialogData> choice) {
   configAnswers_.push_back(std::move(choice));
@@ -68,4 +68,4 @@ std::string TaskTestHome::CommandLine(const std::string& arguments) const {
   return "\"" + ProgramFile() + "\"" + (arguments.empty() ? "" : " " + arguments);
 }
 
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

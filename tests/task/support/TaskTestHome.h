@@ -16,7 +16,7 @@
 #include "tests/support/RegistryTesting.h"
 #include "tests/support/ScriptedApplication.h"
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 
 // A scripted application that also answers the configuration dialog and records the showings
 // of the main window; while it cannot show windows it refuses them as the headless one does.
@@ -67,4 +67,4 @@ class TaskTestHome {
   WindowedApplication* application_;  // owned by the current-application registry
 };
 
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

@@ -20,7 +20,7 @@
 #include "ui/QtApplication.h"
 #include "ui/WindowTexts.h"
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 namespace {
 
 // How long a modal window may wait for an action before it counts as unexpected: 5 s.
@@ -112,7 +112,7 @@ void UiHome::ReleaseSends() const { WriteFile("release", "go"); }
 std::vector<MapiRecord> UiHome::Records() const { return ParseMapiRecords(ReadFile("record.txt")); }
 
 std::vector<std::string> UiHome::LogMessages() const {
-  return testing::LogMessages(ReadFileContents(LogFile()));
+  return test::LogMessages(ReadFileContents(LogFile()));
 }
 
 // ---- ModalScript --------------------------------------------------------------------------
@@ -235,4 +235,4 @@ bool WaitUntil(const std::function<bool()>& condition) {
   return true;
 }
 
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

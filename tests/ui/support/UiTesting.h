@@ -23,15 +23,15 @@
 
 class QWidget;
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 
 // Runs the Qt Test object with a TQtApplication as the program's application.
 int RunUiTests(QObject& tests, int argc, char** argv);
 
-#define SEKUVO_UI_TEST_MAIN(TestClass)                     \
-  int main(int argc, char** argv) {                        \
-    TestClass tests;                                       \
-    return sekuvo::testing::RunUiTests(tests, argc, argv); \
+#define SEKUVO_UI_TEST_MAIN(TestClass)                  \
+  int main(int argc, char** argv) {                     \
+    TestClass tests;                                    \
+    return sekuvo::test::RunUiTests(tests, argc, argv); \
   }
 
 // A home for one test: a TestHome whose search path is <home>/path, the program file is
@@ -126,4 +126,4 @@ void AskForHelp(QWidget& widget, bool whatsThis);
 // Waits, handling events, until `condition` holds or about five seconds have passed.
 bool WaitUntil(const std::function<bool()>& condition);
 
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

@@ -19,7 +19,7 @@
 #include "ui/QtApplication.h"
 #include "ui/WindowTexts.h"
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 namespace {
 
 class Photographer {
@@ -67,7 +67,7 @@ class Photographer {
 };
 
 }  // namespace
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test
 
 int main(int argc, char** argv) {
   using namespace sekuvo;
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   QDir().mkpath(arguments[1]);
-  testing::Photographer photographer(arguments[1]);
+  test::Photographer photographer(arguments[1]);
   photographer.AllWindows("nl");
   LoadLanguageModuleBeside(SEKUVO_SOURCE_DIR "/resources/lang/sekuvo", "EN");
   photographer.AllWindows("en");
