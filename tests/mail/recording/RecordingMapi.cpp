@@ -40,7 +40,7 @@ std::string Escaped(const char* text) {
 
 std::string Hex(ULONG value) {
   char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", value);
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
   return text;
 }
 
@@ -127,8 +127,8 @@ ULONG RequestedResult() {
 
 }  // namespace
 
-extern "C" ULONG MAPISendMail(LHANDLE lhSession, ULONG_PTR ulUIParam, MapiMessage* lpMessage,
-                              FLAGS flFlags, ULONG ulReserved) {
+extern "C" ULONG WINAPI MAPISendMail(LHANDLE lhSession, ULONG_PTR ulUIParam, MapiMessage* lpMessage,
+                                     FLAGS flFlags, ULONG ulReserved) {
   try {
     Append(Record(lhSession, ulUIParam, lpMessage, flFlags, ulReserved));
   } catch (...) {
