@@ -51,11 +51,14 @@ class ChildProcess {
   uint32_t Id() const;
 
  private:
-  explicit ChildProcess(int pid);
+  // What the back end holds of the started program: its process id on POSIX, its process
+  // handle on Windows (an id alone could name another process once this one has gone).
+  struct Native;
+  explicit ChildProcess(std::unique_ptr<Native> native);
   // Takes the exit status when the program has ended; with `block` waits for that.
   bool Collect(bool block);
 
-  int pid_;
+  std::unique_ptr<Native> native_;
   std::optional<uint32_t> exitCode_;
 };
 

@@ -19,6 +19,11 @@
 extern char** environ;
 
 namespace sekuvo::os {
+
+struct ChildProcess::Native {
+  pid_t pid;
+};
+
 namespace {
 
 // Polling steps of a timed wait: short at first for quick programs, then coarser.
@@ -101,10 +106,10 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::string& program,
     SetLastError(ErrorFromErrno(error));
     return nullptr;
   }
-  return std::unique_ptr<ChildProcess>(new ChildProcess(pid));
+  return std::unique_ptr<ChildProcess>(new ChildProcess(std::make_unique<Native>(Native{pid})));
 }
 
-ChildProcess::ChildProcess(int pid) : pid_(pid) {}
+ChildProcess::ChildProcess(std::unique_ptr<Native> native) : native_(std::move(native)) {}
 
 ChildProcess::~ChildProcess() { Collect(false); }
 
@@ -113,9 +118,9 @@ bool ChildProcess::Collect(bool block) {
   int status = 0;
   pid_t result;
   do {
-    result = waitpid(pid_, &status, block ? 0 : WNOHANG);
+    result = waitpid(native_->pid, &status, block ? 0 : WNOHANG);
   } while (result < 0 && errno == EINTR);
-  if (result == pid_) {
+  if (result == native_->pid) {
     exitCode_ = ExitCodeOf(status);
     return true;
   }
@@ -146,13 +151,13 @@ std::optional<uint32_t> ChildProcess::ExitCode() {
 bool ChildProcess::Kill() {
   if (Collect(false)) return true;
   // The program has not been collected yet, so its id cannot belong to another process.
-  if (kill(pid_, SIGKILL) != 0) {
+  if (kill(native_->pid, SIGKILL) != 0) {
     SetLastErrorFromErrno();
     return false;
   }
   return Collect(true);
 }
 
-uint32_t ChildProcess::Id() const { return static_cast<uint32_t>(pid_); }
+uint32_t ChildProcess::Id() const { return static_cast<uint32_t>(native_->pid); }
 
 }  // namespace sekuvo::os
