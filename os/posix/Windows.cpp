@@ -154,4 +154,7 @@ WindowHandle FindTopLevelWindow(const std::string& className, const std::string&
   return kNoWindow;
 }
 
+// POSIX desktops have no message box of the system's own.
+bool ShowSystemMessageBox(const std::string&, const std::string&, uint32_t, int&) { return false; }
+
 }  // namespace sekuvo::os
