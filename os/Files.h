@@ -1,6 +1,8 @@
 // Files, directories and path names on the host operating system.
 //
-// Paths are 8-bit text (UTF-8 on POSIX) with the platform's own separator ('/' on POSIX).
+// Paths are 8-bit text, UTF-8 on every platform (Windows' wide names are converted at its
+// calls), with the platform's own separator: '/' on POSIX, '\' on Windows, where '/' is
+// accepted on input as well.
 // Functions that can fail return false (or an invalid handle / empty text) and leave a
 // Windows-style code in the thread's last error (os/Errors.h); none of them throws.
 // All functions may be called from any thread.
@@ -8,21 +10,35 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace sekuvo::os {
 
 // ---- Path names -------------------------------------------------------------------------
 
-// The path separator of this platform and the text that is the only "drive root" ("/").
+// The path separator this platform writes, and every character it takes as one on input.
+#ifdef _WIN32
+inline constexpr char kPathDelimiter = '\\';
+inline constexpr std::string_view kPathDelimiters = "\\/";
+#else
 inline constexpr char kPathDelimiter = '/';
-inline constexpr const char* kRootPath = "/";
+inline constexpr std::string_view kPathDelimiters = "/";
+#endif
+
+inline bool IsPathDelimiter(char c) { return kPathDelimiters.find(c) != std::string_view::npos; }
+
+// The fixed head of a full path (as FullPathName makes it), with its closing separator: "/" on
+// POSIX; on Windows the drive ("C:\") or the server and share of a UNC name
+// ("\\server\share\"). Empty when the path has none: a relative name, or a UNC name without
+// its share.
+std::string PathRoot(const std::string& fullPath);
 
 // Absolute form of a path (GetFullPathName): relative names are taken against the current
 // directory, "." and ".." are resolved lexically, repeated separators collapsed. A trailing
 // separator is kept. Never touches the disk.
 std::string FullPathName(const std::string& path);
 
-// True when `path` is the drive root of this platform and it exists.
+// True when `path` is a drive root of this platform (a PathRoot) and it exists.
 bool IsDriveRoot(const std::string& path);
 
 // Looks up one entry `name` inside the existing directory `dir` (FindFirstFile on dir + name).
