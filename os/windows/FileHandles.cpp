@@ -1,9 +1,10 @@
 // File handles on Windows: CreateFileW handles, with the share modes as the system's own.
 //
 // kExclusive shares nothing, kDenyWrite lets others read, kDenyRead lets others write; kCompat
-// and kDenyNone let others read, write, rename and delete, as the POSIX rendering does (which
-// takes no lock for them). A conflict fails at once with kErrorSharingViolation, the system's
-// own code.
+// and kDenyNone let others read and write. All but kExclusive let the file be renamed and
+// deleted while it is open, as on POSIX: a temporary file is deleted by its stream before the
+// stream's handle is closed. A conflict fails at once with kErrorSharingViolation, the
+// system's own code.
 #include <cstdint>
 
 #include "os/Errors.h"
@@ -31,9 +32,9 @@ DWORD ShareMode(FileShare share) {
     case FileShare::kExclusive:
       return 0;
     case FileShare::kDenyWrite:
-      return FILE_SHARE_READ;
+      return FILE_SHARE_READ | FILE_SHARE_DELETE;
     case FileShare::kDenyRead:
-      return FILE_SHARE_WRITE;
+      return FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     case FileShare::kCompat:
     case FileShare::kDenyNone:
       return windows::kShareAll;
