@@ -40,8 +40,9 @@ std::optional<std::string> ExpandLongPath(const std::string& path, bool keepMiss
   // The fixed head: "/", a drive ("C:\") or a UNC server and share ("\\server\share\").
   const std::string root = os::PathRoot(full);
   if (root.empty()) return std::nullopt;
-  if (full == root) {
-    if (!os::IsDriveRoot(full)) return std::nullopt;
+  // The root itself; a share ("\\server\share") may come without its closing separator.
+  if (full.size() <= root.size()) {
+    if (!os::IsDriveRoot(root)) return std::nullopt;
     return full;
   }
   std::string head = root;

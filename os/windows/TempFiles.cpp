@@ -4,8 +4,9 @@
 // which lies in the user's profile), so that the leftovers of killed runs can be told apart
 // from other programs' files. Every temporary file a run makes (GetTempFileNameW) stays held
 // open by the run until it deletes the file or ends, however it ends; the hold lets the run
-// itself and others read and write the file but not delete it. The first use of the directory
-// in a run removes the temporary files that no run holds any more.
+// itself and others read and write the file (an opener must share reading) but not delete it.
+// The first use of the directory in a run removes the temporary files that no run holds any
+// more.
 #include <cctype>
 #include <map>
 #include <mutex>
@@ -73,13 +74,14 @@ void RemoveLeftoversOnce(const std::string& dir) {
 }
 
 // Holds the new temporary file at `path` open for as long as this process keeps it. The hold
-// reads nothing, so it keeps no opener out, but it shares no deletion.
+// shares reading and writing but not deletion. It is opened for reading: the system applies
+// share modes only to handles with access to the data, so a handle for the attributes alone
+// would keep nobody from deleting the file.
 bool HoldTemporaryFile(const std::string& path) {
   std::wstring wide;
   if (!windows::ToWide(path, wide)) return false;
-  UniqueHandle hold(CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  UniqueHandle hold(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!hold.valid()) return windows::FailFromSystem();
   std::lock_guard<std::mutex> lock(Held().mutex);
   Held().files[path] = std::move(hold);
