@@ -102,7 +102,7 @@ std::string Record(LHANDLE session, ULONG_PTR uiParam, const MapiMessage* messag
 void Append(const std::string& record) {
   const char* path = std::getenv("SEKUVO_MAPI_RECORD");
   if (path == nullptr || *path == '\0') return;
-  if (std::FILE* file = std::fopen(path, "a")) {
+  if (std::FILE* file = std::fopen(path, "ab")) {
     std::fwrite(record.data(), 1, record.size(), file);
     std::fclose(file);
   }
