@@ -10,17 +10,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build pkg-config g++ g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
           libgcrypt-mingw-w64-dev)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-    missing+=("$package")
-done
-if ((${#missing[@]})); then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+"$(dirname "$0")/install-missing.sh" "${packages[@]}"
 
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$top/build-windows"}
