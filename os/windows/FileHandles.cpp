@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "os/Errors.h"
+#include "os/FileTransfer.h"
 #include "os/Files.h"
 #include "os/windows/Win32.h"
 #include "os/windows/WindowsSupport.h"
@@ -48,13 +49,6 @@ FileHandle FromHandle(windows::UniqueHandle file) {
   return file.valid() ? reinterpret_cast<FileHandle>(file.release()) : kInvalidFileHandle;
 }
 
-// Largest single read or write request; bigger counts are moved in several calls.
-constexpr int64_t kMaxTransfer = 0x40000000;
-
-DWORD ChunkSize(int64_t remaining) {
-  return static_cast<DWORD>(remaining < kMaxTransfer ? remaining : kMaxTransfer);
-}
-
 }  // namespace
 
 FileHandle FileOpen(const std::string& path, FileAccess access, FileShare share) {
@@ -73,50 +67,20 @@ FileHandle FileOpenAppend(const std::string& path) {
                                              windows::kShareAll, OPEN_ALWAYS, kNoSizeLimit));
 }
 
-int64_t FileRead(FileHandle handle, void* buffer, int64_t count) {
-  if (count < 0) {
-    SetLastError(kErrorInvalidParameter);
-    return -1;
-  }
-  auto* bytes = static_cast<char*>(buffer);
-  int64_t done = 0;
-  while (done < count) {
-    DWORD got = 0;
-    if (!ReadFile(ToHandle(handle), bytes + done, ChunkSize(count - done), &got, nullptr)) {
-      // The writer of a pipe has gone: the end of the data.
-      if (::GetLastError() == ERROR_BROKEN_PIPE) break;
-      windows::FailFromSystem();
-      return -1;
-    }
-    if (got == 0) break;
-    done += got;
-  }
-  return done;
+int64_t ReadPiece(FileHandle handle, void* buffer, size_t size) {
+  DWORD got = 0;
+  if (ReadFile(ToHandle(handle), buffer, static_cast<DWORD>(size), &got, nullptr)) return got;
+  // The writer of a pipe has gone: the end of the data.
+  if (::GetLastError() == ERROR_BROKEN_PIPE) return 0;
+  windows::FailFromSystem();
+  return -1;
 }
 
-int64_t FileWrite(FileHandle handle, const void* buffer, int64_t count) {
-  if (count < 0) {
-    SetLastError(kErrorInvalidParameter);
-    return -1;
-  }
-  const auto* bytes = static_cast<const char*>(buffer);
-  int64_t done = 0;
-  while (done < count) {
-    DWORD put = 0;
-    const BOOL written =
-        WriteFile(ToHandle(handle), bytes + done, ChunkSize(count - done), &put, nullptr);
-    if (!written || put == 0) {
-      if (written) {
-        SetLastError(kErrorDiskFull);
-      } else {
-        windows::FailFromSystem();
-      }
-      // Bytes already written are reported as a short write.
-      return done > 0 ? done : -1;
-    }
-    done += put;
-  }
-  return done;
+int64_t WritePiece(FileHandle handle, const void* buffer, size_t size) {
+  DWORD put = 0;
+  if (WriteFile(ToHandle(handle), buffer, static_cast<DWORD>(size), &put, nullptr)) return put;
+  windows::FailFromSystem();
+  return -1;
 }
 
 int64_t FileSeek(FileHandle handle, int64_t offset, int whence) {
