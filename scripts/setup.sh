@@ -17,6 +17,8 @@ packages+=(libgmime-3.0-dev groff-base)
 # The Windows program (scripts/build-windows.sh): MinGW-w64's C++ compiler with POSIX threads,
 # its binutils with windres, and libgcrypt built for it.
 packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libgcrypt-mingw-w64-dev)
+# Its tests under 64-bit Wine, with GoogleTest built from Debian's sources for it.
+packages+=(wine wine64 googletest)
 
 "$(dirname "$0")/install-missing.sh" "${packages[@]}"
 
