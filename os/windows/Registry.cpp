@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "os/Errors.h"
@@ -76,10 +77,20 @@ std::string TextFromRegistry(const std::vector<BYTE>& bytes) {
   return ToUtf8(wide);
 }
 
-// The other way; false when the text is not well-formed UTF-8.
+// The other way; false when the text is not well-formed UTF-8. A text holds zeros (its closing
+// one, those between the texts of a REG_MULTI_SZ), which the conversion refuses in a name, so
+// each piece between them is converted alone.
 bool TextToRegistry(const std::string& text, std::vector<BYTE>& bytes) {
   std::wstring wide;
-  if (!ToWide(text, wide)) return false;
+  for (size_t start = 0;;) {
+    const size_t end = text.find('\0', start);
+    std::wstring piece;
+    if (!ToWide(std::string_view(text).substr(start, end - start), piece)) return false;
+    wide += piece;
+    if (end == std::string::npos) break;
+    wide += L'\0';
+    start = end + 1;
+  }
   if (wide.empty() || wide.back() != L'\0') wide.push_back(L'\0');
   const auto* first = reinterpret_cast<const BYTE*>(wide.data());
   bytes.assign(first, first + wide.size() * sizeof(wchar_t));
