@@ -163,6 +163,30 @@ TEST_F(WineRun, AResultFileInUtf16KeepsTheCallersValues) {
             (std::vector<std::string>{"Omzet 2026 \xE2\x82\xAC", "0"}));
 }
 
+// The settings key as Wine's registry editor exports it (the "Windows Registry Editor Version
+// 5.00" form, in UTF-16) serves the Linux program as its user hive: it saves a file, as the
+// export says, and the respondent's remembered identification reaches the secured document.
+TEST_F(WineRun, ARegistryEditorExportOfTheSettingsIsRead) {
+  ImportSettings("[" + kPreferences +
+                 "]\r\n\"Remember\"=dword:00000001\r\n\"DoManual\"=dword:00000001\r\n"
+                 "\"RespondentID\"=\"ZEB-4711\"\r\n\r\n");
+  const ProgramResult exported =
+      Wine({"regedit", "/E", "C:\\uit\\export.reg", "HKEY_CURRENT_USER\\Software\\Zebhuis"});
+  ASSERT_EQ(exported.exitCode, 0) << exported.standardError;
+  ProgramHome native;
+  native.WriteFile("user/user.reg", ReadFileContents(kOut + "/export.reg"));
+  const std::string questionnaire = native.WriteFile("opgave.xml", kQuestionnaire);
+
+  const ProgramResult result = native.Run(
+      {"/QuietStartup", "/UnattendedExec", "/XportFileToSend:" + native.At("NAARZEB.TXT"),
+       "/ResultIniFile:" + native.At("status.ini"), questionnaire});
+
+  ASSERT_EQ(result.exitCode, 0) << result.standardError;
+  const auto document =
+      sekuvo::test::OpenSecuredText(native.ReadFile("NAARZEB.TXT"), nullptr, kQuestionnaire);
+  EXPECT_EQ(document.Text("IdRespondent"), "ZEB-4711");
+}
+
 // The recording library, registered as the mail program "Recorder", gets the attachment.
 TEST_F(WineRun, MailModeHandsTheAttachmentToTheRegisteredLibrary) {
   ImportSettings("[" + kPreferences +
