@@ -1,5 +1,4 @@
-#include "os/VersionResource.h"
-
+// Files opened for the version-resource reader on POSIX (os/VersionResource.cpp).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +10,6 @@
 #include "os/Errors.h"
 #include "os/Files.h"
 #include "os/PeResources.h"
-#include "os/Resources.h"
 #include "os/posix/PosixSupport.h"
 
 namespace sekuvo::os {
@@ -67,24 +65,13 @@ bool IsProgramFile(const std::string& fileName) {
 
 }  // namespace
 
-bool GetFileVersionInfo(const std::string& fileName, std::string& block) {
-  if (IsProgramFile(fileName)) {
-    const auto own = FindOwnResource(kResourceTypeVersion, kVersionResourceId);
-    if (!own) return Fail(kErrorResourceTypeNotFound);
-    block = *own;
-    return true;
-  }
+bool WithFileRanges(const std::string& fileName, const FileRangeUse& use) {
   FileReader file;
   if (!file.Open(fileName)) return false;
   const auto read = [&file](uint64_t offset, size_t count, std::string& bytes) {
     return file.Read(offset, count, bytes);
   };
-  return ReadPeVersionResource(read, block) || Fail(kErrorResourceTypeNotFound);
-}
-
-bool ReadFileBytes(const std::string& fileName, uint64_t offset, size_t count, std::string& bytes) {
-  FileReader file;
-  return file.Open(fileName) && file.Read(offset, count, bytes);
+  return use(read, IsProgramFile(fileName));
 }
 
 }  // namespace sekuvo::os

@@ -1,8 +1,7 @@
-// Version resources on Windows: the program's own block as compiled in, another file's read
-// from its own bytes by the same PE reader as on POSIX (os/PeResources.h), so that a file's
-// version block is the same on every platform. The system's GetFileVersionInfoW would give a
-// larger block with room for its own conversions, and would load the file as a module to do so.
-#include "os/VersionResource.h"
+// Files opened for the version-resource reader on Windows (os/VersionResource.cpp): the same
+// PE reader as on POSIX reads another file's block from its own bytes, so that a file's version
+// block is the same on every platform. The system's GetFileVersionInfoW would give a larger
+// block with room for its own conversions, and would load the file as a module to do so.
 
 #include <algorithm>
 #include <string>
@@ -10,7 +9,6 @@
 #include "os/Errors.h"
 #include "os/Files.h"
 #include "os/PeResources.h"
-#include "os/Resources.h"
 #include "os/windows/Win32.h"
 #include "os/windows/WindowsSupport.h"
 
@@ -77,24 +75,13 @@ bool IsProgramFile(const FileReader& file) {
 
 }  // namespace
 
-bool GetFileVersionInfo(const std::string& fileName, std::string& block) {
+bool WithFileRanges(const std::string& fileName, const FileRangeUse& use) {
   FileReader file;
   if (!file.Open(fileName)) return false;
-  if (IsProgramFile(file)) {
-    const auto own = FindOwnResource(kResourceTypeVersion, kVersionResourceId);
-    if (!own) return Fail(kErrorResourceTypeNotFound);
-    block = *own;
-    return true;
-  }
   const auto read = [&file](uint64_t offset, size_t count, std::string& bytes) {
     return file.Read(offset, count, bytes);
   };
-  return ReadPeVersionResource(read, block) || Fail(kErrorResourceTypeNotFound);
-}
-
-bool ReadFileBytes(const std::string& fileName, uint64_t offset, size_t count, std::string& bytes) {
-  FileReader file;
-  return file.Open(fileName) && file.Read(offset, count, bytes);
+  return use(read, IsProgramFile(file));
 }
 
 }  // namespace sekuvo::os
