@@ -68,8 +68,10 @@ UniqueHandle OpenRegularFile(const std::string& path, DWORD access, DWORD share,
     Fail(code);
     return {};
   }
-  UniqueHandle file(CreateFileW(wide.c_str(), access, share, nullptr, disposition,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  // The checks below read the handle's attributes, which write or append access alone does not
+  // allow; reading attributes takes no part in sharing.
+  UniqueHandle file(CreateFileW(wide.c_str(), access | FILE_READ_ATTRIBUTES, share, nullptr,
+                                disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) {
     FailFromSystem();
     return {};
