@@ -71,17 +71,9 @@ uint32_t ExitCodeOf(int status) {
 
 }  // namespace
 
-std::unique_ptr<ChildProcess> ChildProcess::Start(const std::string& program,
+std::unique_ptr<ChildProcess> ChildProcess::Spawn(const std::string& program,
                                                   const std::vector<std::string>& arguments,
                                                   const std::string& workingDirectory) {
-  if (program.empty()) {
-    SetLastError(kErrorFileNotFound);
-    return nullptr;
-  }
-  if (!workingDirectory.empty() && !DirectoryExists(workingDirectory)) {
-    SetLastError(kErrorDirectory);
-    return nullptr;
-  }
   const bool isPath = program.find(kPathDelimiter) != std::string::npos;
   // Resolved here, so that a working directory for the child does not change which file runs.
   const std::string file = isPath ? FullPathName(program) : program;
@@ -141,11 +133,6 @@ bool ChildProcess::Wait(uint32_t timeoutMilliseconds) {
   }
   SetLastError(kErrorTimeout);
   return false;
-}
-
-std::optional<uint32_t> ChildProcess::ExitCode() {
-  Collect(false);
-  return exitCode_;
 }
 
 bool ChildProcess::Kill() {

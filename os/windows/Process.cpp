@@ -70,17 +70,9 @@ bool ResolveProgram(const std::string& program, std::wstring& file) {
 
 }  // namespace
 
-std::unique_ptr<ChildProcess> ChildProcess::Start(const std::string& program,
+std::unique_ptr<ChildProcess> ChildProcess::Spawn(const std::string& program,
                                                   const std::vector<std::string>& arguments,
                                                   const std::string& workingDirectory) {
-  if (program.empty()) {
-    SetLastError(kErrorFileNotFound);
-    return nullptr;
-  }
-  if (!workingDirectory.empty() && !DirectoryExists(workingDirectory)) {
-    SetLastError(kErrorDirectory);
-    return nullptr;
-  }
   std::wstring file, name, directory;
   if (!ResolveProgram(program, file) || !windows::ToWide(program, name)) return nullptr;
   if (!workingDirectory.empty() && !windows::ToWide(workingDirectory, directory)) {
@@ -131,11 +123,6 @@ bool ChildProcess::Wait(uint32_t timeoutMilliseconds) {
   if (waited == WAIT_FAILED) return windows::FailFromSystem();
   if (waited != WAIT_OBJECT_0) return windows::Fail(kErrorTimeout);
   return Collect(false);
-}
-
-std::optional<uint32_t> ChildProcess::ExitCode() {
-  Collect(false);
-  return exitCode_;
 }
 
 bool ChildProcess::Kill() {
