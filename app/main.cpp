@@ -1,9 +1,10 @@
 // Program entry: answers --help and --version at once, else picks the application object for
-// this machine, joins the arguments into the command line the task reads, and runs the one task
-// of this run.
+// this machine, takes the command line the task reads (the system's own where it has one, else
+// the arguments joined), and runs the one task of this run.
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,5 +66,9 @@ int main(int argc, char** argv) {
     return *exitCode;
   }
   sekuvo::SetApplication(ChooseApplication(argc, argv));
-  return sekuvo::RunProgram(sekuvo::CommandLineFromArguments(arguments));
+  // Windows hands the program one command line, which the parser reads as it is; elsewhere the
+  // arguments are joined into one.
+  const std::optional<std::string> systemCommandLine = sekuvo::os::ProcessCommandLine();
+  return sekuvo::RunProgram(systemCommandLine ? *systemCommandLine
+                                              : sekuvo::CommandLineFromArguments(arguments));
 }

@@ -10,7 +10,20 @@ endif()
 # Hardening for release builds: stack protector, fortified libc calls, full RELRO, PIE.
 if(NOT SEKUVO_SANITIZE AND NOT SEKUVO_FUZZ)
   add_compile_options(-fstack-protector-strong $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>)
-  add_link_options(-Wl,-z,relro,-z,now)
+  if(WIN32)
+    # MinGW keeps the stack protector's and the fortified calls' run time in libssp, which the
+    # link takes only when told. RELRO is an ELF feature; a PE file gets address-space layout
+    # randomisation (64-bit, high entropy) and a non-executable stack and heap instead.
+    add_link_options(-fstack-protector-strong -Wl,--dynamicbase,--high-entropy-va,--nxcompat)
+  else()
+    add_link_options(-Wl,-z,relro,-z,now)
+  endif()
+endif()
+
+# The Windows program needs nothing but the system's own DLLs: the MinGW run time (libgcc,
+# libstdc++, winpthread) and libgcrypt with libgpg-error are linked statically.
+if(WIN32)
+  add_link_options(-static)
 endif()
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 include(CheckPIESupported)

@@ -10,7 +10,10 @@ function(sekuvo_library name)
 endfunction()
 
 # sekuvo_test(<name> SOURCES <files...> DEPS <targets...>)
-# A GoogleTest executable registered with CTest test by test.
+# A GoogleTest executable registered with CTest test by test. In the Windows build it runs under
+# Wine as one CTest test per executable, since every start of Wine costs time, in the prefix
+# that the test "wine_prefix" makes (tests/CMakeLists.txt); the build machine's files are seen
+# there below the drive Z:.
 function(sekuvo_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -19,10 +22,16 @@ function(sekuvo_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} sekuvo_testsupport GTest::gtest GTest::gmock
                         GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
-    SEKUVO_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
-    SEKUVO_BUILD_DIR="${CMAKE_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "SEKUVO_HEADLESS=1")
+    SEKUVO_FIXTURES_DIR="${SEKUVO_TEST_HOST_ROOT}${CMAKE_SOURCE_DIR}/tests/fixtures"
+    SEKUVO_BUILD_DIR="${SEKUVO_TEST_HOST_ROOT}${CMAKE_BINARY_DIR}")
+  if(WIN32)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_prefix
+                         ENVIRONMENT "${SEKUVO_WINE_TEST_ENVIRONMENT}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "SEKUVO_HEADLESS=1")
+  endif()
 endfunction()
 
 # sekuvo_fuzzer(<name> SOURCES <files...> DEPS <targets...>)
@@ -37,6 +46,8 @@ endfunction()
 # sekuvo_test_folder(DEPS <targets...>)
 # One test executable per <unit>_test.cpp in the calling folder, named <folder>_<unit>_test,
 # so that a unit's tests build and run on their own.
+# Tests named in SEKUVO_TESTS_NEEDING_POSIX (<folder>_<unit>_test) are left out of the Windows
+# build.
 function(sekuvo_test_folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
@@ -44,6 +55,9 @@ function(sekuvo_test_folder)
   file(GLOB support_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
   foreach(source ${test_sources})
     get_filename_component(unit ${source} NAME_WE)
+    if(WIN32 AND "${folder}_${unit}" IN_LIST SEKUVO_TESTS_NEEDING_POSIX)
+      continue()
+    endif()
     sekuvo_test(${folder}_${unit} SOURCES ${source} ${support_sources} DEPS ${ARG_DEPS})
   endforeach()
 endfunction()

@@ -1,24 +1,26 @@
 /* The Simple MAPI records, constants and the MAPISendMail entry point.
  *
- * A Simple MAPI library is a shared object that exports MAPISendMail with the C calling
- * convention and these records: the published Simple MAPI layout with the platform's pointer
- * size. The mail layer fills the records and calls the entry point; the provider libraries
- * receive them. This header is plain C with no project dependencies, so that a provider library
- * can include it alone. The records hold borrowed pointers only: whoever fills them owns the
- * strings and arrays they point to, for as long as the call lasts.
+ * A Simple MAPI library is a shared object that exports MAPISendMail with the Windows API's
+ * calling convention (WINAPI: __stdcall on 32-bit Windows, the C convention everywhere else) and
+ * these records: the published Simple MAPI layout with the platform's pointer size. The mail
+ * layer fills the records and calls the entry point; the provider libraries receive them. This
+ * header is plain C whose only project dependency is os/ApiTypes.h (which takes ULONG, ULONG_PTR
+ * and WINAPI from <windows.h> on Windows), so that a provider library can include it alone.
+ * The records hold borrowed pointers only: whoever fills them owns the strings and arrays they
+ * point to, for as long as the call lasts.
  */
 #pragma once
 
 #include <stdint.h>
 
+#include "os/ApiTypes.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-typedef uint32_t ULONG;
-typedef uint32_t FLAGS;
-typedef uintptr_t LHANDLE;
-typedef uintptr_t ULONG_PTR;
+typedef ULONG FLAGS;
+typedef ULONG_PTR LHANDLE;
 
 typedef struct MapiRecipDesc {
   ULONG ulReserved;
@@ -97,10 +99,10 @@ typedef struct MapiMessage {
 
 /* The entry point: session 0 lets the mail program log on by itself; uiParam is the parent
  * window of its dialogs (0 for none); reserved is 0. Returns one of the result codes. */
-typedef ULONG (*LPMAPISENDMAIL)(LHANDLE lhSession, ULONG_PTR ulUIParam, MapiMessage* lpMessage,
-                                FLAGS flFlags, ULONG ulReserved);
-ULONG MAPISendMail(LHANDLE lhSession, ULONG_PTR ulUIParam, MapiMessage* lpMessage, FLAGS flFlags,
-                   ULONG ulReserved);
+typedef ULONG(WINAPI* LPMAPISENDMAIL)(LHANDLE lhSession, ULONG_PTR ulUIParam,
+                                      MapiMessage* lpMessage, FLAGS flFlags, ULONG ulReserved);
+ULONG WINAPI MAPISendMail(LHANDLE lhSession, ULONG_PTR ulUIParam, MapiMessage* lpMessage,
+                          FLAGS flFlags, ULONG ulReserved);
 
 #ifdef __cplusplus
 }

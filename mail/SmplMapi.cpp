@@ -60,7 +60,7 @@ bool TCustomSimpleMapi::LoadMapiLibrary(const std::string& path) {
     return false;
   }
   std::string found;
-  const bool bareName = path.find(os::kPathDelimiter) == std::string::npos;
+  const bool bareName = path.find_first_of(os::kPathDelimiters) == std::string::npos;
   if (!bareName || !os::SearchPath(path, found)) found = path;
   libraryHandle_ = os::LoadLibrary(found);
   if (libraryHandle_ == nullptr) {

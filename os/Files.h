@@ -1,6 +1,8 @@
 // Files, directories and path names on the host operating system.
 //
-// Paths are 8-bit text (UTF-8 on POSIX) with the platform's own separator ('/' on POSIX).
+// Paths are 8-bit text, UTF-8 on every platform (Windows' wide names are converted at its
+// calls), with the platform's own separator: '/' on POSIX, '\' on Windows, where '/' is
+// accepted on input as well.
 // Functions that can fail return false (or an invalid handle / empty text) and leave a
 // Windows-style code in the thread's last error (os/Errors.h); none of them throws.
 // All functions may be called from any thread.
@@ -8,21 +10,35 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace sekuvo::os {
 
 // ---- Path names -------------------------------------------------------------------------
 
-// The path separator of this platform and the text that is the only "drive root" ("/").
+// The path separator this platform writes, and every character it takes as one on input.
+#ifdef _WIN32
+inline constexpr char kPathDelimiter = '\\';
+inline constexpr std::string_view kPathDelimiters = "\\/";
+#else
 inline constexpr char kPathDelimiter = '/';
-inline constexpr const char* kRootPath = "/";
+inline constexpr std::string_view kPathDelimiters = "/";
+#endif
+
+inline bool IsPathDelimiter(char c) { return kPathDelimiters.find(c) != std::string_view::npos; }
+
+// The fixed head of a full path (as FullPathName makes it), with its closing separator: "/" on
+// POSIX; on Windows the drive ("C:\") or the server and share of a UNC name
+// ("\\server\share\"). Empty when the path has none: a relative name, or a UNC name without
+// its share.
+std::string PathRoot(const std::string& fullPath);
 
 // Absolute form of a path (GetFullPathName): relative names are taken against the current
 // directory, "." and ".." are resolved lexically, repeated separators collapsed. A trailing
 // separator is kept. Never touches the disk.
 std::string FullPathName(const std::string& path);
 
-// True when `path` is the drive root of this platform and it exists.
+// True when `path` is a drive root of this platform (a PathRoot) and it exists.
 bool IsDriveRoot(const std::string& path);
 
 // Looks up one entry `name` inside the existing directory `dir` (FindFirstFile on dir + name).
@@ -30,7 +46,8 @@ bool IsDriveRoot(const std::string& path);
 // stored case). False with kErrorFileNotFound / kErrorPathNotFound when there is none.
 bool FindDirectoryEntry(const std::string& dir, const std::string& name, std::string& storedName);
 
-// Short (8.3) form of an existing path. POSIX has no short names: the path itself.
+// Short (8.3) form of an existing path (GetShortPathNameW on Windows). POSIX has no short
+// names: the path itself.
 bool GetShortPathName(const std::string& longPath, std::string& shortPath);
 
 // Directory part (with trailing separator), file name part and extension (with its dot, empty
@@ -47,7 +64,8 @@ std::string IncludeTrailingPathDelimiter(const std::string& dir);
 
 // ---- The process's places ---------------------------------------------------------------
 
-// The real path of the running executable (/proc/self/exe on Linux).
+// The real path of the running executable (/proc/self/exe on Linux, GetModuleFileNameW on
+// Windows).
 std::string ProgramFileName();
 // The directory of the executable, with a trailing separator.
 std::string ProgramDirectory();
@@ -64,31 +82,39 @@ bool SetCurrentDirectory(const std::string& dir);
 // can serve none of these; the program's own files are still found from ProgramDirectory().
 std::string ProgramOwnFolder(const std::string& programFileName);
 
-// The "Windows directory": ${XDG_STATE_HOME:-$HOME/.local/state}/sekuvo (created on demand).
+// The "Windows directory": ${XDG_STATE_HOME:-$HOME/.local/state}/sekuvo (created on demand);
+// on Windows the system's own (GetWindowsDirectoryW).
 std::string WindowsDirectory();
-// The "system directory": $SEKUVO_SYSTEM_DIR, or <program dir>/../lib/sekuvo.
+// The "system directory": $SEKUVO_SYSTEM_DIR, or <program dir>/../lib/sekuvo; on Windows the
+// system's own (GetSystemDirectoryW).
 std::string SystemDirectory();
 
 // The private per-user temporary directory <base>/sekuvo-<uid>/ with base $TMPDIR or /tmp,
 // with a trailing separator. Created with mode 0700 when missing; refused (false) when it is a
 // symbolic link (kErrorIsSymbolicLink), not a directory (kErrorDirectory), not owned by the user
 // (kErrorNotOwner) or open to group or others (kErrorOpenToOthers); `dir` then names the
-// directory that was refused. The first use of a directory in a process removes the temporary
-// files of runs that have ended (see GetTempFileName).
+// directory that was refused. On Windows: "sekuvo\" below the user's temporary directory
+// (GetTempPathW, in the user's own profile), created when missing, refused when it is a link
+// (kErrorIsSymbolicLink) or no directory (kErrorDirectory). The first use of a directory in a
+// process removes the temporary files of runs that have ended (see GetTempFileName).
 bool GetTempPath(std::string& dir);
 
 // Creates a new empty file <dir>/<first 3 chars of prefix><hex>.tmp exclusively with mode 0600
 // (GetTempFileName with unique number 0) and returns its path in `path`. The file stays locked
 // by this process until DeleteFile removes it or the process ends; GetTempPath removes such
-// files only when no process holds them any more.
+// files only when no process holds them any more. On Windows GetTempFileNameW names and makes
+// the file (<prefix><up to 4 hex digits>.tmp), and the run holds it open, sharing all but its
+// deletion, until DeleteFile or MoveFileReplacing takes it.
 bool GetTempFileName(const std::string& dir, const std::string& prefix, std::string& path);
 
 // SearchPath: looks for `fileName` (a bare name or a relative path) in the program directory,
 // the system directory, the Windows directory, the current directory and then each directory
-// of $PATH; the first existing regular file wins. An absolute name is checked as it is.
+// of $PATH; the first existing regular file wins. An absolute name is checked as it is. On
+// Windows the system's own search (SearchPathW) in the same order.
 bool SearchPath(const std::string& fileName, std::string& foundPath);
 
 // %NAME% references expanded from the process environment; unknown names stay as written.
+// Names compare with their case on POSIX and without it on Windows, as the environment does.
 std::string ExpandEnvironmentStrings(const std::string& text);
 
 // Value of an environment variable, empty when it is not set.
@@ -106,13 +132,17 @@ bool MoveFileReplacing(const std::string& from, const std::string& to);
 // is replaced whole or not at all: the copy goes to a new file beside the target, is synced and
 // renamed over it, and the directory is synced after. On POSIX the kernel copies the bytes where
 // it can between the two files (else they are read and written in pieces), and the new file's
-// write-back to the disk starts while the copy goes on, so that the closing sync is short.
+// write-back to the disk starts while the copy goes on, so that the closing sync is short. On
+// Windows the system copies (CopyFileExW), and the copy is flushed before it is renamed.
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
 
 // Writes `data` to `path` atomically: a new file beside it (mode of the old file, else 0600),
 // fsync, rename over the target, fsync of the directory. Where the file system allows it the
 // new file has no name until it is complete, so a run killed meanwhile leaves nothing visible.
 // A symbolic link is written through: its target is replaced, in the target's directory.
+// On Windows: the new file ".sekuvo<hex>.tmp" beside the target, FlushFileBuffers and
+// MoveFileExW (replacing, written through); it takes the access rights the directory gives new
+// files, and a link in the target's place is replaced itself.
 bool WriteFileAtomically(const std::string& path, const std::string& data);
 
 // No limit on the size of a file read.
@@ -125,7 +155,8 @@ bool ReadWholeFile(const std::string& path, std::string& data, uint64_t maxSize 
 // kErrorIsFifo, kErrorIsDevice or kErrorIsSocket, and nothing ever waits on one. Symbolic links
 // are followed only under the kernel's protected-symlinks rule, whatever the machine's own
 // setting: another user's link in a sticky directory that others may write is refused with
-// kErrorUntrustedLink.
+// kErrorUntrustedLink. On Windows the system follows links itself; a reserved device name
+// (CON, NUL, COM1, ...) or a "\\.\" device path is refused before it is opened.
 //
 // True when `path` names such a usable regular file of at most `maxSize` bytes.
 bool CheckRegularFile(const std::string& path, uint64_t maxSize = kNoSizeLimit);
@@ -151,7 +182,9 @@ inline constexpr FileHandle kInvalidFileHandle = -1;
 
 enum class FileAccess { kRead, kWrite, kReadWrite };
 // Sharing as on Windows. On POSIX: advisory locks between cooperating processes
-// (kExclusive and kDenyWrite hold an exclusive or shared lock for the handle's lifetime).
+// (kExclusive and kDenyWrite hold an exclusive or shared lock for the handle's lifetime). On
+// Windows the system's share modes; all but kExclusive let the file be renamed and deleted
+// while it is open, as POSIX does.
 enum class FileShare { kCompat, kExclusive, kDenyWrite, kDenyRead, kDenyNone };
 
 // Opens an existing regular file. A sharing conflict fails with kErrorSharingViolation.

@@ -51,11 +51,18 @@ class ChildProcess {
   uint32_t Id() const;
 
  private:
-  explicit ChildProcess(int pid);
+  // What the back end holds of the started program: its process id on POSIX, its process
+  // handle on Windows (an id alone could name another process once this one has gone).
+  struct Native;
+  explicit ChildProcess(std::unique_ptr<Native> native);
+  // The back end's start, for a program named and a working directory that exists.
+  static std::unique_ptr<ChildProcess> Spawn(const std::string& program,
+                                             const std::vector<std::string>& arguments,
+                                             const std::string& workingDirectory);
   // Takes the exit status when the program has ended; with `block` waits for that.
   bool Collect(bool block);
 
-  int pid_;
+  std::unique_ptr<Native> native_;
   std::optional<uint32_t> exitCode_;
 };
 

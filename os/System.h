@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -43,6 +44,11 @@ int64_t QueryPerformanceCounter();
 int64_t QueryPerformanceFrequency();
 
 // ---- Process and thread -----------------------------------------------------------------
+
+// The command line as the system handed it to the process, in one text (GetCommandLineW on
+// Windows, which the parameter parser reads as it is), or nothing where programs receive their
+// arguments one by one (POSIX): the caller then joins those.
+std::optional<std::string> ProcessCommandLine();
 
 uint32_t GetCurrentProcessId();
 uint32_t GetCurrentThreadId();

@@ -1,5 +1,5 @@
 // Top-level windows of the user's desktop session (EnumWindows, GetWindowText, GetClassName,
-// FindWindow).
+// FindWindow), and the system's own message box where it has one (MessageBoxW).
 //
 // On POSIX these are the X11 client windows when $DISPLAY names a reachable X server: the
 // title is _NET_WM_NAME (else WM_NAME), the class the class part of WM_CLASS. Without a display
@@ -29,5 +29,18 @@ std::vector<TopLevelWindow> EnumTopLevelWindows();
 // FindWindow: the first top-level window whose class and title equal `className` and `title`,
 // compared without regard to ASCII case; an empty text matches any. kNoWindow when none does.
 WindowHandle FindTopLevelWindow(const std::string& className, const std::string& title);
+
+// Shows `text` in the system's own message box (MessageBoxW) with `flags`, the MB_* values of the
+// Windows API, and sets `button` to the ID* of the button pressed. False when the system has no
+// such box or it cannot be shown here: always on POSIX (the application shows its boxes its own
+// way), and on Windows when SEKUVO_HEADLESS=1 asks for a run without windows or the process has
+// no desktop a person sees (a service). Blocks until the box is closed; any thread.
+bool ShowSystemMessageBox(const std::string& text, const std::string& caption, uint32_t flags,
+                          int& button);
+
+// False where this build of the program has no window back end of its own: on Windows, until
+// the program's forms are built there. Its windows are then refused with a text that says so,
+// rather than with the one about a missing display.
+bool ProgramWindowsBuilt();
 
 }  // namespace sekuvo::os

@@ -70,7 +70,7 @@ bool LoadLanguageModule(const std::string& code) {
 bool LoadLanguageModuleBeside(const std::string& programFileName, const std::string& code) {
   if (programFileName.empty() || code.empty() || code.size() > kMaxCodeLength) return false;
   // The code becomes part of a file name; it must not lead to another directory.
-  if (code.find(os::kPathDelimiter) != std::string::npos) return false;
+  if (code.find_first_of(os::kPathDelimiters) != std::string::npos) return false;
   std::string loadedCode = code;
   std::shared_ptr<const os::StringTable> module = ReadModule(programFileName, loadedCode);
   if (!module && code.size() > kFallbackCodeLength) {

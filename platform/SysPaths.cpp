@@ -15,13 +15,14 @@ namespace {
 // cannot appear inside a component.
 constexpr std::string_view kInvalidPathCharacters = "<>:\"|\\";
 
-std::vector<std::string> SplitComponents(const std::string& absolute) {
+// The components after the root, split at every separator the platform accepts.
+std::vector<std::string> SplitComponents(const std::string& rest) {
   std::vector<std::string> components;
   size_t start = 0;
-  while (start < absolute.size()) {
-    size_t end = absolute.find(os::kPathDelimiter, start);
-    if (end == std::string::npos) end = absolute.size();
-    if (end > start) components.push_back(absolute.substr(start, end - start));
+  while (start < rest.size()) {
+    size_t end = rest.find_first_of(os::kPathDelimiters, start);
+    if (end == std::string::npos) end = rest.size();
+    if (end > start) components.push_back(rest.substr(start, end - start));
     start = end + 1;
   }
   return components;
@@ -36,18 +37,19 @@ bool IsValidNewComponent(const std::string& component) {
 // are valid), or fail. Nothing on failure.
 std::optional<std::string> ExpandLongPath(const std::string& path, bool keepMissing) {
   const std::string full = os::FullPathName(path);
-  if (full.empty() || full.front() != os::kPathDelimiter) return std::nullopt;
-  if (full == os::kRootPath) {
-    if (!os::IsDriveRoot(full)) return std::nullopt;
+  // The fixed head: "/", a drive ("C:\") or a UNC server and share ("\\server\share\").
+  const std::string root = os::PathRoot(full);
+  if (root.empty()) return std::nullopt;
+  // The root itself; a share ("\\server\share") may come without its closing separator.
+  if (full.size() <= root.size()) {
+    if (!os::IsDriveRoot(root)) return std::nullopt;
     return full;
   }
-  const std::vector<std::string> components = SplitComponents(full);
-  std::string head;
+  std::string head = root;
   bool missing = false;
-  for (const std::string& component : components) {
+  for (const std::string& component : SplitComponents(full.substr(root.size()))) {
     std::string stored;
-    if (!missing &&
-        !os::FindDirectoryEntry(head.empty() ? os::kRootPath : head, component, stored)) {
+    if (!missing && !os::FindDirectoryEntry(head, component, stored)) {
       if (!keepMissing) return std::nullopt;
       missing = true;
     }
@@ -55,10 +57,10 @@ std::optional<std::string> ExpandLongPath(const std::string& path, bool keepMiss
       if (!IsValidNewComponent(component)) return std::nullopt;
       stored = component;
     }
-    head += os::kPathDelimiter;
     head += stored;
+    head += os::kPathDelimiter;
   }
-  if (full.back() == os::kPathDelimiter) head += os::kPathDelimiter;
+  if (!os::IsPathDelimiter(full.back())) head.pop_back();
   return head;
 }
 

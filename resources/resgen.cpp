@@ -8,8 +8,9 @@
 //                 [--resource <type> <number> <file>]...
 //                 --strings <file>...
 //
-// It writes <dir>/EmbeddedResources.cpp and <dir>/StringIds.h (a constant k<identifier> per
-// numbered text). Every fault in its input stops the build with a message naming the file.
+// It writes <dir>/EmbeddedResources.cpp, <dir>/StringIds.h (a constant k<identifier> per
+// numbered text) and <dir>/VersionBlock.bin (the raw version block). Every fault in its input
+// stops the build with a message naming the file.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -399,8 +400,12 @@ std::string GenerateStringIds(const sekuvo::os::StringTable& table) {
 void Run(int argc, char** argv) {
   Options options = ParseOptions(argc, argv);
   const sekuvo::os::StringTable table = ReadStringTables(options.stringFiles);
-  options.resources.push_back({std::string(kVersionType), kVersionId, BuildVersionBlock(options)});
+  const std::string versionBlock = BuildVersionBlock(options);
+  options.resources.push_back({std::string(kVersionType), kVersionId, versionBlock});
   WriteFile(options.outputDir + "/EmbeddedResources.cpp", GenerateSource(options.resources, table));
+  // The same block as a file of its own, for the Windows resource compiler, so that the version
+  // resource of the executable and the one the program reads of itself are one and the same.
+  WriteFile(options.outputDir + "/VersionBlock.bin", versionBlock);
   WriteFile(options.outputDir + "/StringIds.h", GenerateStringIds(table));
 }
 

@@ -1,5 +1,7 @@
 #include "rtl/HeadlessApplication.h"
 
+#include "os/Windows.h"
+
 namespace sekuvo {
 namespace {
 
@@ -23,6 +25,9 @@ std::string BoxText(const std::string& text, const std::string& caption) {
 int THeadlessApplication::MessageBox(const std::string& text, const std::string& caption,
                                      uint32_t flags) {
   WriteOutput(BoxText(text, caption));
+  // Where the system has a message box of its own (Windows), a person sees it too.
+  int button = 0;
+  if (os::ShowSystemMessageBox(text, caption, flags, button)) return button;
   return FirstButtonOf(flags);
 }
 

@@ -1,9 +1,12 @@
-// The application for machines without a display.
+// The application for machines without a display, and for the Windows program, whose windows
+// have no back end there yet.
 //
 // Posted messages are handled by the loop of TApplication. A message box is written to the
-// error output (its caption on one line, then its text) and answered with its first button;
-// a file dialog cannot be shown and counts as cancelled, with a line saying so; there is no
-// clipboard and no cursor. Boxes may be shown from any thread; output lines never mix.
+// error output (its caption on one line, then its text); where the system has a box of its own
+// (os::ShowSystemMessageBox, on Windows) it is shown there as well and answered by the person,
+// else it is answered with its first button. A file dialog cannot be shown and counts as
+// cancelled, with a line saying so; there is no clipboard and no cursor. Boxes may be shown
+// from any thread; output lines never mix.
 #pragma once
 
 #include <iostream>

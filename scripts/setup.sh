@@ -14,18 +14,13 @@ packages=(build-essential cmake ninja-build pkg-config libgcrypt20-dev libssl-de
           libsystemd-dev dbus thunderbird xdotool python3)
 # sekuvo-office: GMime for the mail stores, groff for its manual page (libgcrypt is above).
 packages+=(libgmime-3.0-dev groff-base)
+# The Windows program (scripts/build-windows.sh): MinGW-w64's C++ compiler with POSIX threads,
+# its binutils with windres, and libgcrypt built for it.
+packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libgcrypt-mingw-w64-dev)
+# Its tests under 64-bit Wine, with GoogleTest built from Debian's sources for it.
+packages+=(wine wine64 googletest)
 
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-    missing+=("$package")
-done
-if ((${#missing[@]})); then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+"$(dirname "$0")/install-missing.sh" "${packages[@]}"
 
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$top/build"}

@@ -6,6 +6,7 @@
 #include "mail/ProvEnum.h"
 #include "os/Errors.h"
 #include "os/Files.h"
+#include "os/Windows.h"
 #include "platform/MultLang.h"
 #include "platform/ProgramBanner.h"
 #include "platform/SKVReg.h"
@@ -482,8 +483,9 @@ std::string TTaskParameters::UsageText() {
 
 // ---- The configuration dialog and the remembered settings ----------------------------------
 
-bool CanShowWindowOrSay(uint32_t textId) {
+bool CanShowWindowOrSay(uint32_t noDisplayText, uint32_t notBuiltText) {
   if (Application().CanShowWindows()) return true;
+  const uint32_t textId = os::ProgramWindowsBuilt() ? noDisplayText : notBuiltText;
   Application().MessageBox(LoadResString(textId), Application().Title(),
                            MB_SETFOREGROUND | MB_ICONINFORMATION);
   return false;
@@ -505,7 +507,7 @@ bool TTaskParameters::ExecuteConfigDialog() {
     // Without any mail program the file can still be saved and mailed by hand.
     data.useMapi = UseMapi && providers.Count() > 0;
     data.addressHandling = AddressHandling;
-    if (!CanShowWindowOrSay(kSNoDisplayConfigDialog)) return false;
+    if (!CanShowWindowOrSay(kSNoDisplayConfigDialog, kSConfigDialogNotBuilt)) return false;
     if (!Application().ExecuteConfigDialog(data)) return false;
     if (data.selectedIndex >= 0 && data.selectedIndex < providers.Count()) {
       EMailProvider = providers.Names(data.selectedIndex);

@@ -1,8 +1,10 @@
-// Environment variables and the expansion of %NAME% references.
+// Environment variables, the expansion of %NAME% references and the command line.
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "os/Files.h"
+#include "os/System.h"
 
 namespace sekuvo::os {
 
@@ -36,5 +38,8 @@ std::string ExpandEnvironmentStrings(const std::string& text) {
   }
   return result;
 }
+
+// A POSIX program receives its arguments one by one.
+std::optional<std::string> ProcessCommandLine() { return std::nullopt; }
 
 }  // namespace sekuvo::os

@@ -12,9 +12,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 
 #include "os/Errors.h"
+#include "os/FileTransfer.h"
 #include "os/Files.h"
 #include "os/posix/PosixSupport.h"
 
@@ -65,13 +65,6 @@ bool TakeShareLock(int fd, FileShare share) {
 
 int ToFd(FileHandle handle) { return static_cast<int>(handle); }
 
-// Largest single read or write request; bigger counts are moved in several calls.
-constexpr int64_t kMaxTransfer = INT_MAX;
-
-size_t ChunkSize(int64_t remaining) {
-  return static_cast<size_t>(remaining < kMaxTransfer ? remaining : kMaxTransfer);
-}
-
 }  // namespace
 
 FileHandle FileOpen(const std::string& path, FileAccess access, FileShare share) {
@@ -86,48 +79,24 @@ FileHandle FileCreate(const std::string& path) {
   return fd.valid() ? fd.release() : kInvalidFileHandle;
 }
 
-int64_t FileRead(FileHandle handle, void* buffer, int64_t count) {
-  if (count < 0) {
-    SetLastError(kErrorInvalidParameter);
+int64_t ReadPiece(FileHandle handle, void* buffer, size_t size) {
+  for (;;) {
+    const ssize_t got = read(ToFd(handle), buffer, size);
+    if (got >= 0) return got;
+    if (errno == EINTR) continue;
+    SetLastError(errno == EIO ? kErrorReadFault : ErrorFromErrno(errno));
     return -1;
   }
-  auto* bytes = static_cast<char*>(buffer);
-  int64_t done = 0;
-  while (done < count) {
-    const ssize_t got = read(ToFd(handle), bytes + done, ChunkSize(count - done));
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      SetLastError(errno == EIO ? kErrorReadFault : ErrorFromErrno(errno));
-      return -1;
-    }
-    done += got;
-  }
-  return done;
 }
 
-int64_t FileWrite(FileHandle handle, const void* buffer, int64_t count) {
-  if (count < 0) {
-    SetLastError(kErrorInvalidParameter);
+int64_t WritePiece(FileHandle handle, const void* buffer, size_t size) {
+  for (;;) {
+    const ssize_t put = write(ToFd(handle), buffer, size);
+    if (put >= 0) return put;
+    if (errno == EINTR) continue;
+    SetLastError(errno == EIO ? kErrorWriteFault : ErrorFromErrno(errno));
     return -1;
   }
-  const auto* bytes = static_cast<const char*>(buffer);
-  int64_t done = 0;
-  while (done < count) {
-    const ssize_t put = write(ToFd(handle), bytes + done, ChunkSize(count - done));
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      if (put == 0) {
-        SetLastError(kErrorDiskFull);
-      } else {
-        SetLastError(errno == EIO ? kErrorWriteFault : ErrorFromErrno(errno));
-      }
-      // Bytes already written are reported as a short write.
-      return done > 0 ? done : -1;
-    }
-    done += put;
-  }
-  return done;
 }
 
 int64_t FileSeek(FileHandle handle, int64_t offset, int whence) {

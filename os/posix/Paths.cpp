@@ -1,4 +1,4 @@
-// Path names on POSIX: lexical full paths, the single drive root and the name parts.
+// Path names on POSIX: lexical full paths and the single drive root.
 #include <sys/stat.h>
 
 #include <string>
@@ -31,18 +31,12 @@ std::vector<std::string_view> ResolvedComponents(std::string_view absolute) {
   return components;
 }
 
-size_t FileNameStart(const std::string& path) {
-  const size_t delimiter = path.rfind(kPathDelimiter);
-  return delimiter == std::string::npos ? 0 : delimiter + 1;
-}
-
-// Position of the extension's dot in the file name part, or npos.
-size_t ExtensionStart(const std::string& path) {
-  const size_t dot = path.rfind('.');
-  return dot != std::string::npos && dot >= FileNameStart(path) ? dot : std::string::npos;
-}
-
 }  // namespace
+
+std::string PathRoot(const std::string& fullPath) {
+  return !fullPath.empty() && fullPath.front() == kPathDelimiter ? std::string(1, kPathDelimiter)
+                                                                 : std::string();
+}
 
 std::string FullPathName(const std::string& path) {
   if (path.empty()) {
@@ -66,7 +60,7 @@ std::string FullPathName(const std::string& path) {
 
 bool IsDriveRoot(const std::string& path) {
   struct stat info {};
-  return path == kRootPath && stat(kRootPath, &info) == 0;
+  return path.size() == 1 && path.front() == kPathDelimiter && stat(path.c_str(), &info) == 0;
 }
 
 bool FindDirectoryEntry(const std::string& dir, const std::string& name, std::string& storedName) {
@@ -94,25 +88,6 @@ bool GetShortPathName(const std::string& longPath, std::string& shortPath) {
   }
   shortPath = longPath;
   return true;
-}
-
-std::string ExtractFilePath(const std::string& path) { return path.substr(0, FileNameStart(path)); }
-
-std::string ExtractFileName(const std::string& path) { return path.substr(FileNameStart(path)); }
-
-std::string ExtractFileExt(const std::string& path) {
-  const size_t dot = ExtensionStart(path);
-  return dot == std::string::npos ? std::string() : path.substr(dot);
-}
-
-std::string ChangeFileExt(const std::string& path, const std::string& ext) {
-  const size_t dot = ExtensionStart(path);
-  return (dot == std::string::npos ? path : path.substr(0, dot)) + ext;
-}
-
-std::string IncludeTrailingPathDelimiter(const std::string& dir) {
-  if (!dir.empty() && dir.back() == kPathDelimiter) return dir;
-  return dir + kPathDelimiter;
 }
 
 }  // namespace sekuvo::os

@@ -19,6 +19,11 @@
 extern char** environ;
 
 namespace sekuvo::os {
+
+struct ChildProcess::Native {
+  pid_t pid;
+};
+
 namespace {
 
 // Polling steps of a timed wait: short at first for quick programs, then coarser.
@@ -66,17 +71,9 @@ uint32_t ExitCodeOf(int status) {
 
 }  // namespace
 
-std::unique_ptr<ChildProcess> ChildProcess::Start(const std::string& program,
+std::unique_ptr<ChildProcess> ChildProcess::Spawn(const std::string& program,
                                                   const std::vector<std::string>& arguments,
                                                   const std::string& workingDirectory) {
-  if (program.empty()) {
-    SetLastError(kErrorFileNotFound);
-    return nullptr;
-  }
-  if (!workingDirectory.empty() && !DirectoryExists(workingDirectory)) {
-    SetLastError(kErrorDirectory);
-    return nullptr;
-  }
   const bool isPath = program.find(kPathDelimiter) != std::string::npos;
   // Resolved here, so that a working directory for the child does not change which file runs.
   const std::string file = isPath ? FullPathName(program) : program;
@@ -101,10 +98,10 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::string& program,
     SetLastError(ErrorFromErrno(error));
     return nullptr;
   }
-  return std::unique_ptr<ChildProcess>(new ChildProcess(pid));
+  return std::unique_ptr<ChildProcess>(new ChildProcess(std::make_unique<Native>(Native{pid})));
 }
 
-ChildProcess::ChildProcess(int pid) : pid_(pid) {}
+ChildProcess::ChildProcess(std::unique_ptr<Native> native) : native_(std::move(native)) {}
 
 ChildProcess::~ChildProcess() { Collect(false); }
 
@@ -113,9 +110,9 @@ bool ChildProcess::Collect(bool block) {
   int status = 0;
   pid_t result;
   do {
-    result = waitpid(pid_, &status, block ? 0 : WNOHANG);
+    result = waitpid(native_->pid, &status, block ? 0 : WNOHANG);
   } while (result < 0 && errno == EINTR);
-  if (result == pid_) {
+  if (result == native_->pid) {
     exitCode_ = ExitCodeOf(status);
     return true;
   }
@@ -138,21 +135,16 @@ bool ChildProcess::Wait(uint32_t timeoutMilliseconds) {
   return false;
 }
 
-std::optional<uint32_t> ChildProcess::ExitCode() {
-  Collect(false);
-  return exitCode_;
-}
-
 bool ChildProcess::Kill() {
   if (Collect(false)) return true;
   // The program has not been collected yet, so its id cannot belong to another process.
-  if (kill(pid_, SIGKILL) != 0) {
+  if (kill(native_->pid, SIGKILL) != 0) {
     SetLastErrorFromErrno();
     return false;
   }
   return Collect(true);
 }
 
-uint32_t ChildProcess::Id() const { return static_cast<uint32_t>(pid_); }
+uint32_t ChildProcess::Id() const { return static_cast<uint32_t>(native_->pid); }
 
 }  // namespace sekuvo::os

@@ -1,4 +1,4 @@
-// The operating system's random source and random GUIDs.
+// The operating system's random source (getrandom).
 #include <sys/random.h>
 
 #include <cerrno>
@@ -19,19 +19,6 @@ bool GetSystemRandomBytes(std::span<uint8_t> buffer) {
     }
     filled += static_cast<size_t>(got);
   }
-  return true;
-}
-
-bool CreateGuid(Guid& guid) {
-  std::array<uint8_t, 16> bytes{};
-  if (!GetSystemRandomBytes(bytes)) return false;
-  guid.data1 = static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
-               static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
-  guid.data2 = static_cast<uint16_t>(bytes[4] << 8 | bytes[5]);
-  // Version 4 in the top four bits of data3, the RFC 4122 variant (binary 10) in data4[0].
-  guid.data3 = static_cast<uint16_t>((bytes[6] & 0x0F) << 8 | bytes[7] | 0x4000);
-  for (size_t i = 0; i < guid.data4.size(); ++i) guid.data4[i] = bytes[8 + i];
-  guid.data4[0] = static_cast<uint8_t>((guid.data4[0] & 0x3F) | 0x80);
   return true;
 }
 

@@ -53,7 +53,7 @@ ULONG Compose(const ComposeRequest& request) {
 }  // namespace
 }  // namespace sekuvo::desktop
 
-extern "C" ULONG MAPISendMail(LHANDLE, ULONG_PTR, MapiMessage* lpMessage, FLAGS, ULONG) {
+extern "C" ULONG WINAPI MAPISendMail(LHANDLE, ULONG_PTR, MapiMessage* lpMessage, FLAGS, ULONG) {
   using namespace sekuvo::desktop;
   if (lpMessage == nullptr) return MAPI_E_INVALID_MESSAGE;
   try {

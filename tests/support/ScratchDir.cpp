@@ -1,19 +1,30 @@
 #include "tests/support/ScratchDir.h"
 
-#include <stdlib.h>
-
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <system_error>
-#include <utility>
 
 namespace sekuvo::test {
 
+// A new directory sekuvo-test-<six random letters and digits> in the system's temporary
+// directory, open to its owner only, as mkdtemp makes it.
 ScratchDir::ScratchDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "sekuvo-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create " + pattern);
-  path_ = std::filesystem::canonical(pattern).string();
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = "sekuvo-test-";
+    for (int i = 0; i < 6; ++i) name += kLetters[pick(random)];
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / name;
+    if (!std::filesystem::create_directory(path)) continue;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    path_ = std::filesystem::canonical(path).string();
+    return;
+  }
+  throw std::runtime_error("cannot create a scratch directory");
 }
 
 ScratchDir::~ScratchDir() {
@@ -49,27 +60,6 @@ void WriteFileContents(const std::string& path, const std::string& content) {
 std::string ReadFileContents(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-ScopedEnv::ScopedEnv(std::string name, const std::string& value, bool unset)
-    : name_(std::move(name)) {
-  if (const char* old = getenv(name_.c_str())) {
-    old_ = old;
-    hadOld_ = true;
-  }
-  if (unset) {
-    unsetenv(name_.c_str());
-  } else {
-    setenv(name_.c_str(), value.c_str(), 1);
-  }
-}
-
-ScopedEnv::~ScopedEnv() {
-  if (hadOld_) {
-    setenv(name_.c_str(), old_.c_str(), 1);
-  } else {
-    unsetenv(name_.c_str());
-  }
 }
 
 ScopedCurrentDir::ScopedCurrentDir(const std::string& dir) : old_(std::filesystem::current_path()) {

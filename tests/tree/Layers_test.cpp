@@ -23,7 +23,9 @@ namespace fs = std::filesystem;
 //   without depending on the task;
 // - "streams" are the plain streams and stages of securedoc/, below the key and random units of
 //   pubkey/; the cipher, the constants, the coder and the converter stay in "securedoc" above.
-// "mapi-c" are the Simple MAPI C declarations that mail/ and the providers share.
+// "mapi-c" are the Simple MAPI C declarations that mail/ and the providers share; "api-c" is the
+// os/ header they take the Windows API's calling convention and basic types from, which needs
+// no library, so the providers stay apart from the os layer.
 const std::map<std::string, std::vector<std::string>> kLayersBelow = {
     {"app", {"ui"}},
     {"office", {"securedoc"}},
@@ -34,12 +36,13 @@ const std::map<std::string, std::vector<std::string>> kLayersBelow = {
     {"streams", {"log"}},
     {"mail", {"log", "mapi-c"}},
     {"providers", {"mapi-c"}},
-    {"mapi-c", {}},
+    {"mapi-c", {"api-c"}},
+    {"api-c", {}},
     {"log", {"platform"}},
     {"platform", {"rtl", "resources"}},
     {"rtl", {"os"}},
     {"resources", {"os"}},
-    {"os", {}},
+    {"os", {"api-c"}},
 };
 
 const std::set<std::string> kStreamUnits = {"FltrStrm", "Ba64Filt", "SHA1Strm",
@@ -52,6 +55,7 @@ std::string LayerOf(const fs::path& relative) {
   if (folder == "task" && unit == "SKVLog") return "log";
   if (folder == "securedoc" && kStreamUnits.contains(unit)) return "streams";
   if (folder == "mail" && unit == "MapiTypes") return "mapi-c";
+  if (folder == "os" && unit == "ApiTypes") return "api-c";
   return folder;
 }
 

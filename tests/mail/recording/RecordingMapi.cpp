@@ -40,7 +40,7 @@ std::string Escaped(const char* text) {
 
 std::string Hex(ULONG value) {
   char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", value);
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
   return text;
 }
 
@@ -102,7 +102,7 @@ std::string Record(LHANDLE session, ULONG_PTR uiParam, const MapiMessage* messag
 void Append(const std::string& record) {
   const char* path = std::getenv("SEKUVO_MAPI_RECORD");
   if (path == nullptr || *path == '\0') return;
-  if (std::FILE* file = std::fopen(path, "a")) {
+  if (std::FILE* file = std::fopen(path, "ab")) {
     std::fwrite(record.data(), 1, record.size(), file);
     std::fclose(file);
   }
@@ -127,8 +127,8 @@ ULONG RequestedResult() {
 
 }  // namespace
 
-extern "C" ULONG MAPISendMail(LHANDLE lhSession, ULONG_PTR ulUIParam, MapiMessage* lpMessage,
-                              FLAGS flFlags, ULONG ulReserved) {
+extern "C" ULONG WINAPI MAPISendMail(LHANDLE lhSession, ULONG_PTR ulUIParam, MapiMessage* lpMessage,
+                                     FLAGS flFlags, ULONG ulReserved) {
   try {
     Append(Record(lhSession, ulUIParam, lpMessage, flFlags, ulReserved));
   } catch (...) {

@@ -1,0 +1,227 @@
+// Files and directories on Windows: existence, deletion, renaming, whole-file reads, the copy
+// and the atomic write that never leave a half-written target, sizes and times.
+//
+// A file the user relies on is replaced whole: the new contents go to a new file beside it,
+// are flushed to the disk (FlushFileBuffers) and renamed over the target with MoveFileExW
+// (replacing, written through), which the file system does in one step.
+#include "os/Files.h"
+
+#include <cstdio>
+#include <functional>
+#include <new>
+#include <string>
+
+#include "os/Errors.h"
+#include "os/System.h"
+#include "os/windows/Win32.h"
+#include "os/windows/WindowsSupport.h"
+
+namespace sekuvo::os {
+namespace {
+
+using windows::UniqueHandle;
+
+constexpr size_t kReadBufferSize = size_t{64} * 1024;
+// Names tried before giving up; with 32 random bits a clash is already rare.
+constexpr int kUniqueNameAttempts = 100;
+
+bool Attributes(const std::string& path, WIN32_FILE_ATTRIBUTE_DATA& data) {
+  std::wstring wide;
+  if (!windows::ToWide(path, wide)) return false;
+  return GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data) != 0 ||
+         windows::FailFromSystem();
+}
+
+// A new file beside `target`, named "<dir>.sekuvo<8 hex digits>.tmp", open for writing and
+// shared with nobody until it is complete.
+UniqueHandle CreateSibling(const std::string& target, std::string& path) {
+  const std::string dir = ExtractFilePath(target);
+  for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
+    uint32_t number = 0;
+    if (!GetSystemRandomBytes({reinterpret_cast<uint8_t*>(&number), sizeof number})) return {};
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(number));
+    const std::string candidate = dir + ".sekuvo" + hex + ".tmp";
+    std::wstring wide;
+    if (!windows::ToWide(candidate, wide)) return {};
+    UniqueHandle file(CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.valid()) {
+      path = candidate;
+      return file;
+    }
+    if (::GetLastError() != ERROR_FILE_EXISTS) {
+      windows::FailFromSystem();
+      return {};
+    }
+  }
+  windows::Fail(kErrorFileExists);
+  return {};
+}
+
+bool DeletePath(const std::string& path) {
+  std::wstring wide;
+  return windows::ToWide(path, wide) && DeleteFileW(wide.c_str()) != 0;
+}
+
+// Fills a new sibling of `target` through `fill`, flushes it and renames it over `target`.
+// On any failure the sibling is removed and `target` is as it was.
+bool ReplaceThroughSibling(const std::string& target, const std::function<bool(FileHandle)>& fill) {
+  std::string sibling;
+  UniqueHandle file = CreateSibling(target, sibling);
+  if (!file.valid()) return false;
+  const auto handle = reinterpret_cast<FileHandle>(file.get());
+  const bool replaced =
+      fill(handle) && FileSync(handle) && file.close() && MoveFileReplacing(sibling, target);
+  if (!replaced) {
+    const uint32_t code = GetLastError();
+    file.close();
+    DeletePath(sibling);
+    SetLastError(code);
+  }
+  return replaced;
+}
+
+bool WriteAll(FileHandle handle, const char* data, size_t size) {
+  return FileWrite(handle, data, static_cast<int64_t>(size)) == static_cast<int64_t>(size);
+}
+
+// The identity of an open file: its volume and its number there.
+bool FileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+  std::wstring wide;
+  if (!windows::ToWide(path, wide)) return false;
+  // No access to the contents is needed, and the file may be open in any way elsewhere.
+  UniqueHandle file(CreateFileW(wide.c_str(), 0, windows::kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return file.valid() && GetFileInformationByHandle(file.get(), &info) != 0;
+}
+
+}  // namespace
+
+bool FileExists(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  return Attributes(path, data) && !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool DirectoryExists(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  return Attributes(path, data) && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool DeleteFile(const std::string& path) {
+  // The hold on a temporary file of this run would keep it from being deleted.
+  windows::ReleaseTemporaryFile(path);
+  std::wstring wide;
+  if (!windows::ToWide(path, wide)) return false;
+  return DeleteFileW(wide.c_str()) != 0 || windows::FailFromSystem();
+}
+
+bool CreateDirectory(const std::string& path) {
+  std::wstring wide;
+  if (!windows::ToWide(path, wide)) return false;
+  return CreateDirectoryW(wide.c_str(), nullptr) != 0 || windows::FailFromSystem();
+}
+
+bool MoveFileReplacing(const std::string& from, const std::string& to) {
+  // A temporary file of this run that is put into place is no longer held.
+  windows::ReleaseTemporaryFile(from);
+  std::wstring source, target;
+  if (!windows::ToWide(from, source) || !windows::ToWide(to, target)) return false;
+  return MoveFileExW(source.c_str(), target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0 ||
+         windows::FailFromSystem();
+}
+
+// The system copies the bytes (CopyFileExW). A target that is replaced gets the copy under a
+// new name beside it first, which is flushed and renamed over it.
+bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) {
+  if (!CheckRegularFile(from)) return false;
+  std::wstring source;
+  if (!windows::ToWide(from, source)) return false;
+  const auto copyTo = [&](const std::string& target) {
+    std::wstring wide;
+    return windows::ToWide(target, wide) &&
+           (CopyFileExW(source.c_str(), wide.c_str(), nullptr, nullptr, nullptr,
+                        COPY_FILE_FAIL_IF_EXISTS) != 0 ||
+            windows::FailFromSystem());
+  };
+  if (failIfExists) return copyTo(to);
+  std::string sibling;
+  UniqueHandle reserved = CreateSibling(to, sibling);
+  if (!reserved.valid()) return false;
+  // The name is taken; the system's copy makes the file anew under it.
+  reserved.close();
+  DeletePath(sibling);
+  std::wstring wideSibling;
+  bool copied = copyTo(sibling) && windows::ToWide(sibling, wideSibling);
+  if (copied) {
+    UniqueHandle written(CreateFileW(wideSibling.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+    copied = (written.valid() && FlushFileBuffers(written.get())) || windows::FailFromSystem();
+    copied = copied && written.close() && MoveFileReplacing(sibling, to);
+  }
+  if (!copied) {
+    const uint32_t code = GetLastError();
+    DeletePath(sibling);
+    SetLastError(code);
+  }
+  return copied;
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& data) {
+  if (DirectoryExists(path)) return windows::Fail(kErrorIsDirectory);
+  return ReplaceThroughSibling(
+      path, [&](FileHandle handle) { return WriteAll(handle, data.data(), data.size()); });
+}
+
+bool CheckRegularFile(const std::string& path, uint64_t maxSize) {
+  return windows::OpenRegularFile(path, GENERIC_READ, windows::kShareAll, OPEN_EXISTING, maxSize)
+      .valid();
+}
+
+bool SameFile(const std::string& first, const std::string& second) {
+  BY_HANDLE_FILE_INFORMATION a{}, b{};
+  return FileIdentity(first, a) && FileIdentity(second, b) &&
+         a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& data, uint64_t maxSize) {
+  UniqueHandle file =
+      windows::OpenRegularFile(path, GENERIC_READ, windows::kShareAll, OPEN_EXISTING, maxSize);
+  if (!file.valid()) return false;
+  const auto handle = reinterpret_cast<FileHandle>(file.get());
+  try {
+    std::string contents;
+    char buffer[kReadBufferSize];
+    for (;;) {
+      const int64_t got = FileRead(handle, buffer, sizeof buffer);
+      if (got < 0) return false;
+      if (got == 0) break;
+      contents.append(buffer, static_cast<size_t>(got));
+      // A file that grows while it is read is held to the same limit.
+      if (contents.size() > maxSize) return windows::Fail(kErrorFileTooLarge);
+    }
+    data = std::move(contents);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return windows::Fail(kErrorNotEnoughMemory);
+  }
+}
+
+bool GetFileTimes(const std::string& path, FileTime& creation, FileTime& lastWrite) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!Attributes(path, data)) return false;
+  creation = windows::FromFiletime(data.ftCreationTime);
+  lastWrite = windows::FromFiletime(data.ftLastWriteTime);
+  return true;
+}
+
+bool GetFileSize(const std::string& path, uint64_t& size) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!Attributes(path, data)) return false;
+  size = static_cast<uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+  return true;
+}
+
+}  // namespace sekuvo::os

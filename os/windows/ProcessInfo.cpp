@@ -1,0 +1,44 @@
+// Identifiers and times of the running process and thread, and sleeping, from the system's own
+// calls.
+#include "os/Errors.h"
+#include "os/System.h"
+#include "os/windows/Win32.h"
+#include "os/windows/WindowsSupport.h"
+
+namespace sekuvo::os {
+namespace {
+
+bool FillTimes(const FILETIME& creation, const FILETIME& exit, const FILETIME& kernel,
+               const FILETIME& user, ExecutionTimes& times) {
+  times.creation = windows::FromFiletime(creation);
+  times.exit = windows::FromFiletime(exit);
+  times.kernel = windows::FromFiletime(kernel);
+  times.user = windows::FromFiletime(user);
+  return true;
+}
+
+}  // namespace
+
+uint32_t GetCurrentProcessId() { return ::GetCurrentProcessId(); }
+
+uint32_t GetCurrentThreadId() { return ::GetCurrentThreadId(); }
+
+bool GetThreadTimes(ExecutionTimes& times) {
+  FILETIME creation{}, exit{}, kernel{}, user{};
+  if (!::GetThreadTimes(::GetCurrentThread(), &creation, &exit, &kernel, &user)) {
+    return windows::FailFromSystem();
+  }
+  return FillTimes(creation, exit, kernel, user, times);
+}
+
+bool GetProcessTimes(ExecutionTimes& times) {
+  FILETIME creation{}, exit{}, kernel{}, user{};
+  if (!::GetProcessTimes(::GetCurrentProcess(), &creation, &exit, &kernel, &user)) {
+    return windows::FailFromSystem();
+  }
+  return FillTimes(creation, exit, kernel, user, times);
+}
+
+void Sleep(uint32_t milliseconds) { ::Sleep(milliseconds); }
+
+}  // namespace sekuvo::os

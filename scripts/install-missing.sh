@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs those of the named Debian packages that are not installed yet (with sudo unless run
+# as root); does nothing when all are there.
+#   scripts/install-missing.sh package...
+set -euo pipefail
+missing=()
+for package in "$@"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+    missing+=("$package")
+done
+if ((${#missing[@]})); then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
