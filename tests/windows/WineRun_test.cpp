@@ -16,7 +16,7 @@
 #include "tests/support/ScratchDir.h"
 #include "tests/support/TestReceiver.h"
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -251,4 +251,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RefusedWindow>& row) { return std::string(row.param.name); });
 
 }  // namespace
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

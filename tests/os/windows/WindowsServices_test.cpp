@@ -78,7 +78,7 @@ TEST_F(RealRegistry, MissingKeysAndTheMachineHiveAreRefused) {
 // The profile tool of the Windows tests writes its last argument as a value, so a value read
 // back shows how an argument came through the command line.
 TEST(WindowsChildProcess, ArgumentsArriveAsGiven) {
-  const testing::ScratchDir dir;
+  const test::ScratchDir dir;
   const std::string file = dir.At("args.ini");
   const std::vector<std::string> values = {"two words",           "say \"hi\"",
                                            "back\\slash",         "ends in a backslash\\",
@@ -123,7 +123,7 @@ struct LibraryCase {
 class WindowsLibrary : public ::testing::TestWithParam<LibraryCase> {};
 
 TEST_P(WindowsLibrary, FailuresCarryTheLoadersCodes) {
-  const testing::ScratchDir dir;
+  const test::ScratchDir dir;
   const LibraryCase& c = GetParam();
   const std::string path =
       *c.library ? std::string(c.library) : dir.WriteFile("FAKE.DLL", "not a library\r\n");
@@ -166,7 +166,7 @@ TEST(WindowsVersionResource, ComesFromTheFilesOwnBytes) {
                           std::string(reinterpret_cast<const char*>(key.data()), key.size() * 2)),
             0);
 
-  const testing::ScratchDir dir;
+  const test::ScratchDir dir;
   EXPECT_FALSE(GetFileVersionInfo(dir.WriteFile("plain.txt", "text"), block));
   EXPECT_EQ(GetLastError(), kErrorResourceTypeNotFound);
 }

@@ -5,7 +5,7 @@
 
 #include "tests/support/ScratchDir.h"
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 
 ScopedEnv::ScopedEnv(std::string name, const std::string& value, bool unset)
     : name_(std::move(name)) {
@@ -28,4 +28,4 @@ ScopedEnv::~ScopedEnv() {
   }
 }
 
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test

@@ -7,7 +7,7 @@
 
 #include "tests/support/ScratchDir.h"
 
-namespace sekuvo::testing {
+namespace sekuvo::test {
 namespace {
 
 std::wstring Wide(const std::string& text) {
@@ -36,4 +36,4 @@ ScopedEnv::ScopedEnv(std::string name, const std::string& value, bool unset)
 
 ScopedEnv::~ScopedEnv() { Put(name_, hadOld_ ? old_ : std::string()); }
 
-}  // namespace sekuvo::testing
+}  // namespace sekuvo::test
