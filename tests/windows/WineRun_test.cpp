@@ -61,6 +61,9 @@ class WineRun : public ::testing::Test {
   static ProgramResult Wine(ProgramHome& home, const std::vector<std::string>& arguments) {
     home.SetEnvironment("WINEPREFIX", kPrefix);
     home.SetEnvironment("WINEDEBUG", "-all");
+    // Wine turns the arguments into the Windows command line from the locale's encoding: UTF-8,
+    // whatever the environment the tests were started in.
+    home.SetEnvironment("LC_ALL", "C.UTF-8");
     // No installer of Wine's .NET and HTML engines is offered in a prefix nobody sees.
     home.SetEnvironment("WINEDLLOVERRIDES", "mscoree,mshtml=");
     RunOptions options;
