@@ -105,11 +105,56 @@ std::string NewTemporaryFile(const std::string& prefix) {
 }  // namespace
 
 TTemporaryFileStream::TTemporaryFileStream(const std::string& prefix)
-    : TBufferedFileStream(NewTemporaryFile(prefix), famReadWrite, fsmDenyWrite, kBufferSize) {}
+    : TTemporaryFileStream(TExistingFile{NewTemporaryFile(prefix)}) {}
+
+TTemporaryFileStream::TTemporaryFileStream(TExistingFile file)
+    : TBufferedFileStream(file.name, famReadWrite, fsmDenyWrite, kBufferSize) {}
 
 TTemporaryFileStream::~TTemporaryFileStream() {
+  if (keepFile_) return;
   DropWaiting();  // the file goes away: its unwritten bytes need no write
   os::DeleteFile(FileName());
+}
+
+// ---- TReplacementFileStream ---------------------------------------------------------------
+
+namespace {
+
+// How much new data may wait in the page cache before its write-back to the disk is started.
+constexpr int64_t kWriteBackPiece = int64_t{8} << 20;
+
+std::string NewFileBeside(const std::string& target) {
+  std::string name;
+  if (!os::CreateFileBeside(target, name)) {
+    throw EFCreateError(
+        Format("Cannot create file %s", {os::ExtractFilePath(target) + ".sekuvo-*.tmp"}) + ". " +
+        os::SystemErrorText(os::GetLastError()));
+  }
+  return name;
+}
+
+}  // namespace
+
+TReplacementFileStream::TReplacementFileStream(const std::string& target)
+    : TTemporaryFileStream(TExistingFile{NewFileBeside(target)}), target_(target) {}
+
+int32_t TReplacementFileStream::WriteToFile(const void* buffer, int32_t count) {
+  const int32_t written = TTemporaryFileStream::WriteToFile(buffer, count);
+  if (written > 0) written_ += written;
+  if (written_ - writeBackStart_ >= kWriteBackPiece) {
+    os::StartFileWriteBack(handle_, writeBackStart_, written_ - writeBackStart_);
+    writeBackStart_ = written_;
+  }
+  return written;
+}
+
+bool TReplacementFileStream::PutInPlace() {
+  Flush();
+  os::FileClose(handle_);
+  handle_ = os::kInvalidFileHandle;
+  if (!os::PutFileInPlace(FileName(), target_)) return false;
+  KeepFile();
+  return true;
 }
 
 // ---- TInputBufferedFileStream -------------------------------------------------------------

@@ -3,7 +3,8 @@
 // TBufferedFileStream collects writes in a buffer of its own and writes the file only in whole
 // buffers, before a read, seek or size change, on Flush and on destruction; position and size
 // queries therefore see every byte written so far. TTemporaryFileStream is such a stream over a
-// new file in the private temporary directory, deleted with the stream. TInputBufferedFileStream
+// new file in the private temporary directory, deleted with the stream; TReplacementFileStream
+// one over a new file beside the file it is to replace. TInputBufferedFileStream
 // reads ahead in blocks and keeps a logical position (the file's position minus what was read
 // ahead and not yet delivered).
 //
@@ -69,6 +70,42 @@ class TTemporaryFileStream : public TBufferedFileStream {
   // file %s" when no temporary file can be made.
   explicit TTemporaryFileStream(const std::string& prefix);
   ~TTemporaryFileStream() override;
+
+ protected:
+  struct TExistingFile {
+    std::string name;
+  };
+  // Over a new, empty file made by the caller, deleted with the stream as above.
+  explicit TTemporaryFileStream(TExistingFile file);
+  // The file has become another file's contents and stays when the stream goes.
+  void KeepFile() { keepFile_ = true; }
+
+ private:
+  bool keepFile_ = false;
+};
+
+// A temporary stream over a new hidden file beside `target` (os::CreateFileBeside), that
+// becomes `target` once complete: by a rename in the same directory, not a copy. The file's
+// write-back to the disk starts while it grows, so that putting it in place has little left to
+// sync. Deleted with the stream unless it was put in place.
+class TReplacementFileStream final : public TTemporaryFileStream {
+ public:
+  // EFCreateError "Cannot create file %s" when the directory takes no new file.
+  explicit TReplacementFileStream(const std::string& target);
+
+  const std::string& Target() const { return target_; }
+  // Writes the waiting bytes (EInOutError as Flush raises it), closes the file and puts it in
+  // place as Target(), replacing an existing file atomically and on the disk when this returns
+  // true. False with the system's last error when it cannot; the stream is closed either way.
+  bool PutInPlace();
+
+ protected:
+  int32_t WriteToFile(const void* buffer, int32_t count) override;
+
+ private:
+  std::string target_;
+  int64_t written_ = 0;
+  int64_t writeBackStart_ = 0;
 };
 
 // A file stream with a read-ahead buffer.
