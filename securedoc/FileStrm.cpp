@@ -72,7 +72,7 @@ int32_t TBufferedFileStream::Flush() {
     std::memmove(writeBuffer_.data(), writeBuffer_.data() + written, static_cast<size_t>(waiting_));
     throw EInOutError(
         "TBufferedFileStream: Flush failed. " +
-        Format(LoadResString(kSFileNotWritable), {FileName(), FileErrorReason(code)}));
+        Format(LoadResString(kSFileNotWritable), {NameInMessages(), FileErrorReason(code)}));
   }
   return written;
 }

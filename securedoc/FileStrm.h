@@ -52,6 +52,8 @@ class TBufferedFileStream : public TFileStream {
  protected:
   // The one place where the buffered bytes reach the file.
   virtual int32_t WriteToFile(const void* buffer, int32_t count);
+  // The file's name as a failure message gives it to the user.
+  virtual std::string NameInMessages() const { return FileName(); }
   // Forgets the waiting bytes (for a file that is about to be deleted).
   void DropWaiting() { waiting_ = 0; }
 
@@ -101,6 +103,8 @@ class TReplacementFileStream final : public TTemporaryFileStream {
 
  protected:
   int32_t WriteToFile(const void* buffer, int32_t count) override;
+  // The user knows the file by the export's name, not by the hidden one.
+  std::string NameInMessages() const override { return target_; }
 
  private:
   std::string target_;

@@ -19,8 +19,8 @@ std::unique_ptr<TTemporaryFileStream> NewMessageStream(const std::string& export
     try {
       return std::make_unique<TReplacementFileStream>(exportFile);
     } catch (const EFCreateError& error) {
-      WriteLogLine(TLogLevel::Info, "Secured message built in the temporary directory: " +
-                                        error.Message());
+      WriteLogLine(TLogLevel::Info,
+                   "Secured message built in the temporary directory: " + error.Message());
     }
   }
   return std::make_unique<TTemporaryFileStream>("SKV");
