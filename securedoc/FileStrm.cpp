@@ -29,12 +29,20 @@ uint16_t FileModeOf(TFileAccessMode access, TFileShareMode share) {
   return fmOpenRead | shareBits;
 }
 
+// ---- TStreamBuffer ------------------------------------------------------------------------
+
+TStreamBuffer::TStreamBuffer(int32_t size)
+    : data_(new uint8_t[static_cast<size_t>(std::max(size, 1))]),
+      size_(static_cast<size_t>(std::max(size, 1))) {}
+
+// The buffer held secured or plain questionnaire data.
+TStreamBuffer::~TStreamBuffer() { SecureZero(data_.get(), used_); }
+
 // ---- TBufferedFileStream ------------------------------------------------------------------
 
 TBufferedFileStream::TBufferedFileStream(const std::string& fileName, TFileAccessMode access,
                                          TFileShareMode share, int32_t bufferSize)
-    : TFileStream(fileName, FileModeOf(access, share)),
-      writeBuffer_(static_cast<size_t>(std::max(bufferSize, 1))) {}
+    : TFileStream(fileName, FileModeOf(access, share)), writeBuffer_(bufferSize) {}
 
 TBufferedFileStream::~TBufferedFileStream() {
   try {
@@ -42,8 +50,6 @@ TBufferedFileStream::~TBufferedFileStream() {
   } catch (...) {
     // Nothing can be reported from a destructor; owners that must know call Flush first.
   }
-  // The buffer held secured or plain questionnaire data.
-  SecureZero(writeBuffer_.data(), writeBuffer_.size());
 }
 
 int32_t TBufferedFileStream::WriteToFile(const void* buffer, int32_t count) {
@@ -57,6 +63,7 @@ int32_t TBufferedFileStream::Write(const void* buffer, int32_t count) {
     const int32_t n = std::min(count - copied, BufferSize() - waiting_);
     std::memcpy(writeBuffer_.data() + waiting_, bytes + copied, static_cast<size_t>(n));
     waiting_ += n;
+    writeBuffer_.NoteUsed(static_cast<size_t>(waiting_));
     copied += n;
     if (waiting_ == BufferSize()) Flush();
   }
@@ -121,7 +128,7 @@ TTemporaryFileStream::~TTemporaryFileStream() {
 namespace {
 
 // How much new data may wait in the page cache before its write-back to the disk is started.
-constexpr int64_t kWriteBackPiece = int64_t{8} << 20;
+constexpr int64_t kWriteBackPiece = int64_t{1} << 20;
 
 std::string NewFileBeside(const std::string& target) {
   std::string name;
@@ -162,13 +169,9 @@ bool TReplacementFileStream::PutInPlace() {
 TInputBufferedFileStream::TInputBufferedFileStream(const std::string& fileName,
                                                    TFileAccessMode access, TFileShareMode share,
                                                    int32_t bufferSize)
-    : TFileStream(fileName, FileModeOf(access, share)),
-      readBuffer_(static_cast<size_t>(std::max(bufferSize, 1))) {}
+    : TFileStream(fileName, FileModeOf(access, share)), readBuffer_(bufferSize) {}
 
-TInputBufferedFileStream::~TInputBufferedFileStream() {
-  // The read-ahead held plain questionnaire data.
-  SecureZero(readBuffer_.data(), readBuffer_.size());
-}
+TInputBufferedFileStream::~TInputBufferedFileStream() = default;
 
 void TInputBufferedFileStream::DropReadAhead() { readPos_ = fillEnd_ = 0; }
 
@@ -186,6 +189,7 @@ int32_t TInputBufferedFileStream::Read(void* buffer, int32_t count) {
           TFileStream::Read(readBuffer_.data(), static_cast<int32_t>(readBuffer_.size()));
       if (got <= 0) break;
       fillEnd_ = static_cast<size_t>(got);
+      readBuffer_.NoteUsed(fillEnd_);
     }
     const size_t n = std::min(static_cast<size_t>(count - delivered), fillEnd_ - readPos_);
     std::memcpy(out + delivered, readBuffer_.data() + readPos_, n);

@@ -12,9 +12,10 @@
 // locks between cooperating processes. Each stream owns its file and is used by one thread.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "rtl/Classes.h"
 
@@ -26,13 +27,33 @@ enum TFileShareMode { fsmCompat, fsmExclusive, fsmDenyWrite, fsmDenyRead, fsmDen
 // The class library's file mode for an access and a share mode; famCreate ignores the sharing.
 uint16_t FileModeOf(TFileAccessMode access, TFileShareMode share);
 
+// A stream's buffer of a fixed size. It is not filled when it is made, so that the pages a small
+// file never reaches are never touched, and it wipes on release the bytes that were used.
+class TStreamBuffer {
+ public:
+  explicit TStreamBuffer(int32_t size);
+  ~TStreamBuffer();
+  TStreamBuffer(const TStreamBuffer&) = delete;
+  TStreamBuffer& operator=(const TStreamBuffer&) = delete;
+
+  uint8_t* data() { return data_.get(); }
+  size_t size() const { return size_; }
+  // The first `count` bytes have held data.
+  void NoteUsed(size_t count) { used_ = std::max(used_, count); }
+
+ private:
+  std::unique_ptr<uint8_t[]> data_;
+  size_t size_;
+  size_t used_ = 0;
+};
+
 class TBufferedFileStream : public TFileStream {
  public:
   // Opens or creates `fileName` (EFCreateError / EFOpenError as the file stream raises them).
   TBufferedFileStream(const std::string& fileName, TFileAccessMode access, TFileShareMode share,
                       int32_t bufferSize);
-  // Writes the waiting bytes (a failure here is lost, so callers that must know call Flush),
-  // then wipes the buffer.
+  // Writes the waiting bytes (a failure here is lost, so callers that must know call Flush);
+  // the buffer is wiped.
   ~TBufferedFileStream() override;
 
   // Buffers the bytes, flushing each time the buffer becomes full; returns `count`.
@@ -58,7 +79,7 @@ class TBufferedFileStream : public TFileStream {
   void DropWaiting() { waiting_ = 0; }
 
  private:
-  std::vector<uint8_t> writeBuffer_;
+  TStreamBuffer writeBuffer_;
   int32_t waiting_ = 0;  // bytes at the front of writeBuffer_ not yet in the file
 };
 
@@ -136,7 +157,7 @@ class TInputBufferedFileStream : public TFileStream {
   void DropReadAhead();
   int64_t LogicalPosition();
 
-  std::vector<uint8_t> readBuffer_;
+  TStreamBuffer readBuffer_;
   size_t readPos_ = 0;  // next byte to deliver
   size_t fillEnd_ = 0;  // end of the bytes read ahead
 };
