@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 
 #include "os/Errors.h"
 #include "os/Files.h"
@@ -127,23 +128,67 @@ TTemporaryFileStream::~TTemporaryFileStream() {
 
 namespace {
 
-// How much new data may wait in the page cache before its write-back to the disk is started.
+// How much new data may wait in the page cache before its write-back to the disk is started,
+// and how much may wait for a sync. The file system's journal commits what a sync finds in one
+// go, slowly on a busy disk: a sync every so often during the writing leaves the last one a
+// small part.
 constexpr int64_t kWriteBackPiece = int64_t{1} << 20;
+constexpr int64_t kSyncPiece = int64_t{16} << 20;
 
 std::string NewFileBeside(const std::string& target) {
   std::string name;
   if (!os::CreateFileBeside(target, name)) {
-    throw EFCreateError(
-        Format("Cannot create file %s", {os::ExtractFilePath(target) + ".sekuvo-*.tmp"}) + ". " +
-        os::SystemErrorText(os::GetLastError()));
+    throw EFCreateError("Cannot create a file beside " + target + ". " +
+                        os::SystemErrorText(os::GetLastError()));
   }
   return name;
 }
 
 }  // namespace
 
+bool TBackgroundSync::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_one();
+  if (thread_.joinable()) thread_.join();
+  if (failure_ == 0) return true;
+  os::SetLastError(failure_);
+  return false;
+}
+
+void TBackgroundSync::Request() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stop_) return;
+    requested_ = true;
+  }
+  wake_.notify_one();
+  if (thread_.joinable()) return;
+  try {
+    thread_ = std::thread([this] { Work(); });
+  } catch (const std::system_error&) {
+    // No thread: the final sync does all.
+  }
+}
+
+void TBackgroundSync::Work() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return requested_ || stop_; });
+    if (stop_) return;
+    requested_ = false;
+    lock.unlock();
+    const bool synced = os::FileSync(handle_);
+    const uint32_t code = synced ? 0 : os::GetLastError();
+    lock.lock();
+    if (failure_ == 0) failure_ = code;
+  }
+}
+
 TReplacementFileStream::TReplacementFileStream(const std::string& target)
-    : TTemporaryFileStream(TExistingFile{NewFileBeside(target)}), target_(target) {}
+    : TTemporaryFileStream(TExistingFile{NewFileBeside(target)}), target_(target), sync_(handle_) {}
 
 int32_t TReplacementFileStream::WriteToFile(const void* buffer, int32_t count) {
   const int32_t written = TTemporaryFileStream::WriteToFile(buffer, count);
@@ -152,14 +197,19 @@ int32_t TReplacementFileStream::WriteToFile(const void* buffer, int32_t count) {
     os::StartFileWriteBack(handle_, writeBackStart_, written_ - writeBackStart_);
     writeBackStart_ = written_;
   }
+  if (written_ - syncedUpTo_ >= kSyncPiece) {
+    sync_.Request();
+    syncedUpTo_ = written_;
+  }
   return written;
 }
 
 bool TReplacementFileStream::PutInPlace() {
   Flush();
+  const bool synced = sync_.Stop();
   os::FileClose(handle_);
   handle_ = os::kInvalidFileHandle;
-  if (!os::PutFileInPlace(FileName(), target_)) return false;
+  if (!synced || !os::PutFileInPlace(FileName(), target_)) return false;
   KeepFile();
   return true;
 }
