@@ -115,7 +115,7 @@ std::string NewTemporaryFile(const std::string& prefix) {
 TTemporaryFileStream::TTemporaryFileStream(const std::string& prefix)
     : TTemporaryFileStream(TExistingFile{NewTemporaryFile(prefix)}) {}
 
-TTemporaryFileStream::TTemporaryFileStream(TExistingFile file)
+TTemporaryFileStream::TTemporaryFileStream(const TExistingFile& file)
     : TBufferedFileStream(file.name, famReadWrite, fsmDenyWrite, kBufferSize) {}
 
 TTemporaryFileStream::~TTemporaryFileStream() {

@@ -102,7 +102,7 @@ class TTemporaryFileStream : public TBufferedFileStream {
     std::string name;
   };
   // Over a new, empty file made by the caller, deleted with the stream as above.
-  explicit TTemporaryFileStream(TExistingFile file);
+  explicit TTemporaryFileStream(const TExistingFile& file);
   // The file has become another file's contents and stays when the stream goes.
   void KeepFile() { keepFile_ = true; }
 
