@@ -60,8 +60,12 @@ struct Outcome {
   long peakKiB = 0;
 };
 
-// Runs a command to its end; its wall-clock time and peak resident size.
-Outcome Run(const std::vector<std::string>& command, const std::vector<std::string>& environment) {
+// Runs a command to its end; its wall-clock time and peak resident size. `output`, the file the
+// command writes, is removed first, so that no contender pays for freeing a previous run's
+// output (on ext4 under load that alone can take a tenth of a second for 100 MiB).
+Outcome Run(const std::vector<std::string>& command, const std::vector<std::string>& environment,
+            const std::string& output) {
+  std::filesystem::remove(output);
   std::vector<std::string> args = command, env = environment;
   std::vector<char*> argv, envp;
   for (std::string& a : args) argv.push_back(a.data());
@@ -164,8 +168,10 @@ class Program {
           input}) {
       command.push_back(a);
     }
-    return Run(command, {"HOME=" + work_ + "/home", "SEKUVO_USER_HIVE=" + work_ + "/user.reg",
-                         "TMPDIR=" + work_ + "/tmp", "SEKUVO_HEADLESS=1", "PATH=/usr/bin:/bin"});
+    return Run(command,
+               {"HOME=" + work_ + "/home", "SEKUVO_USER_HIVE=" + work_ + "/user.reg",
+                "TMPDIR=" + work_ + "/tmp", "SEKUVO_HEADLESS=1", "PATH=/usr/bin:/bin"},
+               work_ + "/secured.txt");
   }
 
  private:
@@ -175,7 +181,7 @@ class Program {
 Outcome OpensslEnc(const std::string& input, const std::string& output) {
   return Run({"openssl", "enc", "-des-ede3-cbc", "-K", kKeyHex, "-iv", kIvHex, "-in", input, "-out",
               output},
-             {"PATH=/usr/bin:/bin"});
+             {"PATH=/usr/bin:/bin"}, output);
 }
 
 Outcome PeerPipeline(const std::string& input, const std::string& output,
@@ -185,7 +191,7 @@ Outcome PeerPipeline(const std::string& input, const std::string& output,
                  {"/bin/sh", "-c",
                   std::string("openssl enc -des-ede3-cbc -K ") + kKeyHex + " -iv " + kIvHex +
                       " -in '" + input + "' | base64 | base64 > '" + output + "'"});
-  return Run(command, {"PATH=/usr/bin:/bin"});
+  return Run(command, {"PATH=/usr/bin:/bin"}, output);
 }
 
 // The last processor this process may run on, for pinning.

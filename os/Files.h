@@ -145,6 +145,21 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
 // files, and a link in the target's place is replaced itself.
 bool WriteFileAtomically(const std::string& path, const std::string& data);
 
+// A file built beside the file it is to replace, and put in its place once complete: the new
+// file is written in the same directory (that of a symbolic link's target, as above), so that
+// it becomes the target by a rename, never by a copy.
+//
+// Creates a new empty file there, hidden, named .sekuvo-<hex>.tmp, exclusively with mode 0600,
+// and returns its path. It is held like a temporary file (GetTempFileName) until it is put in
+// place, deleted or the process ends. The first use of a directory in a process removes the
+// files of that pattern there that no process holds any more: what killed runs left.
+bool CreateFileBeside(const std::string& target, std::string& path);
+// Puts the complete file `path` made by CreateFileBeside(target) in place: syncs it, renames
+// it over `target` (replacing an existing file whole or not at all) and syncs the directory,
+// so that the new contents are on the disk when this returns true. On failure `path` is left
+// as it was.
+bool PutFileInPlace(const std::string& path, const std::string& target);
+
 // No limit on the size of a file read.
 inline constexpr uint64_t kNoSizeLimit = UINT64_MAX;
 // Reads a whole regular file of at most `maxSize` bytes (kErrorFileTooLarge above it).
@@ -204,6 +219,9 @@ int64_t FileWrite(FileHandle handle, const void* buffer, int64_t count);
 int64_t FileSeek(FileHandle handle, int64_t offset, int whence);
 bool FileTruncate(FileHandle handle, int64_t size);
 bool FileSync(FileHandle handle);
+// Starts writing the given byte range of the file to the disk without waiting for it, so that
+// a later sync finds little left to do. Only a hint: it may do nothing.
+void StartFileWriteBack(FileHandle handle, int64_t offset, int64_t length);
 void FileClose(FileHandle handle);
 
 }  // namespace sekuvo::os

@@ -183,7 +183,13 @@ void TSekudocDocCoder::MoveCipherTextToEncoder() {
   cipherText_->SetPosition(0);
 }
 
+// The first chunk goes through the stage, which puts the IV before its ciphertext; the later
+// ones, whole blocks all, are enciphered where they are.
 void TSekudocDocCoder::EncipherChunk(TSecureBytes& chunk) {
+  if (cipher_->HeaderDone()) {
+    cipher_->CipherInPlace(chunk.data(), static_cast<int32_t>(chunk.size()));
+    return;
+  }
   cipher_->Write(chunk.data(), static_cast<int32_t>(chunk.size()));
   cipher_->Flush(false);
   chunk.assign(cipherText_->Memory(), static_cast<size_t>(cipherText_->Position()));

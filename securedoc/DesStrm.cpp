@@ -149,6 +149,13 @@ void TDESCryptoOutput::WriteOrRaise(const void* data, int32_t count) {
   if (Target().Write(data, count) < count) throw EDESCryptoOutput("Some output not written");
 }
 
+void TDESCryptoOutput::CipherInPlace(uint8_t* data, int32_t length) {
+  if (!HeaderDone() || TrailerDone() || Count() != 0 || length % 8 != 0) {
+    throw EDESCryptoOutput("Cipher called out of turn");
+  }
+  if (length > 0) CipherBlocks(data, length);
+}
+
 int32_t TDESCryptoOutput::ProcessData(uint8_t* data, int32_t count) {
   const int32_t length = count - count % 8;
   if (length == 0) return 0;

@@ -126,6 +126,12 @@ class TDESCryptoOutput : public TOutputBuffer {
   // The chaining vector: the IV, then the last ciphertext block after every pass.
   const TDESBlock& IV() const { return iv_; }
 
+  // Ciphers `length` bytes (a multiple of 8) in place, continuing the chain, and leaves them
+  // there instead of writing them to the target: for a caller that moves large amounts itself
+  // and so saves two copies. Only between whole-block passes, once the header is written and
+  // before the trailer; EDESCryptoOutput "Cipher called out of turn" otherwise.
+  void CipherInPlace(uint8_t* data, int32_t length);
+
  protected:
   // Ciphers the whole blocks in place, writes them and returns their length. EDESCryptoOutput
   // "Some output not written" when the target takes fewer.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 
 #include "os/Errors.h"
 #include "os/Files.h"
@@ -29,12 +30,20 @@ uint16_t FileModeOf(TFileAccessMode access, TFileShareMode share) {
   return fmOpenRead | shareBits;
 }
 
+// ---- TStreamBuffer ------------------------------------------------------------------------
+
+TStreamBuffer::TStreamBuffer(int32_t size)
+    : data_(new uint8_t[static_cast<size_t>(std::max(size, 1))]),
+      size_(static_cast<size_t>(std::max(size, 1))) {}
+
+// The buffer held secured or plain questionnaire data.
+TStreamBuffer::~TStreamBuffer() { SecureZero(data_.get(), used_); }
+
 // ---- TBufferedFileStream ------------------------------------------------------------------
 
 TBufferedFileStream::TBufferedFileStream(const std::string& fileName, TFileAccessMode access,
                                          TFileShareMode share, int32_t bufferSize)
-    : TFileStream(fileName, FileModeOf(access, share)),
-      writeBuffer_(static_cast<size_t>(std::max(bufferSize, 1))) {}
+    : TFileStream(fileName, FileModeOf(access, share)), writeBuffer_(bufferSize) {}
 
 TBufferedFileStream::~TBufferedFileStream() {
   try {
@@ -42,8 +51,6 @@ TBufferedFileStream::~TBufferedFileStream() {
   } catch (...) {
     // Nothing can be reported from a destructor; owners that must know call Flush first.
   }
-  // The buffer held secured or plain questionnaire data.
-  SecureZero(writeBuffer_.data(), writeBuffer_.size());
 }
 
 int32_t TBufferedFileStream::WriteToFile(const void* buffer, int32_t count) {
@@ -57,6 +64,7 @@ int32_t TBufferedFileStream::Write(const void* buffer, int32_t count) {
     const int32_t n = std::min(count - copied, BufferSize() - waiting_);
     std::memcpy(writeBuffer_.data() + waiting_, bytes + copied, static_cast<size_t>(n));
     waiting_ += n;
+    writeBuffer_.NoteUsed(static_cast<size_t>(waiting_));
     copied += n;
     if (waiting_ == BufferSize()) Flush();
   }
@@ -72,7 +80,7 @@ int32_t TBufferedFileStream::Flush() {
     std::memmove(writeBuffer_.data(), writeBuffer_.data() + written, static_cast<size_t>(waiting_));
     throw EInOutError(
         "TBufferedFileStream: Flush failed. " +
-        Format(LoadResString(kSFileNotWritable), {FileName(), FileErrorReason(code)}));
+        Format(LoadResString(kSFileNotWritable), {NameInMessages(), FileErrorReason(code)}));
   }
   return written;
 }
@@ -105,11 +113,105 @@ std::string NewTemporaryFile(const std::string& prefix) {
 }  // namespace
 
 TTemporaryFileStream::TTemporaryFileStream(const std::string& prefix)
-    : TBufferedFileStream(NewTemporaryFile(prefix), famReadWrite, fsmDenyWrite, kBufferSize) {}
+    : TTemporaryFileStream(TExistingFile{NewTemporaryFile(prefix)}) {}
+
+TTemporaryFileStream::TTemporaryFileStream(const TExistingFile& file)
+    : TBufferedFileStream(file.name, famReadWrite, fsmDenyWrite, kBufferSize) {}
 
 TTemporaryFileStream::~TTemporaryFileStream() {
+  if (keepFile_) return;
   DropWaiting();  // the file goes away: its unwritten bytes need no write
   os::DeleteFile(FileName());
+}
+
+// ---- TReplacementFileStream ---------------------------------------------------------------
+
+namespace {
+
+// How much new data may wait in the page cache before its write-back to the disk is started,
+// and how much may wait for a sync. The file system's journal commits what a sync finds in one
+// go, slowly on a busy disk: a sync every so often during the writing leaves the last one a
+// small part.
+constexpr int64_t kWriteBackPiece = int64_t{1} << 20;
+constexpr int64_t kSyncPiece = int64_t{16} << 20;
+
+std::string NewFileBeside(const std::string& target) {
+  std::string name;
+  if (!os::CreateFileBeside(target, name)) {
+    throw EFCreateError("Cannot create a file beside " + target + ". " +
+                        os::SystemErrorText(os::GetLastError()));
+  }
+  return name;
+}
+
+}  // namespace
+
+bool TBackgroundSync::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_one();
+  if (thread_.joinable()) thread_.join();
+  if (failure_ == 0) return true;
+  os::SetLastError(failure_);
+  return false;
+}
+
+void TBackgroundSync::Request() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stop_) return;
+    requested_ = true;
+  }
+  wake_.notify_one();
+  if (thread_.joinable()) return;
+  try {
+    thread_ = std::thread([this] { Work(); });
+  } catch (const std::system_error&) {
+    // No thread: the final sync does all.
+  }
+}
+
+void TBackgroundSync::Work() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return requested_ || stop_; });
+    if (stop_) return;
+    requested_ = false;
+    lock.unlock();
+    const bool synced = os::FileSync(handle_);
+    const uint32_t code = synced ? 0 : os::GetLastError();
+    lock.lock();
+    if (failure_ == 0) failure_ = code;
+  }
+}
+
+TReplacementFileStream::TReplacementFileStream(const std::string& target)
+    : TTemporaryFileStream(TExistingFile{NewFileBeside(target)}), target_(target), sync_(handle_) {}
+
+int32_t TReplacementFileStream::WriteToFile(const void* buffer, int32_t count) {
+  const int32_t written = TTemporaryFileStream::WriteToFile(buffer, count);
+  if (written > 0) written_ += written;
+  if (written_ - writeBackStart_ >= kWriteBackPiece) {
+    os::StartFileWriteBack(handle_, writeBackStart_, written_ - writeBackStart_);
+    writeBackStart_ = written_;
+  }
+  if (written_ - syncedUpTo_ >= kSyncPiece) {
+    sync_.Request();
+    syncedUpTo_ = written_;
+  }
+  return written;
+}
+
+bool TReplacementFileStream::PutInPlace() {
+  Flush();
+  const bool synced = sync_.Stop();
+  os::FileClose(handle_);
+  handle_ = os::kInvalidFileHandle;
+  if (!synced || !os::PutFileInPlace(FileName(), target_)) return false;
+  KeepFile();
+  return true;
 }
 
 // ---- TInputBufferedFileStream -------------------------------------------------------------
@@ -117,13 +219,9 @@ TTemporaryFileStream::~TTemporaryFileStream() {
 TInputBufferedFileStream::TInputBufferedFileStream(const std::string& fileName,
                                                    TFileAccessMode access, TFileShareMode share,
                                                    int32_t bufferSize)
-    : TFileStream(fileName, FileModeOf(access, share)),
-      readBuffer_(static_cast<size_t>(std::max(bufferSize, 1))) {}
+    : TFileStream(fileName, FileModeOf(access, share)), readBuffer_(bufferSize) {}
 
-TInputBufferedFileStream::~TInputBufferedFileStream() {
-  // The read-ahead held plain questionnaire data.
-  SecureZero(readBuffer_.data(), readBuffer_.size());
-}
+TInputBufferedFileStream::~TInputBufferedFileStream() = default;
 
 void TInputBufferedFileStream::DropReadAhead() { readPos_ = fillEnd_ = 0; }
 
@@ -141,6 +239,7 @@ int32_t TInputBufferedFileStream::Read(void* buffer, int32_t count) {
           TFileStream::Read(readBuffer_.data(), static_cast<int32_t>(readBuffer_.size()));
       if (got <= 0) break;
       fillEnd_ = static_cast<size_t>(got);
+      readBuffer_.NoteUsed(fillEnd_);
     }
     const size_t n = std::min(static_cast<size_t>(count - delivered), fillEnd_ - readPos_);
     std::memcpy(out + delivered, readBuffer_.data() + readPos_, n);

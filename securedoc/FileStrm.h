@@ -3,7 +3,8 @@
 // TBufferedFileStream collects writes in a buffer of its own and writes the file only in whole
 // buffers, before a read, seek or size change, on Flush and on destruction; position and size
 // queries therefore see every byte written so far. TTemporaryFileStream is such a stream over a
-// new file in the private temporary directory, deleted with the stream. TInputBufferedFileStream
+// new file in the private temporary directory, deleted with the stream; TReplacementFileStream
+// one over a new file beside the file it is to replace. TInputBufferedFileStream
 // reads ahead in blocks and keeps a logical position (the file's position minus what was read
 // ahead and not yet delivered).
 //
@@ -11,9 +12,13 @@
 // locks between cooperating processes. Each stream owns its file and is used by one thread.
 #pragma once
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
-#include <vector>
+#include <thread>
 
 #include "rtl/Classes.h"
 
@@ -25,13 +30,33 @@ enum TFileShareMode { fsmCompat, fsmExclusive, fsmDenyWrite, fsmDenyRead, fsmDen
 // The class library's file mode for an access and a share mode; famCreate ignores the sharing.
 uint16_t FileModeOf(TFileAccessMode access, TFileShareMode share);
 
+// A stream's buffer of a fixed size. It is not filled when it is made, so that the pages a small
+// file never reaches are never touched, and it wipes on release the bytes that were used.
+class TStreamBuffer {
+ public:
+  explicit TStreamBuffer(int32_t size);
+  ~TStreamBuffer();
+  TStreamBuffer(const TStreamBuffer&) = delete;
+  TStreamBuffer& operator=(const TStreamBuffer&) = delete;
+
+  uint8_t* data() { return data_.get(); }
+  size_t size() const { return size_; }
+  // The first `count` bytes have held data.
+  void NoteUsed(size_t count) { used_ = std::max(used_, count); }
+
+ private:
+  std::unique_ptr<uint8_t[]> data_;
+  size_t size_;
+  size_t used_ = 0;
+};
+
 class TBufferedFileStream : public TFileStream {
  public:
   // Opens or creates `fileName` (EFCreateError / EFOpenError as the file stream raises them).
   TBufferedFileStream(const std::string& fileName, TFileAccessMode access, TFileShareMode share,
                       int32_t bufferSize);
-  // Writes the waiting bytes (a failure here is lost, so callers that must know call Flush),
-  // then wipes the buffer.
+  // Writes the waiting bytes (a failure here is lost, so callers that must know call Flush);
+  // the buffer is wiped.
   ~TBufferedFileStream() override;
 
   // Buffers the bytes, flushing each time the buffer becomes full; returns `count`.
@@ -51,11 +76,13 @@ class TBufferedFileStream : public TFileStream {
  protected:
   // The one place where the buffered bytes reach the file.
   virtual int32_t WriteToFile(const void* buffer, int32_t count);
+  // The file's name as a failure message gives it to the user.
+  virtual std::string NameInMessages() const { return FileName(); }
   // Forgets the waiting bytes (for a file that is about to be deleted).
   void DropWaiting() { waiting_ = 0; }
 
  private:
-  std::vector<uint8_t> writeBuffer_;
+  TStreamBuffer writeBuffer_;
   int32_t waiting_ = 0;  // bytes at the front of writeBuffer_ not yet in the file
 };
 
@@ -69,6 +96,77 @@ class TTemporaryFileStream : public TBufferedFileStream {
   // file %s" when no temporary file can be made.
   explicit TTemporaryFileStream(const std::string& prefix);
   ~TTemporaryFileStream() override;
+
+ protected:
+  struct TExistingFile {
+    std::string name;
+  };
+  // Over a new, empty file made by the caller, deleted with the stream as above.
+  explicit TTemporaryFileStream(const TExistingFile& file);
+  // The file has become another file's contents and stays when the stream goes.
+  void KeepFile() { keepFile_ = true; }
+
+ private:
+  bool keepFile_ = false;
+};
+
+// Syncs an open file to the disk on a thread of its own whenever asked, so that the writer never
+// waits for the disk. The thread starts with the first request.
+class TBackgroundSync {
+ public:
+  explicit TBackgroundSync(os::FileHandle handle) : handle_(handle) {}
+  ~TBackgroundSync() { Stop(); }
+  TBackgroundSync(const TBackgroundSync&) = delete;
+  TBackgroundSync& operator=(const TBackgroundSync&) = delete;
+
+  // Asks for one more sync of what was written so far. Only a help: when no thread can be
+  // started, nothing happens and the final sync does all.
+  void Request();
+  // Waits for a sync under way and ends the thread; the file stays open. No request after it.
+  // False, with the system's error as the last error, when a sync failed: the disk refused
+  // what was written, and a later sync through another handle need not say so again.
+  bool Stop();
+
+ private:
+  void Work();
+
+  const os::FileHandle handle_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool requested_ = false;
+  bool stop_ = false;
+  uint32_t failure_ = 0;  // the error of the first failed sync
+  std::thread thread_;
+};
+
+// A temporary stream over a new hidden file beside `target` (os::CreateFileBeside), that
+// becomes `target` once complete: by a rename in the same directory, not a copy. While the file
+// grows, its write-back to the disk is started and it is synced on a thread of its own, so that
+// putting it in place has little left to sync. Deleted with the stream unless it was put in
+// place.
+class TReplacementFileStream final : public TTemporaryFileStream {
+ public:
+  // EFCreateError "Cannot create file %s" when the directory takes no new file.
+  explicit TReplacementFileStream(const std::string& target);
+
+  const std::string& Target() const { return target_; }
+  // Writes the waiting bytes (EInOutError as Flush raises it), closes the file and puts it in
+  // place as Target(), replacing an existing file atomically and on the disk when this returns
+  // true. False with the system's last error when it cannot; the stream is closed either way.
+  bool PutInPlace();
+
+ protected:
+  int32_t WriteToFile(const void* buffer, int32_t count) override;
+  // The user knows the file by the export's name, not by the hidden one.
+  std::string NameInMessages() const override { return target_; }
+
+ private:
+  std::string target_;
+  int64_t written_ = 0;
+  int64_t writeBackStart_ = 0;
+  int64_t syncedUpTo_ = 0;
+  // Declared last: destroyed first, before the file is closed.
+  TBackgroundSync sync_;
 };
 
 // A file stream with a read-ahead buffer.
@@ -95,7 +193,7 @@ class TInputBufferedFileStream : public TFileStream {
   void DropReadAhead();
   int64_t LogicalPosition();
 
-  std::vector<uint8_t> readBuffer_;
+  TStreamBuffer readBuffer_;
   size_t readPos_ = 0;  // next byte to deliver
   size_t fillEnd_ = 0;  // end of the bytes read ahead
 };

@@ -3,8 +3,13 @@
 // task two zero bytes.
 //
 // The task creates a holder when it validates, lets the converter fill it, and hands its file to
-// the mail program or copies it to the save target; releasing the stream deletes the file. The
-// holder owns its stream and borrows the parameter set. User-interface thread only.
+// the mail program or saves it as the export; releasing the stream deletes the file. The holder
+// owns its stream and borrows the parameter set. User-interface thread only.
+//
+// When the export is known before the securing (file mode without a dialog), the message is
+// built in the export's own directory under a hidden name and becomes the export by a rename at
+// the end, so that no copy of the whole message follows the securing. A directory that takes no
+// new file gets the message built in the private temporary directory and copied, as otherwise.
 #pragma once
 
 #include <memory>
@@ -21,7 +26,8 @@ class TCryptData {
   // Takes the questionnaire and the recipient from `parameters`. Creates the temporary file, writes
   // the explanation and flushes it; EFCreateError when no temporary file can be made, EInOutError
   // when the explanation cannot be written.
-  explicit TCryptData(const TTaskParameters& parameters);
+  // `exportFile`, when not empty: the file the message will be saved as.
+  explicit TCryptData(const TTaskParameters& parameters, const std::string& exportFile = {});
   ~TCryptData();
   TCryptData(const TCryptData&) = delete;
   TCryptData& operator=(const TCryptData&) = delete;
@@ -33,6 +39,11 @@ class TCryptData {
   // The temporary file's full path; empty once released.
   std::string TempFileName() const;
   void FlushStream();
+  // Saves the complete message as `exportFile`, replacing an existing file whole or not at all,
+  // on the disk when this returns true: a rename when the message was built beside that export,
+  // else a copy. False with the system's last error set; EInOutError when the waiting bytes
+  // cannot be written. The holder is to be released afterwards either way.
+  bool SaveAs(const std::string& exportFile);
   // Frees the stream and so deletes its file.
   void ReleaseStream();
 

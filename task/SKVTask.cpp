@@ -163,7 +163,7 @@ bool TTask::Validate() {
     // written to again: the next message gets a fresh one, unless the message is still valid.
     if (!cryptData_ || (cryptDataFilled_ && !StillSecured())) {
       cryptData_.reset();
-      cryptData_ = std::make_unique<TCryptData>(*parameters_);
+      cryptData_ = std::make_unique<TCryptData>(*parameters_, KnownExportFile());
       cryptDataFilled_ = false;
       securedFrom_.clear();
     }
@@ -175,6 +175,12 @@ bool TTask::Validate() {
   parameters_->ResultDescription = lastError_;
   RaiseDone(true, result);
   return result;
+}
+
+std::string TTask::KnownExportFile() const {
+  // Without a dialog the export cannot change between the securing and the saving.
+  const bool known = transportType_ == ttFile && parameters_->UnattendedExec;
+  return known ? parameters_->XportFileToSend : std::string();
 }
 
 void TTask::SecureIntoHolder() {
@@ -447,7 +453,7 @@ bool TTask::SendMail() {
 
 bool TTask::SaveFile() {
   transportName_ = "File SaveAs";
-  if (os::CopyFile(cryptData_->TempFileName(), parameters_->XportFileToSend, false)) {
+  if (cryptData_->SaveAs(parameters_->XportFileToSend)) {
     WriteLogLine(TLogLevel::Info, "SaveAs result ok");
     lastError_.clear();
     return true;

@@ -109,6 +109,8 @@ class TTask {
   void DeriveTransportType();
   void RaiseBusy();
   void RaiseDone(bool prepare, bool success);
+  // The file the message will be saved as when that is known before the securing, else empty.
+  std::string KnownExportFile() const;
   void SecureIntoHolder();
   void RunConversion(TSekudocConvertor& convertor);
   void ShowProgress(int& shown);

@@ -258,6 +258,37 @@ bool WriteFileAtomically(const std::string& path, const std::string& data) {
                                [&](int fd) { return WriteAll(fd, data.data(), data.size()); });
 }
 
+// The hidden names of files built beside their targets: distinct from the atomic writes'
+// siblings, which no lock protects and which no other run may ever remove.
+constexpr const char* kBesideStem = ".sekuvo-";
+
+bool CreateFileBeside(const std::string& target, std::string& path) {
+  std::string resolved;
+  if (!ReplacementTarget(target, resolved)) return false;
+  const std::string dir = ExtractFilePath(resolved);
+  posix::RemoveUnheldFilesOnce(dir, kBesideStem);
+  return posix::CreateHeldFile(dir, kBesideStem, path);
+}
+
+bool PutFileInPlace(const std::string& path, const std::string& target) {
+  std::string resolved;
+  if (!ReplacementTarget(target, resolved)) return false;
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.valid()) {
+    posix::SetLastErrorForPath(path);
+    return false;
+  }
+  if (!FileSync(fd.get()) || !MoveFileReplacing(path, resolved)) return false;
+  posix::ReleaseTemporaryFile(path);
+  // As after an atomic write: the contents are in place, the directory's sync does not decide.
+  SyncDirectoryOf(resolved);
+  return true;
+}
+
+void StartFileWriteBack(FileHandle handle, int64_t offset, int64_t length) {
+  StartWriteBack(static_cast<int>(handle), offset, length);
+}
+
 bool CheckRegularFile(const std::string& path, uint64_t maxSize) {
   return posix::OpenRegularFile(path, O_RDONLY, maxSize).valid();
 }

@@ -84,5 +84,11 @@ UniqueFd OpenRegularFile(const std::string& path, int flags, uint64_t maxSize,
 // Temporary files made by this process stay locked until they are deleted, so that a later run
 // removes them only once this one has ended. Forgets (and unlocks) the file at `path`.
 void ReleaseTemporaryFile(const std::string& path);
+// Creates a new file <dir><stem><8 hex digits>.tmp as CreateUniqueFile does, mode 0600, held
+// like a temporary file until it is deleted or this process ends.
+bool CreateHeldFile(const std::string& dir, const std::string& stem, std::string& path);
+// The first time in this process for `dir` and `stem`: removes the files <stem><8 hex
+// digits>.tmp in `dir` that this user owns and no process holds, the leftovers of killed runs.
+void RemoveUnheldFilesOnce(const std::string& dir, const std::string& stem);
 
 }  // namespace sekuvo::os::posix

@@ -4,7 +4,9 @@
 // until the run deletes it or ends, however it ends. The first use of the temporary directory
 // in a run removes the temporary files that no run holds any more: the leftovers of runs that
 // were killed. Only files named the way GetTempFileName names them are touched; the folders of
-// the mail hand-over and anything else in the directory are left alone.
+// the mail hand-over and anything else in the directory are left alone. Files built beside the
+// file they are to replace are held and cleared alike, by their own pattern, in their own
+// directory.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -83,19 +85,29 @@ UniqueFd OpenPrivateDirectory(int baseFd, const std::string& name) {
   return dir;
 }
 
-// A name as GetTempFileName makes them: up to three characters, eight hexadecimal digits, ".tmp".
-bool IsTemporaryFileName(const std::string& name) {
-  constexpr size_t kTail = 8 + 4;
-  if (name.size() < kTail || name.size() > kTail + 3 || name.front() == '.') return false;
-  const size_t digits = name.size() - kTail;
+// The end of every unique name: eight hexadecimal digits, ".tmp".
+constexpr size_t kUniqueTail = 8 + 4;
+
+// True when `name` ends, from `digits` on, in exactly the unique name's tail.
+bool EndsInUniqueTail(const std::string& name, size_t digits) {
+  if (name.size() != digits + kUniqueTail) return false;
   for (size_t i = digits; i < digits + 8; ++i) {
     if (!IsHexDigit(name[i])) return false;
   }
   return name.compare(name.size() - 4, 4, ".tmp") == 0;
 }
 
-// Removes the temporary files in `dirFd` that no running process holds.
-void RemoveLeftovers(int dirFd) {
+// A name as GetTempFileName makes them: up to three characters, eight hexadecimal digits, ".tmp".
+bool IsTemporaryFileName(const std::string& name) {
+  if (name.size() < kUniqueTail || name.size() > kUniqueTail + 3 || name.front() == '.') {
+    return false;
+  }
+  return EndsInUniqueTail(name, name.size() - kUniqueTail);
+}
+
+// Removes the files in `dirFd` whose names pass `isLeftover`, that this user owns and that no
+// running process holds.
+void RemoveLeftovers(int dirFd, const std::function<bool(const std::string&)>& isLeftover) {
   const int listFd = dup(dirFd);
   if (listFd < 0) return;
   DIR* dir = fdopendir(listFd);
@@ -105,7 +117,7 @@ void RemoveLeftovers(int dirFd) {
   }
   while (const dirent* entry = readdir(dir)) {
     const std::string name = entry->d_name;
-    if (!IsTemporaryFileName(name)) continue;
+    if (!isLeftover(name)) continue;
     UniqueFd file(openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat info {};
     if (!file.valid() || fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
@@ -118,13 +130,15 @@ void RemoveLeftovers(int dirFd) {
   closedir(dir);
 }
 
-// The first use of a temporary directory in this process clears it of leftovers.
-void RemoveLeftoversOnce(const std::string& path, int dirFd) {
+// The first use of a directory for files of one pattern (`kind`) in this process clears it of
+// leftovers of that pattern.
+void RemoveLeftoversOnce(const std::string& kind, const std::string& path, int dirFd,
+                         const std::function<bool(const std::string&)>& isLeftover) {
   {
     std::lock_guard<std::mutex> lock(Held().mutex);
-    if (!Held().cleanedDirectories.insert(path).second) return;
+    if (!Held().cleanedDirectories.insert(kind + ':' + path).second) return;
   }
-  RemoveLeftovers(dirFd);
+  RemoveLeftovers(dirFd, isLeftover);
 }
 
 // Holds a shared lock on a new temporary file for as long as this process keeps it. False when
@@ -158,18 +172,24 @@ bool GetTempPath(std::string& dir) {
   }
   UniqueFd privateDir = OpenPrivateDirectory(baseFd.get(), name);
   if (!privateDir.valid()) return false;
-  RemoveLeftoversOnce(dir, privateDir.get());
+  RemoveLeftoversOnce("temporary", dir, privateDir.get(), IsTemporaryFileName);
   return true;
 }
 
 bool GetTempFileName(const std::string& dir, const std::string& prefix, std::string& path) {
   const std::string stem = prefix.substr(0, 3);
   if (stem.find(kPathDelimiter) != std::string::npos) return posix::Fail(kErrorInvalidName);
+  return posix::CreateHeldFile(dir, stem, path);
+}
+
+namespace posix {
+
+bool CreateHeldFile(const std::string& dir, const std::string& stem, std::string& path) {
   for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
     UniqueFd fd;
     std::string created;
-    if (!posix::CreateUniqueFile(dir.empty() ? dir : IncludeTrailingPathDelimiter(dir), stem, 0600,
-                                 fd, created)) {
+    if (!CreateUniqueFile(dir.empty() ? dir : IncludeTrailingPathDelimiter(dir), stem, 0600, fd,
+                          created)) {
       return false;
     }
     if (HoldTemporaryFile(std::move(fd), created)) {
@@ -177,10 +197,16 @@ bool GetTempFileName(const std::string& dir, const std::string& prefix, std::str
       return true;
     }
   }
-  return posix::Fail(kErrorFileExists);
+  return Fail(kErrorFileExists);
 }
 
-namespace posix {
+void RemoveUnheldFilesOnce(const std::string& dir, const std::string& stem) {
+  UniqueFd dirFd(open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dirFd.valid()) return;
+  RemoveLeftoversOnce(stem, dir, dirFd.get(), [&stem](const std::string& name) {
+    return name.compare(0, stem.size(), stem) == 0 && EndsInUniqueTail(name, stem.size());
+  });
+}
 
 void ReleaseTemporaryFile(const std::string& path) {
   UniqueFd released;

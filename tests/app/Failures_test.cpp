@@ -162,32 +162,49 @@ TEST_F(FailedRun, AQuestionnaireThatChangesWhileItIsSecured) {
 }
 
 // The export directory is a small file system of its own, mounted in a namespace of the run;
-// it already holds an older secured file, which must survive whole.
+// it already holds an older secured file, which must survive whole, with nothing beside it.
+// When its bytes run out, the message built beside the export fails while it is secured; when
+// it takes no new file at all, the message is built in the temporary directory instead and the
+// saving fails, as it would have after a copy.
 TEST_F(FailedRun, AFullDiskWhileWritingTheExportFile) {
-  const std::string small = home_.At("small");
-  std::filesystem::create_directories(small);
-  const std::string script =
-      "mount -t tmpfs -o size=64k tmpfs \"$0\" || exit 99; printf older > \"$0/secured.txt\"; "
-      "\"$@\"; rc=$?; ls -A \"$0\" > \"$0.listing\"; cat \"$0/secured.txt\" > \"$0.kept\"; "
-      "exit $rc";
-  RunOptions options;
-  options.wrapper = {"unshare", "--user", "--map-root-user", "--mount", "sh", "-c", script, small};
-  const std::string large = home_.WriteFile("data/groot.xml", std::string(200000, 'y'));
+  struct Case {
+    const char* mountOptions;
+    const char* shown;
+    const char* logged;
+  } const cases[] = {
+      {"size=64k", "/secured.txt\" kan niet worden geschreven: No space left on device.",
+       "kan niet worden geschreven: No space left on device."},
+      {"size=64k,nr_inodes=2", "/secured.txt\" kan niet worden opgeslagen.",
+       "Error: SaveAs failed: No space left on device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mountOptions);
+    const std::string small = home_.At("small");
+    std::filesystem::create_directories(small);
+    const std::string script = std::string("mount -t tmpfs -o ") + c.mountOptions +
+                               " tmpfs \"$0\" || exit 99; printf older > \"$0/secured.txt\"; "
+                               "\"$@\"; rc=$?; ls -A \"$0\" > \"$0.listing\"; "
+                               "cat \"$0/secured.txt\" > \"$0.kept\"; exit $rc";
+    RunOptions options;
+    options.wrapper = {"unshare", "--user", "--map-root-user", "--mount", "sh", "-c",
+                       script,    small};
+    const std::string large = home_.WriteFile("data/groot.xml", std::string(200000, 'y'));
+    std::filesystem::remove(home_.At("data/sekuvo.log"));
 
-  const ProgramResult result =
-      Run({"/QuietStartup", "/UnattendedExec", "/LogFile:" + home_.At("data/sekuvo.log"),
-           "/XportFileToSend:" + small + "/secured.txt", large},
-          options);
+    const ProgramResult result =
+        Run({"/QuietStartup", "/UnattendedExec", "/LogFile:" + home_.At("data/sekuvo.log"),
+             "/XportFileToSend:" + small + "/secured.txt", large},
+            options);
 
-  if (result.exitCode == 99 || result.standardError.rfind("unshare:", 0) == 0) {
-    GTEST_SKIP() << "no private mount namespace here: " << result.standardError;
+    if (result.exitCode == 99 || result.standardError.rfind("unshare:", 0) == 0) {
+      GTEST_SKIP() << "no private mount namespace here: " << result.standardError;
+    }
+    ExpectFailureReported(result, "Het bestand \"" + small + c.shown);
+    EXPECT_THAT(LogMessages(home_.ReadFile("data/sekuvo.log")),
+                ::testing::Contains(::testing::HasSubstr(c.logged)));
+    EXPECT_EQ(home_.ReadFile("small.listing"), "secured.txt\n");
+    EXPECT_EQ(home_.ReadFile("small.kept"), "older");
   }
-  ExpectFailureReported(result,
-                        "Het bestand \"" + small + "/secured.txt\" kan niet worden opgeslagen.");
-  EXPECT_THAT(LogMessages(home_.ReadFile("data/sekuvo.log")),
-              ::testing::Contains("Error: SaveAs failed: No space left on device"));
-  EXPECT_EQ(home_.ReadFile("small.listing"), "secured.txt\n");
-  EXPECT_EQ(home_.ReadFile("small.kept"), "older");
 }
 
 }  // namespace

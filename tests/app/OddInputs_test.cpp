@@ -224,11 +224,18 @@ TEST_F(OddInput, AResultFileThatCannotBeWrittenFailsTheRun) {
   EXPECT_EQ(home_.ReadFile("ro/status.ini"), kEarlierSuccess);
 }
 
-// The private temporary directory is refused with what is wrong with it, and a full one with
-// the file that could not be written and the system's reason.
+// A run that builds its message in the private temporary directory (mail mode: the message is
+// attached from there) is refused with what is wrong with the directory, and a full one with
+// the file that could not be written and the system's reason. A run that saves beside a known
+// export needs no temporary directory.
 TEST_F(OddInput, TemporaryDirectoryProblemsSayWhatIsWrong) {
   std::filesystem::create_directories(home_.PrivateTempDir());
   ASSERT_EQ(chmod(home_.PrivateTempDir().c_str(), 0755), 0);
+  EXPECT_EQ(home_.Run(Quiet({questionnaire_})).exitCode, 0);
+  EXPECT_THAT(home_.List("out"), ElementsAre(".keep", "secured.txt"));
+  std::filesystem::remove(home_.At("out/secured.txt"));
+  home_.WriteUserHive("[" + std::string(kPreferencesKey) +
+                      "]\r\n\"DoManual\"=dword:00000000\r\n\r\n");
   ExpectRefused(Quiet({questionnaire_}), "De tijdelijke map \"" + home_.PrivateTempDir() + "/" +
                                              "\" is niet bruikbaar: andere gebruikers hebben er "
                                              "toegang toe.");
@@ -247,7 +254,7 @@ TEST_F(OddInput, TemporaryDirectoryProblemsSayWhatIsWrong) {
       "mount -t tmpfs -o size=64k tmpfs \"$0\" || exit 99; TMPDIR=\"$0\" exec \"$@\"",
       small};
   home_.WriteFile("data/status.ini", kEarlierSuccess);
-  const std::string large = home_.WriteFile("data/groot.xml", std::string(200000, 'y'));
+  const std::string large = home_.WriteFile("data/groot.xml", std::string(1 << 20, 'y'));
   const ProgramResult result = home_.Run(Quiet({large}), options);
   if (result.exitCode == 99 || result.standardError.rfind("unshare:", 0) == 0) {
     GTEST_SKIP() << "no private mount namespace here: " << result.standardError;

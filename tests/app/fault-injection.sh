@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Kills the program at random moments while it secures a questionnaire and saves it, and checks
 # after every kill that the export, the result status file and the user hive are each either the
-# old file or the new one, whole, and that no partial file is left beside them; at the end one
-# run that is not killed must leave no temporary file of the killed runs behind.
+# old file or the new one, whole, and that no partial file is left beside them but the message
+# that was being built beside the export under its hidden name; at the end one run that is not
+# killed must leave no temporary file of the killed runs behind, in the temporary directory or
+# beside the export.
 #   tests/app/fault-injection.sh <program> [runs]     (runs: 200 by default)
 set -euo pipefail
 program=$1
@@ -67,16 +69,17 @@ for ((i = 1; i <= runs; i++)); do
   [ "$hive_text" = "$old_hive_text" ] || [ "$hive_text" = "$new_hive" ] ||
     fail "$i" "the hive is neither the old nor the new one"
   for dir in "$home/out" "$home/user"; do
-    partial=$(find "$dir" -name '.sekuvo*' | head -1)
+    partial=$(find "$dir" -name '.sekuvo*' ! -name '.sekuvo-*.tmp' | head -1)
     [ -z "$partial" ] || fail "$i" "a partial file was left: $partial"
   done
-  if [ -n "$(find "$home/tmp" -name '*.tmp' | head -1)" ]; then
+  if [ -n "$(find "$home/tmp" -name '*.tmp' | head -1)$(find "$home/out" -name '.sekuvo-*.tmp' |
+             head -1)" ]; then
     leftovers_seen=$((leftovers_seen + 1))
   fi
 done
 
 run_program || fail final "the run after the killed ones failed"
-left=$(find "$home/tmp" -name '*.tmp')
+left=$(find "$home/tmp" -name '*.tmp'; find "$home/out" -name '.sekuvo-*')
 [ -z "$left" ] || fail final "temporary files of killed runs were left: $left"
 echo "$runs runs: $killed killed while running, $whole_new saved a whole new export," \
      "$leftovers_seen kills left temporary files, all removed by later runs"

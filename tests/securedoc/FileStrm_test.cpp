@@ -90,6 +90,37 @@ TEST_F(FileStreamTest, TemporaryFileIsNamedByPrefixAndRemovedWithTheStream) {
   EXPECT_TRUE(TemporaryFiles().empty());
 }
 
+// A stream beside its target replaces it only when put in place, with every byte (past the
+// size at which it is synced along the way too), and leaves nothing beside it; one that goes
+// without being put in place leaves the old target as it was.
+TEST_F(FileStreamTest, ReplacementStreamBecomesItsTargetOnlyWhenPutInPlace) {
+  for (const size_t size : {size_t{5}, size_t{40} << 20}) {
+    SCOPED_TRACE(size);
+    const std::string target = PathOf("data/secured.txt");
+    std::filesystem::create_directories(PathOf("data"));
+    WriteFile(target, "older");
+    const std::string data = PatternBytes(size);
+    {
+      TReplacementFileStream discarded(target);
+      discarded.WriteBuffer(data.data(), static_cast<int32_t>(data.size()));
+    }
+    EXPECT_EQ(ReadFile(target), "older");
+    {
+      TReplacementFileStream stream(target);
+      EXPECT_EQ(std::filesystem::path(stream.FileName()).parent_path(), PathOf("data"));
+      stream.WriteBuffer(data.data(), static_cast<int32_t>(data.size()));
+      EXPECT_EQ(ReadFile(target), "older") << "not before it is put in place";
+      ASSERT_TRUE(stream.PutInPlace());
+    }
+    EXPECT_TRUE(ReadFile(target) == data);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(PathOf("data"))) {
+      names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"secured.txt"});
+  }
+}
+
 TEST_F(FileStreamTest, BufferedBytesAreWrittenOnDestruction) {
   const std::string path = PathOf("out.bin");
   {

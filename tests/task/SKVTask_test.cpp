@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -53,11 +54,16 @@ class TaskSteps : public ::testing::Test {
     return saved;
   }
 
+  // The holders' files still there: in the temporary directory, or beside an export in data/.
   std::vector<std::string> SecuredTempFiles() {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.At("tmp"))) {
       const std::string name = entry.path().filename().string();
       if (name.rfind("SKV", 0) == 0) names.push_back(name);
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(home_.At("data"))) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind(".sekuvo", 0) == 0) names.push_back(name);
     }
     return names;
   }
@@ -94,6 +100,43 @@ TEST_F(TaskSteps, UnattendedFileModeSavesWithoutADialog) {
   EXPECT_EQ(task->CryptData(), nullptr) << "the holder goes with the transport";
   EXPECT_TRUE(SecuredTempFiles().empty());
   EXPECT_EQ(Application().Title(), "Beveiligen en verzenden van de ingevulde vragenlijst");
+}
+
+// Saved without a dialog, the message is built under a hidden name beside the export and then
+// renamed to it: the export is the very file the securing wrote, and nothing is copied.
+TEST_F(TaskSteps, TheMessageBuiltBesideTheExportBecomesIt) {
+  home_.WriteFile("data/uit.txt", "an older file");
+  auto task = FileModeTask("/UnattendedExec /XportFileToSend:" + Quoted(home_.At("data/uit.txt")));
+  ASSERT_TRUE(task->Validate());
+  ASSERT_TRUE(task->Secure());
+  ASSERT_TRUE(task->CanTransport());
+  const std::string built = task->CryptData()->TempFileName();
+  EXPECT_EQ(os::ExtractFilePath(built), home_.At("data/"));
+  EXPECT_THAT(os::ExtractFileName(built), ::testing::StartsWith(".sekuvo-"));
+  struct stat before {};
+  ASSERT_EQ(stat(built.c_str(), &before), 0);
+
+  ASSERT_TRUE(task->ExecuteTransport());
+
+  struct stat after {};
+  ASSERT_EQ(stat(home_.At("data/uit.txt").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode & 0777, 0600u);
+  sekuvo::test::OpenSecuredText(Saved("data/uit.txt"), nullptr, kQuestionnaire);
+  EXPECT_TRUE(SecuredTempFiles().empty());
+}
+
+// With a dialog to come, or in mail mode, the export is not known yet: the message is built in
+// the private temporary directory and copied.
+TEST_F(TaskSteps, WithoutAKnownExportTheMessageIsBuiltInTheTemporaryDirectory) {
+  for (const bool mailMode : {true, false}) {
+    SCOPED_TRACE(mailMode ? "mail mode" : "file mode with a dialog");
+    auto task = mailMode ? MakeTask("/UnattendedExec " + Quoted(questionnaire_)) : FileModeTask();
+    ASSERT_TRUE(task->Validate());
+    std::string dir;
+    ASSERT_TRUE(os::GetTempPath(dir));
+    EXPECT_EQ(os::ExtractFilePath(task->CryptData()->TempFileName()), dir);
+  }
 }
 
 TEST_F(TaskSteps, TheSaveDialogChoosesTheTarget) {
