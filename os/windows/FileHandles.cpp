@@ -123,6 +123,9 @@ bool FileSync(FileHandle handle) {
   return FlushFileBuffers(ToHandle(handle)) != 0 || windows::FailFromSystem();
 }
 
+// Windows writes the file's cache back on its own; the sync at the end waits for the rest.
+void StartFileWriteBack(FileHandle, int64_t, int64_t) {}
+
 void FileClose(FileHandle handle) {
   if (handle == kInvalidFileHandle) return;
   windows::UniqueHandle closing(ToHandle(handle));

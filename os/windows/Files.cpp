@@ -12,7 +12,6 @@
 #include <string>
 
 #include "os/Errors.h"
-#include "os/System.h"
 #include "os/windows/Win32.h"
 #include "os/windows/WindowsSupport.h"
 
@@ -22,8 +21,8 @@ namespace {
 using windows::UniqueHandle;
 
 constexpr size_t kReadBufferSize = size_t{64} * 1024;
-// Names tried before giving up; with 32 random bits a clash is already rare.
-constexpr int kUniqueNameAttempts = 100;
+// The files that become the export by a rename: ".sekuvo-<8 hex digits>.tmp".
+constexpr const char* kBesideStem = ".sekuvo-";
 
 bool Attributes(const std::string& path, WIN32_FILE_ATTRIBUTE_DATA& data) {
   std::wstring wide;
@@ -35,28 +34,9 @@ bool Attributes(const std::string& path, WIN32_FILE_ATTRIBUTE_DATA& data) {
 // A new file beside `target`, named "<dir>.sekuvo<8 hex digits>.tmp", open for writing and
 // shared with nobody until it is complete.
 UniqueHandle CreateSibling(const std::string& target, std::string& path) {
-  const std::string dir = ExtractFilePath(target);
-  for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
-    uint32_t number = 0;
-    if (!GetSystemRandomBytes({reinterpret_cast<uint8_t*>(&number), sizeof number})) return {};
-    char hex[9];
-    std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(number));
-    const std::string candidate = dir + ".sekuvo" + hex + ".tmp";
-    std::wstring wide;
-    if (!windows::ToWide(candidate, wide)) return {};
-    UniqueHandle file(CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.valid()) {
-      path = candidate;
-      return file;
-    }
-    if (::GetLastError() != ERROR_FILE_EXISTS) {
-      windows::FailFromSystem();
-      return {};
-    }
-  }
-  windows::Fail(kErrorFileExists);
-  return {};
+  return windows::CreateUniquelyNamedFile(ExtractFilePath(target), ".sekuvo",
+                                          GENERIC_READ | GENERIC_WRITE, 0, FILE_ATTRIBUTE_NORMAL,
+                                          path);
 }
 
 bool DeletePath(const std::string& path) {
@@ -130,6 +110,27 @@ bool MoveFileReplacing(const std::string& from, const std::string& to) {
   return MoveFileExW(source.c_str(), target.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0 ||
          windows::FailFromSystem();
+}
+
+bool CreateFileBeside(const std::string& target, std::string& path) {
+  const std::string dir = ExtractFilePath(target);
+  windows::RemoveUnheldFilesOnce(dir, kBesideStem);
+  return windows::CreateHeldFile(dir, kBesideStem, path);
+}
+
+// The hold is given up for the rename (it does not share deletion) and taken again when the
+// rename fails, so that the file stays this run's until it deletes it.
+bool PutFileInPlace(const std::string& path, const std::string& target) {
+  UniqueHandle file = windows::OpenRegularFile(path, GENERIC_WRITE, windows::kShareAll,
+                                               OPEN_EXISTING, kNoSizeLimit);
+  if (!file.valid() || !FileSync(reinterpret_cast<FileHandle>(file.get())) || !file.close()) {
+    return false;
+  }
+  if (MoveFileReplacing(path, target)) return true;
+  const uint32_t code = GetLastError();
+  windows::HoldFile(path);
+  SetLastError(code);
+  return false;
 }
 
 // The system copies the bytes (CopyFileExW). A target that is replaced gets the copy under a

@@ -7,13 +7,14 @@
 // itself and others read and write the file (an opener must share reading) but not delete it.
 // The first use of the directory in a run removes the temporary files that no run holds any
 // more.
-#include <cctype>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "os/Ascii.h"
 #include "os/Directories.h"
 #include "os/Errors.h"
 #include "os/Files.h"
@@ -42,50 +43,49 @@ HeldFiles& Held() {
 bool IsTemporaryFileName(const std::string& name) {
   const size_t dot = name.size() < 4 ? std::string::npos : name.size() - 4;
   if (dot == std::string::npos || dot == 0) return false;
-  std::string extension = name.substr(dot);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (extension != ".tmp") return false;
+  if (!SameAsciiText(name.substr(dot), ".tmp")) return false;
   size_t digits = 0;
-  while (digits < 4 && digits < dot &&
-         std::isxdigit(static_cast<unsigned char>(name[dot - 1 - digits]))) {
+  while (digits < 4 && digits < dot && IsHexDigit(name[dot - 1 - digits])) {
     ++digits;
   }
   return digits > 0 && dot - digits <= 3;
 }
 
-// Removes the temporary files in `dir` that no running process holds: a held file refuses to
-// be deleted (a sharing violation) and is left alone.
-void RemoveLeftovers(const std::string& dir) {
+// The hold shares reading and writing but not deletion. It is opened for reading: the system
+// applies share modes only to handles with access to the data, so a handle for the attributes
+// alone would keep nobody from deleting the file.
+constexpr DWORD kHoldAccess = GENERIC_READ;
+constexpr DWORD kHoldShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+void KeepHold(const std::string& path, UniqueHandle hold) {
+  std::lock_guard<std::mutex> lock(Held().mutex);
+  Held().files[path] = std::move(hold);
+}
+
+// "<stem><8 hexadecimal digits>.tmp", as CreateUniquelyNamedFile makes them.
+bool IsUniqueName(const std::string& name, const std::string& stem) {
+  constexpr size_t kDigits = 8;
+  return name.size() == stem.size() + kDigits + 4 && name.starts_with(stem) &&
+         SameAsciiText(name.substr(name.size() - 4), ".tmp") &&
+         IsHexText(std::string_view(name).substr(stem.size(), kDigits));
+}
+
+// Removes the files of `dir` that `matches` and that no running process holds: a held file
+// refuses to be deleted (a sharing violation) and is left alone. Once per directory, pattern
+// and process.
+void RemoveUnheldOnce(const std::string& dir, const std::string& pattern,
+                      const std::function<bool(const std::string&)>& matches) {
+  {
+    std::lock_guard<std::mutex> lock(Held().mutex);
+    if (!Held().cleanedDirectories.insert(pattern + "|" + dir).second) return;
+  }
   std::vector<std::string> names;
   if (!ListDirectory(dir, names)) return;
   for (const std::string& name : names) {
-    if (!IsTemporaryFileName(name)) continue;
+    if (!matches(name)) continue;
     std::wstring wide;
     if (windows::ToWide(dir + name, wide)) DeleteFileW(wide.c_str());
   }
-}
-
-void RemoveLeftoversOnce(const std::string& dir) {
-  {
-    std::lock_guard<std::mutex> lock(Held().mutex);
-    if (!Held().cleanedDirectories.insert(dir).second) return;
-  }
-  RemoveLeftovers(dir);
-}
-
-// Holds the new temporary file at `path` open for as long as this process keeps it. The hold
-// shares reading and writing but not deletion. It is opened for reading: the system applies
-// share modes only to handles with access to the data, so a handle for the attributes alone
-// would keep nobody from deleting the file.
-bool HoldTemporaryFile(const std::string& path) {
-  std::wstring wide;
-  if (!windows::ToWide(path, wide)) return false;
-  UniqueHandle hold(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!hold.valid()) return windows::FailFromSystem();
-  std::lock_guard<std::mutex> lock(Held().mutex);
-  Held().files[path] = std::move(hold);
-  return true;
 }
 
 }  // namespace
@@ -107,7 +107,7 @@ bool GetTempPath(std::string& dir) {
   if (attributes == INVALID_FILE_ATTRIBUTES) return windows::FailFromSystem();
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return windows::Fail(kErrorIsSymbolicLink);
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return windows::Fail(kErrorDirectory);
-  RemoveLeftoversOnce(dir);
+  RemoveUnheldOnce(dir, "temporary", IsTemporaryFileName);
   return true;
 }
 
@@ -122,7 +122,7 @@ bool GetTempFileName(const std::string& dir, const std::string& prefix, std::str
   }
   created.resize(created.find(L'\0'));
   const std::string name = windows::ToUtf8(created);
-  if (!HoldTemporaryFile(name)) {
+  if (!windows::HoldFile(name)) {
     const uint32_t code = GetLastError();
     DeleteFileW(created.c_str());
     return windows::Fail(code);
@@ -132,6 +132,29 @@ bool GetTempFileName(const std::string& dir, const std::string& prefix, std::str
 }
 
 namespace windows {
+
+bool HoldFile(const std::string& path) {
+  std::wstring wide;
+  if (!ToWide(path, wide)) return false;
+  UniqueHandle hold(CreateFileW(wide.c_str(), kHoldAccess, kHoldShare, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!hold.valid()) return FailFromSystem();
+  KeepHold(path, std::move(hold));
+  return true;
+}
+
+bool CreateHeldFile(const std::string& dir, const std::string& stem, std::string& path) {
+  UniqueHandle hold =
+      CreateUniquelyNamedFile(dir, stem, kHoldAccess, kHoldShare, FILE_ATTRIBUTE_HIDDEN, path);
+  if (!hold.valid()) return false;
+  KeepHold(path, std::move(hold));
+  return true;
+}
+
+void RemoveUnheldFilesOnce(const std::string& dir, const std::string& stem) {
+  RemoveUnheldOnce(dir, stem,
+                   [&stem](const std::string& name) { return IsUniqueName(name, stem); });
+}
 
 void ReleaseTemporaryFile(const std::string& path) {
   UniqueHandle released;

@@ -1,6 +1,9 @@
 #include "os/windows/WindowsSupport.h"
 
+#include <cstdio>
+
 #include "os/Errors.h"
+#include "os/System.h"
 
 namespace sekuvo::os::windows {
 
@@ -53,6 +56,33 @@ bool FailFromSystem() {
   // A failure without a code of its own still must not read as success.
   SetLastError(code == ERROR_SUCCESS ? uint32_t{kErrorInvalidFunction} : uint32_t{code});
   return false;
+}
+
+UniqueHandle CreateUniquelyNamedFile(const std::string& dir, const std::string& stem, DWORD access,
+                                     DWORD share, DWORD attributes, std::string& path) {
+  // Names tried before giving up; with 32 random bits a clash is already rare.
+  constexpr int kAttempts = 100;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    uint32_t number = 0;
+    if (!GetSystemRandomBytes({reinterpret_cast<uint8_t*>(&number), sizeof number})) return {};
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(number));
+    const std::string candidate = dir + stem + hex + ".tmp";
+    std::wstring wide;
+    if (!ToWide(candidate, wide)) return {};
+    UniqueHandle file(
+        CreateFileW(wide.c_str(), access, share, nullptr, CREATE_NEW, attributes, nullptr));
+    if (file.valid()) {
+      path = candidate;
+      return file;
+    }
+    if (::GetLastError() != ERROR_FILE_EXISTS) {
+      FailFromSystem();
+      return {};
+    }
+  }
+  Fail(kErrorFileExists);
+  return {};
 }
 
 }  // namespace sekuvo::os::windows

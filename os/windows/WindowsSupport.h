@@ -86,8 +86,22 @@ UniqueHandle OpenRegularFile(const std::string& path, DWORD access, DWORD share,
 // meanwhile, as POSIX allows.
 inline constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// Creates a new file "<dir><stem><8 random hexadecimal digits>.tmp" (CREATE_NEW, so never an
+// existing one) with `access`, `share` and `attributes`, and returns its handle and path.
+// Invalid on failure, with the last error set.
+UniqueHandle CreateUniquelyNamedFile(const std::string& dir, const std::string& stem, DWORD access,
+                                     DWORD share, DWORD attributes, std::string& path);
+
 // Temporary files made by this process are held open until they are deleted, so that a later
 // run removes them only once this one has ended. Forgets (and closes) the hold on `path`.
 void ReleaseTemporaryFile(const std::string& path);
+// Holds the existing file `path` as a temporary file of this process.
+bool HoldFile(const std::string& path);
+// Makes a new hidden file named as CreateUniquelyNamedFile does and holds it like a temporary
+// file.
+bool CreateHeldFile(const std::string& dir, const std::string& stem, std::string& path);
+// The first call for a directory in this process removes the files of CreateHeldFile's pattern
+// for `stem` there that no process holds any more.
+void RemoveUnheldFilesOnce(const std::string& dir, const std::string& stem);
 
 }  // namespace sekuvo::os::windows

@@ -93,15 +93,15 @@ TEST_F(TempPathTest, RemovesTheUnlockedLeftoversOfEndedRuns) {
 // first one in a directory removes what killed runs left there under the same pattern, and
 // nothing else: not a held file, not the atomic writes' siblings, not other names or folders.
 TEST(FileBesideTest, RemovesOnlyUnheldFilesOfItsOwnPattern) {
-  testing::ScratchDir scratch;
+  test::ScratchDir scratch;
   const std::string dir = scratch.Path() + "/";
   for (const char* name : {".sekuvo-0123ABCD.tmp", ".sekuvo-89abcdef.tmp", ".sekuvo0123ABCD.tmp",
                            ".sekuvo-0123ABCD.tmp.bak", "sekuvo-0123ABCD.tmp", ".sekuvo-0123.tmp",
                            ".sekuvo-00000000.tmp"}) {
-    testing::WriteFileContents(dir + name, "left over");
+    test::WriteFileContents(dir + name, "left over");
   }
   ASSERT_EQ(mkdir((dir + ".sekuvo-00000001.tmp").c_str(), 0700), 0);
-  testing::WriteFileContents(dir + "secured.txt", "older");
+  test::WriteFileContents(dir + "secured.txt", "older");
   const int holder = open((dir + ".sekuvo-00000000.tmp").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(holder, 0);
   ASSERT_EQ(flock(holder, LOCK_SH), 0);
@@ -124,9 +124,9 @@ TEST(FileBesideTest, RemovesOnlyUnheldFilesOfItsOwnPattern) {
                                           ".sekuvo-00000000.tmp", ".sekuvo-00000001.tmp",
                                           "secured.txt", ExtractFileName(path)}));
 
-  testing::WriteFileContents(path, "new");
+  test::WriteFileContents(path, "new");
   ASSERT_TRUE(PutFileInPlace(path, dir + "secured.txt"));
-  EXPECT_EQ(testing::ReadFileContents(dir + "secured.txt"), "new");
+  EXPECT_EQ(test::ReadFileContents(dir + "secured.txt"), "new");
   EXPECT_FALSE(FileExists(path));
   EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0) << "released once in place";
   close(other);
@@ -135,15 +135,15 @@ TEST(FileBesideTest, RemovesOnlyUnheldFilesOfItsOwnPattern) {
 // Through a symbolic link the file is built in the directory of the link's target, and
 // replaces the target; a directory that takes no new file is refused with the system's reason.
 TEST(FileBesideTest, FollowsALinkAndRefusesWhatCannotBeReplaced) {
-  testing::ScratchDir scratch;
+  test::ScratchDir scratch;
   ASSERT_EQ(mkdir(scratch.At("real").c_str(), 0700), 0);
-  testing::WriteFileContents(scratch.At("real/secured.txt"), "older");
+  test::WriteFileContents(scratch.At("real/secured.txt"), "older");
   ASSERT_EQ(symlink(scratch.At("real/secured.txt").c_str(), scratch.At("link.txt").c_str()), 0);
   std::string path;
   ASSERT_TRUE(CreateFileBeside(scratch.At("link.txt"), path));
   EXPECT_EQ(ExtractFilePath(path), scratch.At("real/"));
   ASSERT_TRUE(PutFileInPlace(path, scratch.At("link.txt")));
-  EXPECT_EQ(testing::ReadFileContents(scratch.At("link.txt")), "");
+  EXPECT_EQ(test::ReadFileContents(scratch.At("link.txt")), "");
   struct stat info {};
   ASSERT_EQ(lstat(scratch.At("link.txt").c_str(), &info), 0);
   EXPECT_TRUE(S_ISLNK(info.st_mode));

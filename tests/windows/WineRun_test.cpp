@@ -148,6 +148,10 @@ TEST_F(WineRun, FileModeSavesAFileTheReceiverOpens) {
   const auto document = sekuvo::test::OpenSecuredText(ReadFileContents(kOut + "/NAARZEB.TXT"),
                                                       nullptr, kQuestionnaire);
   EXPECT_EQ(document.Text("TransActID"), "{" + status[1] + "}");
+  // The message was built beside the export and renamed into place: nothing else is left.
+  for (const fs::directory_entry& entry : fs::directory_iterator(kOut)) {
+    EXPECT_NE(entry.path().filename().string().rfind(".sekuvo", 0), 0u) << entry.path();
+  }
 }
 
 // A caller that made its result file in UTF-16 (its byte-order mark, then its own values through

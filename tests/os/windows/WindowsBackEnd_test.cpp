@@ -162,6 +162,29 @@ TEST_F(WindowsScratch, AtomicWriteReplacesTheFileAndLeavesNothingBeside) {
   EXPECT_EQ(entries, 3);
 }
 
+// The message built beside the export: held while it is written, renamed into place at the
+// end; what a killed run left of the same pattern is removed, other names stay.
+TEST_F(WindowsScratch, AFileBesideTheTargetIsHeldAndRenamedIntoPlace) {
+  const std::string target = Place("NAARZEB.TXT", "old");
+  const std::string leftover = Place(".sekuvo-0123ABCD.tmp", "left by a killed run");
+  const std::string otherName = Place(".sekuvo-notours.tmp", "someone else's");
+  std::string path;
+  ASSERT_TRUE(CreateFileBeside(target, path));
+  EXPECT_FALSE(FileExists(leftover));
+  EXPECT_TRUE(FileExists(otherName));
+  EXPECT_EQ(ExtractFilePath(path), ExtractFilePath(target));
+  EXPECT_EQ(ExtractFileName(path).rfind(".sekuvo-", 0), 0u);
+  std::error_code failed;
+  EXPECT_FALSE(fs::remove(PathOf(path), failed)) << "held by this run";
+  std::ofstream(PathOf(path), std::ios::binary) << "new message";
+
+  ASSERT_TRUE(PutFileInPlace(path, target));
+  std::string data;
+  ASSERT_TRUE(ReadWholeFile(target, data));
+  EXPECT_EQ(data, "new message");
+  EXPECT_FALSE(FileExists(path));
+}
+
 TEST_F(WindowsScratch, NonAsciiNamesSurviveTheWideCalls) {
   const std::string path = Place("café ü.txt", "x");
   EXPECT_TRUE(FileExists(path));
