@@ -38,11 +38,25 @@ class WineRun : public ::testing::Test {
     static bool made = false;
     if (made) return;
     made = true;
+    ProgramHome home;
+    if (fs::exists(kPrefix)) StopWineServer(home);
     fs::remove_all(kPrefix);
     fs::create_directories(kPrefix);
-    ProgramHome home;
     const ProgramResult booted = Wine(home, {"wineboot", "-i"});
     ASSERT_EQ(booted.exitCode, 0) << booted.standardError;
+  }
+
+  // The Wine server lingers for a few seconds after the last program and its services save the
+  // prefix's registry as they end: they are stopped, and waited for, so that no run of these
+  // tests finds them still writing into the prefix it removes.
+  static void TearDownTestSuite() {
+    ProgramHome home;
+    StopWineServer(home);
+  }
+
+  static void StopWineServer(ProgramHome& home) {
+    WineServer(home, {"-k"});
+    WineServer(home, {"-w"});
   }
 
   WineRun() {
@@ -59,6 +73,15 @@ class WineRun : public ::testing::Test {
 
   // Runs a Windows program of the prefix (or C:\uit\...) with `arguments`.
   static ProgramResult Wine(ProgramHome& home, const std::vector<std::string>& arguments) {
+    return RunInPrefix(home, "wine", arguments);
+  }
+
+  static ProgramResult WineServer(ProgramHome& home, const std::vector<std::string>& arguments) {
+    return RunInPrefix(home, "wineserver", arguments);
+  }
+
+  static ProgramResult RunInPrefix(ProgramHome& home, const std::string& program,
+                                   const std::vector<std::string>& arguments) {
     home.SetEnvironment("WINEPREFIX", kPrefix);
     home.SetEnvironment("WINEDEBUG", "-all");
     // Wine turns the arguments into the Windows command line from the locale's encoding: UTF-8,
@@ -67,7 +90,7 @@ class WineRun : public ::testing::Test {
     // No installer of Wine's .NET and HTML engines is offered in a prefix nobody sees.
     home.SetEnvironment("WINEDLLOVERRIDES", "mscoree,mshtml=");
     RunOptions options;
-    options.program = "wine";
+    options.program = program;
     return home.Run(arguments, options);
   }
 
