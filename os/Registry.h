@@ -1,5 +1,6 @@
-// The registry: two hives kept as text files in the form Windows' registry editor exports.
-//
+// The registry. On Windows it is the system's own registry (HKEY_CURRENT_USER and
+// HKEY_LOCAL_MACHINE). On POSIX it is two hives kept as text files in the forms Windows'
+// registry editor exports (REGEDIT4, or "Windows Registry Editor Version 5.00" in UTF-16):
 // HKEY_CURRENT_USER lives in ${SEKUVO_USER_HIVE:-${XDG_CONFIG_HOME:-$HOME/.config}/sekuvo/user.reg}
 // and is read and written; HKEY_LOCAL_MACHINE lives in
 // ${SEKUVO_MACHINE_HIVE:-/etc/sekuvo/machine.reg} and is only read. doc/hive-files.md describes the

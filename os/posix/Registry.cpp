@@ -1,5 +1,5 @@
-// The two hives as REGEDIT4 text files: where they live, reading them, and the locked,
-// atomic change of the user hive.
+// The two hives as the registry editor's text files (os/HiveFile.h): where they live, reading them,
+// and the locked, atomic change of the user hive.
 #include "os/Registry.h"
 
 #include <fcntl.h>
