@@ -9,8 +9,8 @@
 #include "mail/MapiTypes.h"
 
 static_assert(std::is_same_v<ULONG, unsigned long> && sizeof(ULONG) == 4);
-static_assert(std::is_same_v<LPMAPISENDMAIL,
-                             ULONG(WINAPI*)(LHANDLE, ULONG_PTR, MapiMessage*, FLAGS, ULONG)>);
+static_assert(
+    std::is_same_v<LPMAPISENDMAIL, ULONG(WINAPI*)(LHANDLE, ULONG_PTR, MapiMessage*, FLAGS, ULONG)>);
 static_assert(sizeof(MapiRecipDesc) == 40 && offsetof(MapiRecipDesc, lpszName) == 8 &&
               offsetof(MapiRecipDesc, lpEntryID) == 32);
 static_assert(sizeof(MapiFileDesc) == 40 && offsetof(MapiFileDesc, lpszPathName) == 16 &&
