@@ -31,6 +31,9 @@ FileTime GetSystemTimeAsFileTime();
 bool FileTimeToSystemTime(FileTime time, SystemTime& result);  // UTC to UTC broken down
 bool FileTimeToLocalFileTime(FileTime utc, FileTime& local);
 bool SystemTimeToFileTime(const SystemTime& time, FileTime& result);
+// True for a date and time of the Gregorian calendar from 1601 to 30828 with every field in
+// its range (no 29 February outside leap years); the day of the week is not looked at.
+bool IsValidSystemTime(const SystemTime& time);
 
 // The two-second FAT date and time words of a FILETIME (FileTimeToDosDateTime): the date
 // packs (year - 1980) << 9 | month << 5 | day, the time hour << 11 | minute << 5 | second / 2.

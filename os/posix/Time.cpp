@@ -50,13 +50,6 @@ CivilDate CivilFromDays(int64_t days) {
   return {static_cast<int64_t>(yearOfEra) + era * 400 + (month <= 2 ? 1 : 0), month, day};
 }
 
-bool IsLeapYear(unsigned year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-unsigned DaysInMonth(unsigned year, unsigned month) {
-  static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
-}
-
 struct timespec ClockNow(clockid_t clock) {
   struct timespec now {};
   clock_gettime(clock, &now);
@@ -114,11 +107,7 @@ bool FileTimeToSystemTime(FileTime time, SystemTime& result) {
 }
 
 bool SystemTimeToFileTime(const SystemTime& time, FileTime& result) {
-  if (time.year < 1601 || time.year > 30828 || time.month < 1 || time.month > 12 || time.day < 1 ||
-      time.day > DaysInMonth(time.year, time.month) || time.hour > 23 || time.minute > 59 ||
-      time.second > 59 || time.milliseconds > 999) {
-    return posix::Fail(kErrorInvalidParameter);
-  }
+  if (!IsValidSystemTime(time)) return posix::Fail(kErrorInvalidParameter);
   const int64_t days = DaysFromCivil(time.year, time.month, time.day);
   const int64_t seconds =
       days * kSecondsPerDay + int64_t{time.hour} * 3600 + int64_t{time.minute} * 60 + time.second;

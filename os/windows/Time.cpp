@@ -55,7 +55,12 @@ bool FileTimeToSystemTime(FileTime time, SystemTime& result) {
 bool SystemTimeToFileTime(const SystemTime& time, FileTime& result) {
   const SYSTEMTIME broken = ToSystemtime(time);
   FILETIME file{};
-  if (!::SystemTimeToFileTime(&broken, &file)) return windows::Fail(kErrorInvalidParameter);
+  // Checked here as well: Wine converts 29 February of any year and dates past the last
+  // FILETIME without complaint, where Windows refuses them.
+  if (!IsValidSystemTime(time) || !::SystemTimeToFileTime(&broken, &file) ||
+      windows::FromFiletime(file) > kMaxFileTime) {
+    return windows::Fail(kErrorInvalidParameter);
+  }
   result = windows::FromFiletime(file);
   return true;
 }

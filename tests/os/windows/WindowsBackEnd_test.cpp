@@ -12,6 +12,7 @@
 #include "os/Files.h"
 #include "os/System.h"
 #include "platform/SysPaths.h"
+#include "tests/support/SystemTimes.h"
 
 namespace sekuvo::os {
 namespace {
@@ -208,6 +209,16 @@ TEST(WindowsTempFilesTest, LiveInAPrivateFolderAndAreHeldUntilDeleted) {
   EXPECT_FALSE(fs::remove(PathOf(path), failed));
   EXPECT_TRUE(DeleteFile(path));
   EXPECT_FALSE(FileExists(path));
+}
+
+// Wine's own conversion takes both; Windows, and the program on every platform, refuse them.
+TEST(WindowsTimeTest, NoLeapDayOutsideLeapYearsAndNothingPastTheLastFileTime) {
+  for (const SystemTime& time :
+       {test::MakeSystemTime(2023, 2, 29), test::MakeSystemTime(30828, 9, 14, 2, 48, 5, 478)}) {
+    FileTime result = 0;
+    EXPECT_FALSE(SystemTimeToFileTime(time, result)) << time.year;
+    EXPECT_EQ(GetLastError(), kErrorInvalidParameter);
+  }
 }
 
 TEST(WindowsSystemTest, CommandLineAndErrorTextsAreTheSystems) {
