@@ -138,11 +138,13 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
 
 // Writes `data` to `path` atomically: a new file beside it (mode of the old file, else 0600),
 // fsync, rename over the target, fsync of the directory. Where the file system allows it the
-// new file has no name until it is complete, so a run killed meanwhile leaves nothing visible.
-// A symbolic link is written through: its target is replaced, in the target's directory.
-// On Windows: the new file ".sekuvo<hex>.tmp" beside the target, FlushFileBuffers and
-// MoveFileExW (replacing, written through); it takes the access rights the directory gives new
-// files, and a link in the target's place is replaced itself.
+// new file has no name until it is complete, so a run killed meanwhile leaves nothing visible;
+// it is then named .sekuvo-<hex>.tmp and held until the rename, and the first atomic write into
+// a directory in a process removes such files there that no process holds (a run killed
+// between the naming and the rename left them). A symbolic link is written through: its target is
+// replaced, in the target's directory. On Windows: the new file ".sekuvo<hex>.tmp" beside the
+// target, FlushFileBuffers and MoveFileExW (replacing, written through); it takes the access rights
+// the directory gives new files, and a link in the target's place is replaced itself.
 bool WriteFileAtomically(const std::string& path, const std::string& data);
 
 // A file built beside the file it is to replace, and put in its place once complete: the new

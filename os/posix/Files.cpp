@@ -3,6 +3,7 @@
 #include "os/Files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,11 +127,22 @@ UniqueFd CreateUnnamedSibling(const std::string& target, unsigned mode) {
 #endif
 }
 
-// Gives the complete unnamed file a hidden name beside `target`, to be renamed over it.
-bool LinkUnnamedSibling(int fd, const std::string& target, std::string& path) {
+// The hidden names a complete file is given beside its target before the rename that puts it
+// in place: the same for the atomic writes and for the files built beside an export, so that
+// what a run killed between the naming and the rename left is removed by a later run.
+constexpr const char* kBesideStem = ".sekuvo-";
+
+// Gives the complete unnamed file a hidden name beside `target`, to be renamed over it. The
+// file is locked before it has a name, as a held temporary file is, so that no other run's
+// clean-up takes it from under the rename; `hold` keeps the lock until it is closed, so that
+// `fd` can be closed before the rename and a failing close still fails the write.
+bool LinkUnnamedSibling(int fd, const std::string& target, UniqueFd& hold, std::string& path) {
+  if (flock(fd, LOCK_SH) != 0) return posix::FailFromErrno();
+  hold = UniqueFd(fcntl(fd, F_DUPFD_CLOEXEC, 0));
+  if (!hold.valid()) return posix::FailFromErrno();
   const std::string procPath = "/proc/self/fd/" + std::to_string(fd);
   return posix::MakeUniquelyNamed(
-      ExtractFilePath(target), ".sekuvo",
+      ExtractFilePath(target), kBesideStem,
       [&](const std::string& candidate) {
         return linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) ==
                0;
@@ -146,10 +158,12 @@ bool ReplaceThroughSibling(const std::string& target, unsigned mode, Fill fill) 
   UniqueFd fd = CreateUnnamedSibling(target, mode);
   const bool unnamed = fd.valid();
   if (!unnamed && !CreateSibling(target, mode, fd, sibling)) return false;
+  if (unnamed) posix::RemoveUnheldFilesOnce(ExtractFilePath(target), kBesideStem);
+  UniqueFd hold;
   // The creation mode passed through the umask; give the file exactly the mode asked for.
   bool replaced = (fchmod(fd.get(), static_cast<mode_t>(mode)) == 0 || posix::FailFromErrno()) &&
                   fill(fd.get()) && FileSync(fd.get()) &&
-                  (!unnamed || LinkUnnamedSibling(fd.get(), target, sibling)) &&
+                  (!unnamed || LinkUnnamedSibling(fd.get(), target, hold, sibling)) &&
                   (fd.close() || posix::FailFromErrno()) && MoveFileReplacing(sibling, target);
   if (!replaced) {
     const uint32_t code = GetLastError();
@@ -257,10 +271,6 @@ bool WriteFileAtomically(const std::string& path, const std::string& data) {
   return ReplaceThroughSibling(target, mode,
                                [&](int fd) { return WriteAll(fd, data.data(), data.size()); });
 }
-
-// The hidden names of files built beside their targets: distinct from the atomic writes'
-// siblings, which no lock protects and which no other run may ever remove.
-constexpr const char* kBesideStem = ".sekuvo-";
 
 bool CreateFileBeside(const std::string& target, std::string& path) {
   std::string resolved;

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Kills the program at random moments while it secures a questionnaire and saves it, and checks
 # after every kill that the export, the result status file and the user hive are each either the
-# old file or the new one, whole, and that no partial file is left beside them but the message
-# that was being built beside the export under its hidden name; at the end one run that is not
-# killed must leave no temporary file of the killed runs behind, in the temporary directory or
-# beside the export.
+# old file or the new one, whole, and that no partial file is left beside them but a file under
+# the hidden name of files being put in place (.sekuvo-<hex>.tmp); at the end one run that is
+# not killed must leave no temporary file of the killed runs behind, in the temporary directory,
+# beside the export or beside the hive.
 #   tests/app/fault-injection.sh <program> [runs]     (runs: 200 by default)
 set -euo pipefail
 program=$1
@@ -79,7 +79,7 @@ for ((i = 1; i <= runs; i++)); do
 done
 
 run_program || fail final "the run after the killed ones failed"
-left=$(find "$home/tmp" -name '*.tmp'; find "$home/out" -name '.sekuvo-*')
+left=$(find "$home/tmp" -name '*.tmp'; find "$home/out" "$home/user" -name '.sekuvo-*')
 [ -z "$left" ] || fail final "temporary files of killed runs were left: $left"
 echo "$runs runs: $killed killed while running, $whole_new saved a whole new export," \
      "$leftovers_seen kills left temporary files, all removed by later runs"

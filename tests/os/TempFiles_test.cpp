@@ -132,6 +132,29 @@ TEST(FileBesideTest, RemovesOnlyUnheldFilesOfItsOwnPattern) {
   close(other);
 }
 
+// An atomic write names its complete file with the same pattern just before the rename: what a
+// run killed in between left is removed by the first atomic write into that directory, a held
+// one stays, and the write itself leaves nothing beside its target.
+TEST(FileBesideTest, AnAtomicWriteRemovesWhatAKilledOneLeftAndLeavesNothing) {
+  test::ScratchDir scratch;
+  const std::string dir = scratch.Path() + "/";
+  test::WriteFileContents(dir + ".sekuvo-0123ABCD.tmp", "whole, left by a killed run");
+  test::WriteFileContents(dir + ".sekuvo-00000000.tmp", "held by a running one");
+  const int holder = open((dir + ".sekuvo-00000000.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_SH), 0);
+
+  ASSERT_TRUE(WriteFileAtomically(dir + "status.ini", "[Status]\r\n"));
+  close(holder);
+
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(scratch.Path())) {
+    names.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, (std::set<std::string>{".sekuvo-00000000.tmp", "status.ini"}));
+  EXPECT_EQ(test::ReadFileContents(dir + "status.ini"), "[Status]\r\n");
+}
+
 // Through a symbolic link the file is built in the directory of the link's target, and
 // replaces the target; a directory that takes no new file is refused with the system's reason.
 TEST(FileBesideTest, FollowsALinkAndRefusesWhatCannotBeReplaced) {
