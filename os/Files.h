@@ -142,7 +142,7 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
 // it is then named .sekuvo-<hex>.tmp and held until the rename, and the first atomic write into
 // a directory in a process removes such files there that no process holds (a run killed
 // between the naming and the rename left them). A symbolic link is written through: its target is
-// replaced, in the target's directory. On Windows: the new file ".sekuvo<hex>.tmp" beside the
+// replaced, in the target's directory. On Windows: the new file ".sekuvo-<hex>.tmp" beside the
 // target, FlushFileBuffers and MoveFileExW (replacing, written through); it takes the access rights
 // the directory gives new files, and a link in the target's place is replaced itself.
 bool WriteFileAtomically(const std::string& path, const std::string& data);

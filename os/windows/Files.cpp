@@ -21,7 +21,9 @@ namespace {
 using windows::UniqueHandle;
 
 constexpr size_t kReadBufferSize = size_t{64} * 1024;
-// The files that become the export by a rename: ".sekuvo-<8 hex digits>.tmp".
+// The files that become their target by a rename (the atomic writes' and the export's):
+// ".sekuvo-<8 hex digits>.tmp", hidden. What a killed run left of them is removed by the first
+// such file a later run makes in that directory; a file still open refuses the deletion.
 constexpr const char* kBesideStem = ".sekuvo-";
 
 bool Attributes(const std::string& path, WIN32_FILE_ATTRIBUTE_DATA& data) {
@@ -31,12 +33,12 @@ bool Attributes(const std::string& path, WIN32_FILE_ATTRIBUTE_DATA& data) {
          windows::FailFromSystem();
 }
 
-// A new file beside `target`, named "<dir>.sekuvo<8 hex digits>.tmp", open for writing and
-// shared with nobody until it is complete.
+// A new file beside `target`, open for writing and shared with nobody until it is complete.
 UniqueHandle CreateSibling(const std::string& target, std::string& path) {
-  return windows::CreateUniquelyNamedFile(ExtractFilePath(target), ".sekuvo",
-                                          GENERIC_READ | GENERIC_WRITE, 0, FILE_ATTRIBUTE_NORMAL,
-                                          path);
+  const std::string dir = ExtractFilePath(target);
+  windows::RemoveUnheldFilesOnce(dir, kBesideStem);
+  return windows::CreateUniquelyNamedFile(dir, kBesideStem, GENERIC_READ | GENERIC_WRITE, 0,
+                                          FILE_ATTRIBUTE_HIDDEN, path);
 }
 
 bool DeletePath(const std::string& path) {
