@@ -1,6 +1,6 @@
 // The desktop's Simple MAPI library (lib/sekuvo/MAPI32.DLL) against stand-in mail programs
 // registered as the default mailto handler of a private home, stand-in Flatpak and Snap
-// launchers, a stand-in Email portal on a private session bus and a fake xdg-email. The
+// launchers (standin/sandbox-launcher.sh), a stand-in Email portal on a private session bus and a fake xdg-email. The
 // stand-in client records its command line and reads its attachments a second later, as a real
 // client does when the user presses Send.
 #include <fcntl.h>
@@ -38,30 +38,6 @@ const std::string kFakeXdgEmail =
     "printf '%s\\0' \"$@\" > \"$STANDIN_RECORDS/xdg-email.args\"\n"
     "exit 0\n";
 
-// Stand-ins for the sandboxes' launchers: `flatpak run [options] APPID [args]` and
-// `snap run [options] NAME[.APP] [args]` record their own arguments in
-// $STANDIN_RECORDS/<pid>.launch and run the stand-in client of the program the sandbox would
-// run (the Flatpak's --command or the last part of its id, the Snap's application) from
-// $STANDIN_CLIENTS with the arguments after the name.
-const std::string kFakeLauncher =
-    "#!/bin/sh\n"
-    "printf '%s\\0' \"$(basename \"$0\")\" \"$@\" > \"$STANDIN_RECORDS/$$.launch\"\n"
-    "[ \"$1\" = run ] || exit 2\n"
-    "shift\n"
-    "command=\n"
-    "while [ $# -gt 0 ]; do\n"
-    "  case $1 in --command=*) command=${1#--command=} ;; -*) ;; *) break ;; esac\n"
-    "  shift\n"
-    "done\n"
-    "name=$1\n"
-    "shift\n"
-    "if [ \"$(basename \"$0\")\" = flatpak ]; then\n"
-    "  [ -n \"$command\" ] || command=$(printf '%s' \"${name##*.}\" | tr A-Z a-z)\n"
-    "else\n"
-    "  command=${name#*.}\n"
-    "fi\n"
-    "exec \"$STANDIN_CLIENTS/$command\" \"$@\"\n";
-
 // What one start of the stand-in client recorded.
 struct ClientRecord {
   std::vector<std::string> args;
@@ -83,11 +59,9 @@ class DesktopMapi : public ::testing::Test {
     env_.Dir().MakeDirs("clients");
     env_.Dir().MakeDirs("run");
     chmod(env_.At("run").c_str(), 0700);
-    for (const auto& [name, text] :
-         {std::pair<std::string, std::string>{"fake-xdg-email", kFakeXdgEmail},
-          {"flatpak", kFakeLauncher},
-          {"snap", kFakeLauncher}}) {
-      chmod(env_.PlaceFile("bin/" + name, text).c_str(), 0755);
+    chmod(env_.PlaceFile("bin/fake-xdg-email", kFakeXdgEmail).c_str(), 0755);
+    for (const char* launcher : {"bin/flatpak", "bin/snap"}) {
+      std::filesystem::create_symlink(SEKUVO_STANDIN_LAUNCHER, env_.At(launcher));
     }
   }
 

@@ -28,7 +28,8 @@ namespace sekuvo::test {
 std::vector<std::pair<std::string, std::string>> TestHomeVariables(const std::string& root);
 
 // Writes a desktop file `desktopId` with the Exec line `exec` and the further lines `keys`
-// (categories of a mail program unless told otherwise) into the home `dir` and makes it the
+// (categories of a mail program unless told otherwise; the name is the id unless they give one)
+// into the home `dir` and makes it the
 // default mailto handler there (data/applications, config/mimeapps.list). The variables of
 // DefaultMailProgramVariables then hide the machine's own desktop files and defaults
 // (XDG_DATA_DIRS and XDG_CONFIG_DIRS point into the home); those given without a value are
