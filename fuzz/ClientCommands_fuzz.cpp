@@ -125,6 +125,7 @@ struct ReadBack {
 
 std::vector<Recipient> Mailboxes(const std::vector<std::string>& texts) {
   std::vector<Recipient> recipients;
+  recipients.reserve(texts.size());
   for (const std::string& text : texts) recipients.push_back(ParseMailbox(text));
   return recipients;
 }

@@ -14,6 +14,7 @@ std::string Joined(const std::vector<std::string>& texts, const char* separator)
 
 std::vector<std::string> Mailboxes(const std::vector<Recipient>& recipients) {
   std::vector<std::string> mailboxes;
+  mailboxes.reserve(recipients.size());
   for (const Recipient& recipient : recipients) mailboxes.push_back(Mailbox(recipient));
   return mailboxes;
 }

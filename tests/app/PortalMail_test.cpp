@@ -14,10 +14,10 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
-#include <sstream>
 #include <thread>
 
 #include "tests/app/support/ProgramRun.h"
+#include "tests/mail/standin/StandInRecords.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestReceiver.h"
 #include "tests/support/VirtualDisplay.h"
@@ -30,27 +30,6 @@ using std::chrono::milliseconds;
 
 constexpr int kWaitSeconds = 20;
 constexpr const char* kLibexec = "/usr/libexec/";
-
-std::vector<std::string> SplitAtZeros(const std::string& text) {
-  std::vector<std::string> parts;
-  std::string part;
-  std::istringstream in(text);
-  while (std::getline(in, part, '\0')) parts.push_back(part);
-  return parts;
-}
-
-std::string PercentDecoded(const std::string& text) {
-  std::string result;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      result += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      result += text[i];
-    }
-  }
-  return result;
-}
 
 // Why the portals cannot run here; empty when they can.
 std::string PortalsMissing() {
@@ -159,18 +138,26 @@ class PortalMail : public ::testing::Test {
     return result;
   }
 
-  // The argument vectors of the stand-in client's starts, once each has read its attachments
-  // (or after a few seconds), with what it read.
-  std::vector<std::pair<std::vector<std::string>, std::string>> ClientStarts() const {
-    std::vector<std::pair<std::vector<std::string>, std::string>> starts;
+  // One start of the stand-in client: its arguments, what it read and where.
+  struct ClientStart {
+    std::vector<std::string> args;
+    std::string attachments;
+    std::vector<std::string> paths;
+  };
+
+  // The stand-in client's starts, each once it has read its attachments (or after a few
+  // seconds).
+  std::vector<ClientStart> ClientStarts() const {
+    std::vector<ClientStart> starts;
     for (const auto& entry : std::filesystem::directory_iterator(home_.At("records"))) {
       if (entry.path().extension() != ".args") continue;
-      const std::string path = entry.path().string();
-      const std::string read = path.substr(0, path.size() - 5) + ".attachment";
-      const bool done = AppearsWithin(read, 5);
-      starts.emplace_back(
-          SplitAtZeros(home_.ReadFile("records/" + entry.path().filename().string())),
-          done ? home_.ReadFile("records/" + std::filesystem::path(read).filename().string()) : "");
+      const std::string base = "records/" + entry.path().stem().string();
+      ClientStart start{SplitAtZeros(home_.ReadFile(base + ".args")), "", {}};
+      if (AppearsWithin(home_.At(base + ".attachment"), 5)) {
+        start.attachments = home_.ReadFile(base + ".attachment");
+        start.paths = SplitAtZeros(home_.ReadFile(base + ".paths"));
+      }
+      starts.push_back(std::move(start));
     }
     return starts;
   }
@@ -204,19 +191,17 @@ TEST_F(PortalMail, AFlatpakThunderbirdGetsAFileItsSandboxCanRead) {
             << took_.count() << " ms\n";
   const auto starts = ClientStarts();
   ASSERT_EQ(starts.size(), 1u);
-  const std::vector<std::string>& args = starts[0].first;
+  const std::vector<std::string>& args = starts[0].args;
   ASSERT_EQ(args.size(), 2u);
   EXPECT_EQ(args[0], "-compose");
-  const size_t at = args[1].find("attachment=");
-  ASSERT_NE(at, std::string::npos) << args[1];
-  const std::string url = PercentDecoded(args[1].substr(at + 11));
-  ASSERT_EQ(url.rfind("file://", 0), 0u) << url;
-  const std::string path = PercentDecoded(url.substr(7));
+  EXPECT_NE(args[1].find("attachment="), std::string::npos) << args[1];
+  ASSERT_EQ(starts[0].paths.size(), 1u);
+  const std::string& path = starts[0].paths[0];
   EXPECT_EQ(path.rfind(home_.At("run/doc/"), 0), 0u) << path;
   EXPECT_EQ(std::filesystem::path(path).filename(), "NAARZEB.TXT");
   EXPECT_EQ(path.find(home_.At("tmp")), std::string::npos) << path;
 
-  const std::string& secured = starts[0].second;
+  const std::string& secured = starts[0].attachments;
   ASSERT_GE(secured.size(), 2u);
   EXPECT_EQ(secured.substr(secured.size() - 2), std::string(2, '\0'));
   const auto document = OpenSecuredText(secured, nullptr, kQuestionnaire);
@@ -252,8 +237,8 @@ TEST_F(PortalMail, AnUnknownMailProgramThroughThePortalGetsTheNote) {
   EXPECT_NE(Log().find("attachment not confirmed"), std::string::npos) << Log();
   const auto starts = ClientStarts();
   ASSERT_EQ(starts.size(), 1u);
-  ASSERT_FALSE(starts[0].first.empty());
-  EXPECT_EQ(starts[0].first[0].rfind("mailto:", 0), 0u) << starts[0].first[0];
+  ASSERT_FALSE(starts[0].args.empty());
+  EXPECT_EQ(starts[0].args[0].rfind("mailto:", 0), 0u) << starts[0].args[0];
 }
 
 // KMail's entry titles its compose window with %c: it gets the entry's name.
@@ -263,7 +248,7 @@ TEST_F(PortalMail, KMailsTitleIsItsName) {
   EXPECT_EQ(result.exitCode, 0) << result.standardError << Log();
   const auto starts = ClientStarts();
   ASSERT_EQ(starts.size(), 1u);
-  const std::vector<std::string>& args = starts[0].first;
+  const std::vector<std::string>& args = starts[0].args;
   ASSERT_GE(args.size(), 3u);
   EXPECT_EQ(std::vector<std::string>(args.begin(), args.begin() + 3),
             (std::vector<std::string>{"-qwindowtitle", "KMail", "--composer"}));

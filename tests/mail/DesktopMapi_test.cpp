@@ -1,8 +1,8 @@
 // The desktop's Simple MAPI library (lib/sekuvo/MAPI32.DLL) against stand-in mail programs
 // registered as the default mailto handler of a private home, stand-in Flatpak and Snap
-// launchers (standin/sandbox-launcher.sh), a stand-in Email portal on a private session bus and a fake xdg-email. The
-// stand-in client records its command line and reads its attachments a second later, as a real
-// client does when the user presses Send.
+// launchers (standin/sandbox-launcher.sh), a stand-in Email portal on a private session bus and a
+// fake xdg-email. The stand-in client records its command line and reads its attachments a second
+// later, as a real client does when the user presses Send.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,6 +16,7 @@
 
 #include "mail/SKVMail.h"
 #include "mail/SmplMapi.h"
+#include "tests/mail/standin/StandInRecords.h"
 #include "tests/mail/support/MailTestEnvironment.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ScriptedApplication.h"
@@ -28,6 +29,7 @@ using test::ChildProcess;
 using test::MailTestEnvironment;
 using test::ReadFileContents;
 using test::ScopedEnv;
+using test::SplitAtZeros;
 using Clock = std::chrono::steady_clock;
 
 // The secured file as the task leaves it: it ends in two zero bytes.
@@ -43,14 +45,6 @@ struct ClientRecord {
   std::vector<std::string> args;
   std::string attachments;  // empty until the late read has happened
 };
-
-std::vector<std::string> SplitAtZeros(const std::string& text) {
-  std::vector<std::string> parts;
-  std::string part;
-  std::istringstream in(text);
-  while (std::getline(in, part, '\0')) parts.push_back(part);
-  return parts;
-}
 
 class DesktopMapi : public ::testing::Test {
  protected:
