@@ -14,8 +14,8 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
-#include <thread>
 
+#include "tests/app/support/DesktopPortals.h"
 #include "tests/app/support/ProgramRun.h"
 #include "tests/mail/standin/StandInRecords.h"
 #include "tests/support/ChildProcess.h"
@@ -29,24 +29,11 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr int kWaitSeconds = 20;
-constexpr const char* kLibexec = "/usr/libexec/";
-
-// Why the portals cannot run here; empty when they can.
-std::string PortalsMissing() {
-  for (const char* program : {"xdg-document-portal", "xdg-permission-store", "xdg-desktop-portal",
-                              "xdg-desktop-portal-gtk"}) {
-    if (access((std::string(kLibexec) + program).c_str(), X_OK) != 0) {
-      return std::string(program) + " is not installed";
-    }
-  }
-  if (access("/dev/fuse", R_OK | W_OK) != 0) return "no usable /dev/fuse for the Documents portal";
-  return {};
-}
 
 class PortalMail : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string missing = PortalsMissing();
+    const std::string missing = DesktopPortals::Missing(DesktopPortals::kDocumentsAndEmail);
     if (!missing.empty()) GTEST_SKIP() << "the real portals cannot run here: " << missing;
     for (const char* dir : {"run", "records", "clients", "bin", "mails"}) home_.Dir().MakeDirs(dir);
     chmod(home_.At("run").c_str(), 0700);
@@ -91,28 +78,9 @@ class PortalMail : public ::testing::Test {
         std::vector<std::string>{"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile",
                                  "--address=unix:path=" + root + "/bus"});
     ASSERT_TRUE(bus_->Started() && AppearsWithin(root + "/bus", kWaitSeconds));
-    for (const auto& [program, name] : std::vector<std::pair<std::string, std::string>>{
-             {"xdg-permission-store", "org.freedesktop.impl.portal.PermissionStore"},
-             {"xdg-document-portal", "org.freedesktop.portal.Documents"},
-             {"xdg-desktop-portal-gtk", "org.freedesktop.impl.portal.desktop.gtk"},
-             {"xdg-desktop-portal", "org.freedesktop.portal.Desktop"}}) {
-      portals_.push_back(std::make_unique<ChildProcess>(
-          std::vector<std::string>{std::string(kLibexec) + program}));
-      ASSERT_TRUE(NameAppears(name)) << program << " did not take " << name;
-    }
-  }
-
-  // Waits for `name` to be owned on the private bus.
-  static bool NameAppears(const std::string& name) {
-    const auto end = Clock::now() + std::chrono::seconds(kWaitSeconds);
-    while (Clock::now() < end) {
-      const std::string reply = CommandOutput(
-          {"/usr/bin/dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
-           "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:" + name});
-      if (reply.find("boolean true") != std::string::npos) return true;
-      std::this_thread::sleep_for(milliseconds(50));
-    }
-    return false;
+    portals_ = std::make_unique<DesktopPortals>(DesktopPortals::kDocumentsAndEmail);
+    std::string failed;
+    ASSERT_TRUE(portals_->Ready(&failed)) << failed;
   }
 
   // Makes the stand-in client `client` the default mail program with the Exec line `exec`
@@ -172,7 +140,7 @@ class PortalMail : public ::testing::Test {
   // told to end) before the bus and the display.
   std::unique_ptr<VirtualDisplay> display_;
   std::unique_ptr<ChildProcess> bus_;
-  std::vector<std::unique_ptr<ChildProcess>> portals_;
+  std::unique_ptr<DesktopPortals> portals_;
   milliseconds took_{0};
 };
 
