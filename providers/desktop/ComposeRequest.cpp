@@ -27,9 +27,29 @@ std::string_view WithoutSmtpPrefix(std::string_view address) {
   return address.substr(kPrefix.size());
 }
 
+// A name as a mail header writes it, without its double quotes and their backslashes.
+std::string Unquoted(std::string_view name) {
+  while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  if (name.size() < 2 || name.front() != '"' || name.back() != '"') return std::string(name);
+  std::string text;
+  for (size_t i = 1; i + 1 < name.size(); ++i) {
+    if (name[i] == '\\' && i + 2 < name.size()) ++i;
+    text += name[i];
+  }
+  return text;
+}
+
 Recipient RecipientOf(const MapiRecipDesc& recipient) {
   Recipient result{std::string(Text(recipient.lpszName)),
                    std::string(WithoutSmtpPrefix(Text(recipient.lpszAddress)))};
+  // An address written as a mailbox, `Name <address>`: its parts.
+  const size_t open = result.address.rfind('<');
+  if (!result.address.empty() && result.address.back() == '>' && open != std::string::npos) {
+    const std::string mailbox = result.address;
+    result.address = mailbox.substr(open + 1, mailbox.size() - open - 2);
+    if (result.name.empty()) result.name = Unquoted(std::string_view(mailbox).substr(0, open));
+  }
   // Text without '@' is no address: a name the user completes in the mail program.
   if (result.address.find('@') == std::string::npos) {
     if (result.name.empty()) result.name = result.address;

@@ -181,14 +181,14 @@ struct Message {
 };
 
 // A message with every kind of recipient (an address, a name alone with a comma in it, a name
-// with an address) and texts with blanks, commas, quotes, apostrophes, backslashes, "%",
-// non-ASCII and line breaks.
+// with an address, an address written as a mailbox with a quoted name) and texts with blanks,
+// commas, quotes, apostrophes, backslashes, "%", non-ASCII and line breaks.
 Message FullMessage(const std::string& path) {
   Message message;
   message.to = {"ontvangst@zebdal.example", "Zebdal, Ontvangst"};
   message.cc = {"kopie@zebdal.example"};
   message.names = {{"kopie@zebdal.example", "Kopie, K."}};
-  message.bcc = {"blind@zebdal.example"};
+  message.bcc = {"\"Blind\" <blind@zebdal.example>"};
   message.subject = "Opgave C:\\temp\\new, 'één' \"twee\" 100%";
   message.note = "Regel 1\r\nRegel 2";
   message.path = path;
@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"-compose",
                     "to=ontvangst%40zebdal.example%2C%22Zebdal%2C%20Ontvangst%22,"
                     "cc=%22Kopie%2C%20K.%22%20%3Ckopie%40zebdal.example%3E,"
-                    "bcc=blind%40zebdal.example,"
+                    "bcc=Blind%20%3Cblind%40zebdal.example%3E,"
                     "subject=Opgave%20C%3A%5Ctemp%5Cnew%2C%20%27%C3%A9%C3%A9n%27%20%22twee%22%20"
                     "100%25,"
                     "body=Regel%201%0D%0ARegel%202,"
@@ -257,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
         FamilyCase{"evolution",
                    {"mailto:ontvangst@zebdal.example,%22Zebdal%2C%20Ontvangst%22?"
                     "cc=%22Kopie%2C%20K.%22%20%3Ckopie%40zebdal.example%3E&"
-                    "bcc=blind%40zebdal.example&"
+                    "bcc=Blind%20%3Cblind%40zebdal.example%3E&"
                     "subject=Opgave%20C%3A%5Ctemp%5Cnew%2C%20%27%C3%A9%C3%A9n%27%20%22twee%22%20"
                     "100%25&body=Regel%201%0D%0ARegel%202&"
                     "attach=file%3A%2F%2F@ENC@%2Fa%252Cb%255Cc%2520%2527d%2527%2520%252541%25C3%"
@@ -267,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--compose",
                     "mailto:ontvangst@zebdal.example,%22Zebdal%2C%20Ontvangst%22?"
                     "cc=%22Kopie%2C%20K.%22%20%3Ckopie%40zebdal.example%3E&"
-                    "bcc=blind%40zebdal.example&"
+                    "bcc=Blind%20%3Cblind%40zebdal.example%3E&"
                     "subject=Opgave%20C%3A%5Ctemp%5Cnew%2C%20%27%C3%A9%C3%A9n%27%20%22twee%22%20"
                     "100%25&body=Regel%201%0D%0ARegel%202",
                     "--attach", "@DIR@/a,b\\c 'd' %41é/NAARZEB.TXT"}},
@@ -275,15 +275,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--compose",
                     "mailto:ontvangst@zebdal.example,%22Zebdal%2C%20Ontvangst%22?"
                     "cc=%22Kopie%2C%20K.%22%20%3Ckopie%40zebdal.example%3E&"
-                    "bcc=blind%40zebdal.example&"
+                    "bcc=Blind%20%3Cblind%40zebdal.example%3E&"
                     "subject=Opgave%20C%3A%5Ctemp%5Cnew%2C%20%27%C3%A9%C3%A9n%27%20%22twee%22%20"
                     "100%25&body=Regel%201%0D%0ARegel%202",
                     "--attach", "@DIR@/a,b\\c 'd' %41é/NAARZEB.TXT"}},
         // kmail --composer --subject=... --attach=<url> -- <to>...
         FamilyCase{"kmail",
                    {"--composer", "--subject=Opgave C:\\temp\\new, 'één' \"twee\" 100%",
-                    "--cc=\"Kopie, K.\" <kopie@zebdal.example>", "--bcc=blind@zebdal.example",
-                    "--body=Regel 1\r\nRegel 2",
+                    "--cc=\"Kopie, K.\" <kopie@zebdal.example>",
+                    "--bcc=Blind <blind@zebdal.example>", "--body=Regel 1\r\nRegel 2",
                     "--attach=file://@DIR@/a%2Cb%5Cc%20%27d%27%20%2541%C3%A9/NAARZEB.TXT", "--",
                     "ontvangst@zebdal.example", "\"Zebdal, Ontvangst\""}}),
     [](const auto& row) {
