@@ -40,7 +40,9 @@ class PortalMail : public ::testing::Test {
     for (const char* client : {"thunderbird", "geary", "firefox-esr", "kmail"}) {
       std::filesystem::create_symlink(SEKUVO_STANDIN_CLIENT, home_.At("clients/") + client);
     }
-    std::filesystem::create_symlink(SEKUVO_STANDIN_LAUNCHER, home_.At("bin/flatpak"));
+    for (const char* launcher : {"bin/flatpak", "bin/snap"}) {
+      std::filesystem::create_symlink(SEKUVO_STANDIN_LAUNCHER, home_.At(launcher));
+    }
     display_ = std::make_unique<VirtualDisplay>();
     ASSERT_FALSE(display_->Name().empty());
 
@@ -144,18 +146,27 @@ class PortalMail : public ::testing::Test {
   milliseconds took_{0};
 };
 
-// A Flatpak Thunderbird, as Flatpak exports its desktop entry, gets `-compose` with an
-// attachment the Documents portal exports for it: a path below the portal's mount point in the
-// runtime directory, which the sandbox sees as well, never one below the host's temporary
-// directory. The file holds the secured questionnaire.
-TEST_F(PortalMail, AFlatpakThunderbirdGetsAFileItsSandboxCanRead) {
-  UseMailProgram("thunderbird",
-                 "flatpak run --branch=stable --arch=x86_64 --command=thunderbird "
-                 "--file-forwarding org.mozilla.Thunderbird @@u %u @@",
-                 "Categories=Network;Email;\nX-Flatpak=org.mozilla.Thunderbird\n");
+// A sandboxed Thunderbird's desktop entry, as Flatpak and snapd export it.
+struct SandboxedEntry {
+  std::string label;
+  std::string exec;
+  std::string keys;
+};
+
+void PrintTo(const SandboxedEntry& row, std::ostream* out) { *out << row.label; }
+
+class SandboxedThunderbird : public PortalMail,
+                             public ::testing::WithParamInterface<SandboxedEntry> {};
+
+// A Flatpak or Snap Thunderbird gets `-compose` with an attachment the Documents portal exports
+// for it: a path below the portal's mount point in the runtime directory, which the sandbox sees
+// as well, never one below the host's temporary directory. The file holds the secured
+// questionnaire.
+TEST_P(SandboxedThunderbird, GetsAFileItsSandboxCanRead) {
+  UseMailProgram("thunderbird", GetParam().exec, GetParam().keys);
   const ProgramResult result = HandOver();
   EXPECT_EQ(result.exitCode, 0) << result.standardError << Log();
-  std::cout << "Flatpak Thunderbird through the Documents portal: program done after "
+  std::cout << GetParam().label << " through the Documents portal: program done after "
             << took_.count() << " ms\n";
   const auto starts = ClientStarts();
   ASSERT_EQ(starts.size(), 1u);
@@ -179,6 +190,21 @@ TEST_F(PortalMail, AFlatpakThunderbirdGetsAFileItsSandboxCanRead) {
             std::string::npos)
       << status;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sandboxes, SandboxedThunderbird,
+    ::testing::Values(
+        SandboxedEntry{"Flatpak",
+                       "flatpak run --branch=stable --arch=x86_64 "
+                       "--command=thunderbird --file-forwarding "
+                       "org.mozilla.Thunderbird @@u %u @@",
+                       "Categories=Network;Email;\nX-Flatpak=org.mozilla.Thunderbird\n"},
+        SandboxedEntry{"Snap",
+                       "env BAMF_DESKTOP_FILE_HINT=/var/lib/snapd/desktop/"
+                       "applications/thunderbird_thunderbird.desktop "
+                       "snap run thunderbird %u",
+                       "Categories=Network;Email;\nX-SnapInstanceName=thunderbird\n"}),
+    [](const auto& row) { return row.param.label; });
 
 // A browser as the mailto handler fails although the portal runs: exit 1, Canceled=1, and no
 // program is started.
