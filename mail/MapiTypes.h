@@ -104,6 +104,15 @@ typedef ULONG(WINAPI* LPMAPISENDMAIL)(LHANDLE lhSession, ULONG_PTR ulUIParam,
 ULONG WINAPI MAPISendMail(LHANDLE lhSession, ULONG_PTR ulUIParam, MapiMessage* lpMessage,
                           FLAGS flFlags, ULONG ulReserved);
 
+/* An optional export of a library that may hand a message over without knowing whether the mail
+ * program took the attachment (the desktop's library, through the Email portal). Called on the
+ * thread of a MAPISendMail that returned SUCCESS_SUCCESS, it gives 1 when the library knows the
+ * attachment is in the compose window, 0 when the mail program was only handed the request. A
+ * library without this export gives its attachments to the mail program itself. */
+typedef ULONG(WINAPI* LPATTACHMENTCONFIRMED)(void);
+#define ATTACHMENT_CONFIRMED_EXPORT "SekuvoAttachmentConfirmed"
+ULONG WINAPI SekuvoAttachmentConfirmed(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -66,6 +66,7 @@ void TSendMailMonitorThread::Execute() {
   try {
     mapi_.SendMail(message_, flags_);
     result = 0;
+    attachmentConfirmed_ = mapi_.AttachmentConfirmed();
     WriteLogLine(TLogLevel::Info, "SimpleMapi SendMail OK");
   } catch (const std::exception& error) {
     const int32_t code = mapi_.LastError();
@@ -180,6 +181,7 @@ std::string TMailTransport::ResultText() const {
 int32_t TMailTransport::SendAttachment(const std::string& path) {
   resolvedAddress_.clear();
   resolvedName_.clear();
+  attachmentConfirmed_ = true;
   int32_t code = 2;
   if (provider_ == nullptr) return code;
   try {
@@ -203,6 +205,7 @@ int32_t TMailTransport::SendAttachment(const std::string& path) {
     code = thread.TimedWaitForSendMail();
     if (code != kMapiTimeout) code = thread.ReturnValue();
     if (code == 2) code = kMapiSendMailFailed;
+    if (code == 0) attachmentConfirmed_ = thread.AttachmentConfirmed();
     Application().ProcessMessages();
   } catch (const ESimpleMapiError& error) {
     code = error.ErrorCode() != 0 ? error.ErrorCode() : 2;
@@ -211,6 +214,12 @@ int32_t TMailTransport::SendAttachment(const std::string& path) {
   }
   if (code == 0) {
     WriteLogLine(TLogLevel::Info, "SimpleMapi SendMail OK");
+    if (!attachmentConfirmed_) {
+      WriteLogLine(TLogLevel::Warning,
+                   "SimpleMapi attachment not confirmed: the mail program was only handed the "
+                   "request; check that the mail holds " +
+                       attachmentName_ + " (" + attachmentLongPath_ + ")");
+    }
   } else {
     WriteLogLine(TLogLevel::Error, "SimpleMapi failed: " + MapiErrorText(code));
   }

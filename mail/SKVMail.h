@@ -50,6 +50,9 @@ class TSendMailMonitorThread final : public TThread {
   // application's messages as they come and at least every 200 ms; 0. Elsewhere: shows a box
   // "not Main thread" and waits 200 ms once: 0 when the thread ended, else 32 (time-out).
   int32_t TimedWaitForSendMail();
+  // After a successful send: whether the library confirmed the attachment. Valid once the
+  // thread has ended.
+  bool AttachmentConfirmed() const { return attachmentConfirmed_; }
 
  protected:
   // 0 when MAPISendMail succeeded; its code when it failed, with 0 and 2 (a failure without a
@@ -60,6 +63,7 @@ class TSendMailMonitorThread final : public TThread {
   TCustomSimpleMapi& mapi_;
   MapiMessage message_;
   uint32_t flags_;
+  bool attachmentConfirmed_ = true;
 };
 
 class TMailTransport {
@@ -109,6 +113,9 @@ class TMailTransport {
   std::string ResultText() const;
   // The full path of the last attachment copy (it stays for the mail program to read).
   const std::string& AttachmentLongPath() const { return attachmentLongPath_; }
+  // False after a send that handed the message over without the mail program confirming the
+  // attachment (the desktop's Email portal): the user should check that the file is attached.
+  bool AttachmentConfirmed() const { return attachmentConfirmed_; }
   const std::string& ResolvedName() const { return resolvedName_; }
   const std::string& ResolvedAddress() const { return resolvedAddress_; }
 
@@ -138,6 +145,7 @@ class TMailTransport {
   std::string resolvedAddress_;
   std::string resolvedName_;
   std::string attachmentLongPath_;
+  bool attachmentConfirmed_ = true;
 
   // The records of the send and the texts only they need; they point into this object.
   std::string recipientAddress_;

@@ -92,6 +92,13 @@ void TCustomSimpleMapi::SendMail(MapiMessage& message, uint32_t flags) {
   CheckResult(static_cast<int32_t>(sendMail(sessionHandle_, uiParam_, &message, flags, 0)));
 }
 
+bool TCustomSimpleMapi::AttachmentConfirmed() const {
+  if (libraryHandle_ == nullptr) return true;
+  auto confirmed = reinterpret_cast<LPATTACHMENTCONFIRMED>(
+      os::GetProcAddress(libraryHandle_, ATTACHMENT_CONFIRMED_EXPORT));
+  return confirmed == nullptr || confirmed() != 0;
+}
+
 bool TSimpleMapiClass::UsesSystemMapi() const {
   const std::string path = MapiDllPath();
   if (path.empty()) return false;

@@ -85,6 +85,9 @@ class TCustomSimpleMapi {
   // Calls MAPISendMail(session 0, UIParam, message, flags, 0) and checks its result. Blocks
   // until the mail program returns.
   void SendMail(MapiMessage& message, uint32_t flags);
+  // Whether the mail program is known to hold the attachments of this thread's last successful
+  // SendMail: the library's own answer where it exports ATTACHMENT_CONFIRMED_EXPORT, else true.
+  bool AttachmentConfirmed() const;
 
   LHANDLE SessionHandle() const { return sessionHandle_; }
   uintptr_t UIParam() const { return uiParam_; }

@@ -12,6 +12,9 @@ packages=(build-essential cmake ninja-build pkg-config libgcrypt20-dev libssl-de
           desktop-file-utils shared-mime-info libglib2.0-bin
           libxcb1-dev xclip
           libsystemd-dev dbus thunderbird xdotool python3)
+# The desktop's real portals for the mail hand-over's tests: the Email portal with its GTK back
+# end, the Documents portal (with the permission store, in xdg-desktop-portal) on FUSE.
+packages+=(xdg-desktop-portal xdg-desktop-portal-gtk fuse3)
 # sekuvo-office: GMime for the mail stores, groff for its manual page (libgcrypt is above).
 packages+=(libgmime-3.0-dev groff-base)
 # The Windows program (scripts/build-windows.sh): MinGW-w64's C++ compiler with POSIX threads,

@@ -439,9 +439,18 @@ bool TTask::SendMail() {
       throw Exception(mailTransport_->ResultText());
     }
     sentFileName_ = mailTransport_->AttachmentLongPath();
-    WriteLogLine(TLogLevel::Info, "Success: " + mailTransport_->ResultText() + ": " +
-                                      parameters_->MessageNumber + " via " +
-                                      mailTransport_->SelectedName());
+    attachmentUnconfirmed_ = !mailTransport_->AttachmentConfirmed();
+    const std::string success = "Success: " + mailTransport_->ResultText() + ": " +
+                                parameters_->MessageNumber + " via " +
+                                mailTransport_->SelectedName();
+    if (attachmentUnconfirmed_) {
+      WriteLogLine(TLogLevel::Warning, success +
+                                           ", attachment not confirmed by the mail program: "
+                                           "check that the mail holds " +
+                                           sentFileName_);
+    } else {
+      WriteLogLine(TLogLevel::Info, success);
+    }
     result = true;
   } catch (const Exception& error) {
     WriteLogLine(TLogLevel::Error, error.Message());
@@ -468,6 +477,7 @@ bool TTask::ExecuteTransport() {
   lastError_ = "TTask.ExecuteTransport failed";
   RaiseBusy();
   sentFileName_.clear();
+  attachmentUnconfirmed_ = false;
   SetStatus(LoadResString(kSSending));
   bool result = false;
   try {
@@ -505,9 +515,16 @@ std::string TTask::ClosingMessage() const {
   const TTaskParameters& p = *parameters_;
   const std::string number = Format(LoadResString(kSMessageNumberThanks), {p.MessageNumber});
   switch (transportType_) {
-    case ttMail:
-      return Format(LoadResString(kSMailOffered), {transportName_}) +
+    case ttMail: {
+      std::string check;
+      if (attachmentUnconfirmed_) {
+        const std::string name =
+            sentFileName_.substr(sentFileName_.find_last_of(os::kPathDelimiters) + 1);
+        check = Format(LoadResString(kSCheckAttachment), {name, sentFileName_});
+      }
+      return Format(LoadResString(kSMailOffered), {transportName_}) + check +
              LoadResString(kSCheckMailSent) + number;
+    }
     case ttFile:
       return Format(LoadResString(kSSavedAs), {p.XportFileToSend}) +
              Format(LoadResString(kSMailFileYourself), {p.AddressRecipient}) + number;

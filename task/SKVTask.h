@@ -98,6 +98,8 @@ class TTask {
   const TMailTransport* MailTransport() const { return mailTransport_.get(); }
   const std::string& TransportName() const { return transportName_; }
   const std::string& SentFileName() const { return sentFileName_; }
+  // The last send handed the message over without the mail program confirming the attachment.
+  bool AttachmentUnconfirmed() const { return attachmentUnconfirmed_; }
 
   TBusyEvent OnBusy;
   TDoneEvent OnDone;
@@ -148,6 +150,7 @@ class TTask {
   std::unique_ptr<TMailTransport> mailTransport_;
   std::string transportName_;
   std::string sentFileName_;
+  bool attachmentUnconfirmed_ = false;
 };
 
 }  // namespace sekuvo

@@ -1,6 +1,7 @@
 // The mail programs the library starts itself, each with its own documented command line for
 // a compose window with recipients, subject, body and attachments. A family is recognised by
-// the file name of the program its desktop file runs.
+// name of the program its desktop file runs, inside a sandbox the program the sandbox runs.
+// Plain functions on values; any thread may call them.
 #pragma once
 
 #include <optional>

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "providers/desktop/Bus.h"
+
 namespace sekuvo::desktop {
 namespace {
 
@@ -25,16 +27,6 @@ constexpr uint32_t kRecipientListsVersion = 3;
 // The portal's answer codes.
 constexpr uint32_t kResponseSuccess = 0;
 constexpr uint32_t kResponseCancelled = 1;
-
-struct Bus {
-  sd_bus* bus = nullptr;
-  ~Bus() { sd_bus_flush_close_unref(bus); }
-};
-
-struct Message {
-  sd_bus_message* message = nullptr;
-  ~Message() { sd_bus_message_unref(message); }
-};
 
 struct Slot {
   sd_bus_slot* slot = nullptr;
@@ -114,12 +106,16 @@ int AppendOptions(sd_bus_message* m, const ComposeRequest& request, uint32_t ver
                   const std::string& token, const std::vector<int>& fds) {
   int r = sd_bus_message_open_container(m, 'a', "{sv}");
   if (r >= 0) r = AppendString(m, "handle_token", token);
+  // The portal refuses anything but a bare address; a name alone stays for the user to fill.
+  const std::vector<std::string> to = Addresses(request.to);
+  const std::vector<std::string> cc = Addresses(request.cc);
+  const std::vector<std::string> bcc = Addresses(request.bcc);
   if (version >= kRecipientListsVersion) {
-    if (r >= 0 && !request.to.empty()) r = AppendStrings(m, "addresses", request.to);
-    if (r >= 0 && !request.cc.empty()) r = AppendStrings(m, "cc", request.cc);
-    if (r >= 0 && !request.bcc.empty()) r = AppendStrings(m, "bcc", request.bcc);
-  } else if (r >= 0 && !request.to.empty()) {
-    r = AppendString(m, "address", request.to[0]);
+    if (r >= 0 && !to.empty()) r = AppendStrings(m, "addresses", to);
+    if (r >= 0 && !cc.empty()) r = AppendStrings(m, "cc", cc);
+    if (r >= 0 && !bcc.empty()) r = AppendStrings(m, "bcc", bcc);
+  } else if (r >= 0 && !to.empty()) {
+    r = AppendString(m, "address", to[0]);
   }
   if (r >= 0 && !request.subject.empty()) r = AppendString(m, "subject", request.subject);
   if (r >= 0 && !request.body.empty()) r = AppendString(m, "body", request.body);
@@ -141,7 +137,8 @@ ULONG ComposeThroughPortal(const ComposeRequest& request) {
   if (got < 0 || version == 0) return MAPI_E_FAILURE;
   // An older portal takes one address only: it cannot carry the message.
   if (version < kRecipientListsVersion &&
-      (request.to.size() > 1 || !request.cc.empty() || !request.bcc.empty())) {
+      (Addresses(request.to).size() > 1 || !Addresses(request.cc).empty() ||
+       !Addresses(request.bcc).empty())) {
     return MAPI_E_FAILURE;
   }
 
@@ -163,8 +160,8 @@ ULONG ComposeThroughPortal(const ComposeRequest& request) {
     return MAPI_E_FAILURE;
   }
 
-  Message call;
-  Message reply;
+  BusMessage call;
+  BusMessage reply;
   if (sd_bus_message_new_method_call(bus.bus, &call.message, kDestination, kObjectPath,
                                      kEmailInterface, "ComposeEmail") < 0 ||
       sd_bus_message_append(call.message, "s", "") < 0 ||

@@ -1,6 +1,8 @@
-// The desktop's Email portal (org.freedesktop.portal.Email on the session bus): the way into
-// a sandboxed mail program, and the desktop's own knowledge of a client this library does not
-// know. The attachments travel as open file descriptors.
+// The desktop's Email portal (org.freedesktop.portal.Email on the session bus): the desktop's
+// own knowledge of a mail program this library does not know. The attachments travel as open
+// file descriptors, the recipients as bare addresses (the portal refuses anything else). The
+// portal's answer says only that it started a program, never that the program took the
+// files. Any thread may call it; it opens a bus connection of its own for each call.
 #pragma once
 
 #include "mail/MapiTypes.h"

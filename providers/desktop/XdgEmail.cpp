@@ -44,14 +44,16 @@ std::string XdgEmailProgram() {
 }
 
 bool XdgEmailAttaches(const std::optional<MailHandler>& handler, const ComposeRequest& request) {
-  if (!handler || handler->sandboxed || DesktopWithoutThunderbirdPath()) return false;
-  const std::string& program = handler->exec[0];
+  if (!handler || handler->sandbox.kind != SandboxKind::kNone || DesktopWithoutThunderbirdPath()) {
+    return false;
+  }
+  const std::string& program = handler->program;
   if (program.find("thunderbird") == std::string::npos &&
       program.find("icedove") == std::string::npos) {
     return false;
   }
   for (const auto* list : {&request.to, &request.cc, &request.bcc}) {
-    for (const std::string& address : *list) {
+    for (const std::string& address : Addresses(*list)) {
       if (!SurvivesThunderbirdPath(address)) return false;
     }
   }
@@ -71,9 +73,10 @@ std::vector<std::string> XdgEmailCommand(const ComposeRequest& request) {
   if (!request.body.empty()) add("--body", request.body);
   // Every address as the value of its option (xdg-email reads --to as well), so that none can
   // be taken for an option or a mailto: URI.
-  for (const std::string& address : request.to) add("--to", address);
-  for (const std::string& address : request.cc) add("--cc", address);
-  for (const std::string& address : request.bcc) add("--bcc", address);
+  // xdg-email's own list of addresses takes no names.
+  for (const std::string& address : Addresses(request.to)) add("--to", address);
+  for (const std::string& address : Addresses(request.cc)) add("--cc", address);
+  for (const std::string& address : Addresses(request.bcc)) add("--bcc", address);
   for (const Attachment& attachment : request.attachments) add("--attach", attachment.path);
   return args;
 }

@@ -4,7 +4,8 @@
 // not on KDE or XFCE, where it opens a bare mailto: link, and not inside Flatpak). That code
 // runs the recipients and the attachment paths through `echo -e` and puts them between
 // single quotes in a comma-separated list, so a comma, a quote or a backslash in them breaks
-// the attachment; such a message is not given to it either.
+// the attachment; such a message is not given to it either. Its list takes bare addresses only.
+// Plain functions that read the environment; any thread may call them.
 #pragma once
 
 #include <optional>

@@ -6,6 +6,7 @@
 // must be done soon after its compose window appears, whether Thunderbird was running or not.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/app/support/DesktopPortals.h"
 #include "tests/app/support/ProgramRun.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestReceiver.h"
@@ -192,6 +194,34 @@ class ThunderbirdMail : public ::testing::Test {
     return false;
   }
 
+  // The bus, the display, the mail server and the profile, and the default mail program: a
+  // desktop entry `desktopId` with the Exec line `exec` and the further lines `keys`.
+  void PrepareSession(const std::string& desktopId, const std::string& exec,
+                      const std::string& keys = kMailProgramKeys) {
+    ASSERT_TRUE(StartBus());
+    ASSERT_TRUE(StartDisplay());
+    ASSERT_TRUE(StartMailServer());
+    home_.WriteFile("thunderbird-profile/user.js", UserJs(home_.ReadFile("mails/port")));
+    WriteDefaultMailProgram(home_.Dir(), desktopId, exec, keys);
+    for (const auto& [name, value] : DefaultMailProgramVariables(home_.Dir().Path())) {
+      if (!value.empty()) home_.SetEnvironment(name, value);
+    }
+    home_.SetEnvironment("DISPLAY", displayName_);
+    home_.SetEnvironment("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home_.At("bus"));
+    home_.SetEnvironment("SEKUVO_SYSTEM_DIR", std::string(SEKUVO_BUILD_DIR) + "/lib/sekuvo");
+  }
+
+  // Checks mail `n`: its attachment ends in two zero bytes and holds `questionnaire` under the
+  // message number of its subject.
+  void ExpectQuestionnaireInMail(int n, const std::string& questionnaire) {
+    const std::string subject = home_.ReadFile("mails/" + std::to_string(n) + ".subject");
+    const std::string attachment = home_.ReadFile("mails/" + std::to_string(n) + ".attachment");
+    ASSERT_GE(attachment.size(), 2u);
+    EXPECT_EQ(attachment.substr(attachment.size() - 2), std::string(2, '\0'));
+    const auto document = sekuvo::test::OpenSecuredText(attachment, nullptr, questionnaire);
+    EXPECT_EQ(document.Text("TransActID").substr(1, 36), subject);
+  }
+
   ProgramHome home_;
   std::string profile_ = home_.At("thunderbird-profile");
   std::unique_ptr<ChildProcess> bus_;
@@ -203,18 +233,8 @@ class ThunderbirdMail : public ::testing::Test {
 };
 
 TEST_F(ThunderbirdMail, TwoHandOversInARowEachDeliverTheirOwnQuestionnaire) {
-  ASSERT_TRUE(StartBus());
-  ASSERT_TRUE(StartDisplay());
-  ASSERT_TRUE(StartMailServer());
-  home_.WriteFile("thunderbird-profile/user.js", UserJs(home_.ReadFile("mails/port")));
-  WriteDefaultMailProgram(home_.Dir(), "thunderbird.desktop",
-                          "/usr/bin/thunderbird -profile " + profile_ + " %u");
-  for (const auto& [name, value] : DefaultMailProgramVariables(home_.Dir().Path())) {
-    if (!value.empty()) home_.SetEnvironment(name, value);
-  }
-  home_.SetEnvironment("DISPLAY", displayName_);
-  home_.SetEnvironment("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home_.At("bus"));
-  home_.SetEnvironment("SEKUVO_SYSTEM_DIR", std::string(SEKUVO_BUILD_DIR) + "/lib/sekuvo");
+  PrepareSession("thunderbird.desktop", "/usr/bin/thunderbird -profile " + profile_ + " %u");
+  if (HasFatalFailure()) return;
 
   const std::string first = "<opgave><omzet>111</omzet></opgave>\r\n";
   const std::string second = "<opgave><omzet>222</omzet></opgave>\r\n";
@@ -235,14 +255,76 @@ TEST_F(ThunderbirdMail, TwoHandOversInARowEachDeliverTheirOwnQuestionnaire) {
   }
   for (int n = 1; n <= 2; ++n) {
     const std::string subject = home_.ReadFile("mails/" + std::to_string(n) + ".subject");
-    const std::string attachment = home_.ReadFile("mails/" + std::to_string(n) + ".attachment");
     ASSERT_TRUE(subject == firstNumber || subject == secondNumber) << subject;
-    const std::string& questionnaire = subject == firstNumber ? first : second;
-    EXPECT_EQ(attachment.substr(attachment.size() - 2), std::string(2, '\0'));
-    const auto document = sekuvo::test::OpenSecuredText(attachment, nullptr, questionnaire);
-    EXPECT_EQ(document.Text("TransActID").substr(1, 36), subject);
+    ExpectQuestionnaireInMail(n, subject == firstNumber ? first : second);
   }
   EXPECT_NE(home_.ReadFile("mails/1.subject"), home_.ReadFile("mails/2.subject"));
+}
+
+// Thunderbird as Flatpak exports its desktop entry, started through a stand-in `flatpak`
+// launcher that runs the real Thunderbird: the attachment it sends is the file the real
+// Documents portal exported for it, below the portal's mount point in the runtime directory,
+// not a path below the host's temporary directory.
+TEST_F(ThunderbirdMail, AFlatpakThunderbirdSendsTheFileTheDocumentsPortalExported) {
+  const std::string missing = DesktopPortals::Missing(DesktopPortals::kDocuments);
+  if (!missing.empty()) GTEST_SKIP() << "the Documents portal cannot run here: " << missing;
+  for (const char* dir : {"run", "records", "clients", "bin"}) home_.Dir().MakeDirs(dir);
+  chmod(home_.At("run").c_str(), 0700);
+  std::filesystem::create_symlink(SEKUVO_STANDIN_LAUNCHER, home_.At("bin/flatpak"));
+  const std::string client =
+      home_.WriteFile("clients/thunderbird",
+                      "#!/bin/sh\nexec /usr/bin/thunderbird -profile " + profile_ + " \"$@\"\n");
+  chmod(client.c_str(), 0755);
+  PrepareSession("org.mozilla.Thunderbird.desktop",
+                 "flatpak run --branch=stable --arch=x86_64 --command=thunderbird "
+                 "--file-forwarding org.mozilla.Thunderbird @@u %u @@",
+                 "Categories=Network;Email;\nX-Flatpak=org.mozilla.Thunderbird\n");
+  if (HasFatalFailure()) return;
+  // The program and the portals share the runtime directory, the bus and the home.
+  const std::vector<std::pair<std::string, std::string>> session = {
+      {"XDG_RUNTIME_DIR", home_.At("run")},
+      {"PATH", home_.At("bin") + ":/usr/bin:/bin"},
+      {"STANDIN_RECORDS", home_.At("records")},
+      {"STANDIN_CLIENTS", home_.At("clients")}};
+  for (const auto& [name, value] : session) home_.SetEnvironment(name, value);
+  std::vector<std::unique_ptr<ScopedEnv>> environment;
+  for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+           {"XDG_RUNTIME_DIR", home_.At("run")},
+           {"HOME", home_.Dir().Path()},
+           {"XDG_DATA_HOME", home_.At("data")},
+           {"XDG_CONFIG_HOME", home_.At("config")},
+           {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home_.At("bus")}}) {
+    environment.push_back(std::make_unique<ScopedEnv>(name, value));
+  }
+  DesktopPortals portals(DesktopPortals::kDocuments);
+  std::string failed;
+  ASSERT_TRUE(portals.Ready(&failed)) << failed;
+
+  const std::string questionnaire = "<opgave><omzet>444</omzet></opgave>\r\n";
+  HandOver(questionnaire, 1);
+  std::cout << "Flatpak Thunderbird through the Documents portal: compose window after "
+            << composeAfter_.count() << " ms, program done after " << doneAfter_.count() << " ms\n";
+  const std::vector<std::string> windows = ComposeWindows();
+  ASSERT_EQ(windows.size(), 1u);
+  ASSERT_TRUE(Send(windows[0], 1)) << "mail not sent";
+  ExpectQuestionnaireInMail(1, questionnaire);
+
+  // The launcher was asked for Thunderbird's -compose with a file of the portal's mount point
+  // (the attachment's file URL, percent-encoded once more inside the pairs).
+  std::vector<std::string> launches;
+  for (const auto& entry : std::filesystem::directory_iterator(home_.At("records"))) {
+    launches.push_back(home_.ReadFile("records/" + entry.path().filename().string()));
+  }
+  ASSERT_EQ(launches.size(), 1u);
+  const auto encoded = [](const std::string& path) {
+    std::string text;
+    for (const char c : path) text += c == '/' ? std::string("%2F") : std::string(1, c);
+    return text;
+  };
+  EXPECT_NE(launches[0].find("attachment=file%3A%2F%2F" + encoded(home_.At("run/doc/"))),
+            std::string::npos)
+      << launches[0];
+  EXPECT_EQ(launches[0].find(encoded(home_.At("tmp"))), std::string::npos) << launches[0];
 }
 
 }  // namespace

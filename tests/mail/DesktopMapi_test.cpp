@@ -1,7 +1,8 @@
 // The desktop's Simple MAPI library (lib/sekuvo/MAPI32.DLL) against stand-in mail programs
-// registered as the default mailto handler of a private home, a stand-in Email portal on a
-// private session bus and a fake xdg-email. The stand-in client records its command line and
-// reads its attachments a second later, as a real client does when the user presses Send.
+// registered as the default mailto handler of a private home, stand-in Flatpak and Snap
+// launchers (standin/sandbox-launcher.sh), a stand-in Email portal on a private session bus and a
+// fake xdg-email. The stand-in client records its command line and reads its attachments a second
+// later, as a real client does when the user presses Send.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 
 #include "mail/SKVMail.h"
 #include "mail/SmplMapi.h"
+#include "tests/mail/standin/StandInRecords.h"
 #include "tests/mail/support/MailTestEnvironment.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ScriptedApplication.h"
@@ -27,6 +29,7 @@ using test::ChildProcess;
 using test::MailTestEnvironment;
 using test::ReadFileContents;
 using test::ScopedEnv;
+using test::SplitAtZeros;
 using Clock = std::chrono::steady_clock;
 
 // The secured file as the task leaves it: it ends in two zero bytes.
@@ -43,37 +46,50 @@ struct ClientRecord {
   std::string attachments;  // empty until the late read has happened
 };
 
-std::vector<std::string> SplitAtZeros(const std::string& text) {
-  std::vector<std::string> parts;
-  std::string part;
-  std::istringstream in(text);
-  while (std::getline(in, part, '\0')) parts.push_back(part);
-  return parts;
-}
-
 class DesktopMapi : public ::testing::Test {
  protected:
   DesktopMapi() {
     env_.Dir().MakeDirs("records");
     env_.Dir().MakeDirs("clients");
-    const std::string fake = env_.PlaceFile("bin/fake-xdg-email", kFakeXdgEmail);
-    chmod(fake.c_str(), 0755);
+    env_.Dir().MakeDirs("run");
+    chmod(env_.At("run").c_str(), 0700);
+    chmod(env_.PlaceFile("bin/fake-xdg-email", kFakeXdgEmail).c_str(), 0755);
+    for (const char* launcher : {"bin/flatpak", "bin/snap"}) {
+      std::filesystem::create_symlink(SEKUVO_STANDIN_LAUNCHER, env_.At(launcher));
+    }
   }
 
   // Registers the stand-in client under the program name `name` as the default mailto
-  // handler, its desktop file's Exec line being `exec` with CLIENT for the stand-in's path.
-  void UseClient(const std::string& name, std::string exec = "CLIENT %u") {
+  // handler, its desktop file's Exec line being `exec` with CLIENT for the stand-in's path and
+  // further lines `keys`.
+  void UseClient(const std::string& name, std::string exec = "CLIENT %u",
+                 const std::string& keys = test::kMailProgramKeys) {
     const std::string client = env_.At("clients/" + name);
     std::filesystem::create_symlink(SEKUVO_STANDIN_CLIENT, client);
-    exec.replace(exec.find("CLIENT"), 6, client);
-    env_.Home().UseDefaultMailProgram(name + ".desktop", exec);
+    if (const size_t at = exec.find("CLIENT"); at != std::string::npos) {
+      exec.replace(at, 6, client);
+    }
+    env_.Home().UseDefaultMailProgram(name + ".desktop", exec, keys);
   }
 
-  // Sends `message` through the desktop's library; returns its result code.
-  static int32_t Send(MapiMessage& message) {
+  // What the stand-in launchers were asked to run, one argument vector per start.
+  std::vector<std::vector<std::string>> LauncherRecords() const {
+    std::vector<std::vector<std::string>> records;
+    for (const auto& entry : std::filesystem::directory_iterator(env_.At("records"))) {
+      if (entry.path().extension() == ".launch") {
+        records.push_back(SplitAtZeros(ReadFileContents(entry.path().string())));
+      }
+    }
+    return records;
+  }
+
+  // Sends `message` through the desktop's library; returns its result code, and in
+  // `confirmed` whether the library then confirms the attachment.
+  static int32_t Send(MapiMessage& message, bool* confirmed = nullptr) {
     auto mapi = TCustomSimpleMapi::CreateForLibrary(SEKUVO_DESKTOP_MAPI, kSendMailProcs);
     try {
       mapi->SendMail(message, kSendMailFlags);
+      if (confirmed != nullptr) *confirmed = mapi->AttachmentConfirmed();
       return 0;
     } catch (const ESimpleMapiError& error) {
       return error.ErrorCode();
@@ -110,6 +126,11 @@ class DesktopMapi : public ::testing::Test {
   ScopedEnv bus_{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + env_.At("no-bus")};
   ScopedEnv xdgEmail_{"SEKUVO_XDG_EMAIL", env_.At("bin/fake-xdg-email")};
   ScopedEnv mode_{"STANDIN_MODE", "handover"};
+  ScopedEnv clients_{"STANDIN_CLIENTS", env_.At("clients")};
+  ScopedEnv runtime_{"XDG_RUNTIME_DIR", env_.At("run")};
+  ScopedEnv language_{"LANG", "C.UTF-8"};
+  ScopedEnv messages_{"LC_MESSAGES", "", true};
+  ScopedEnv all_{"LC_ALL", "", true};
 };
 
 // The texts of one message and the records that point at them.
@@ -121,7 +142,8 @@ struct Message {
   std::string path;
   std::string fileName = "NAARZEB.TXT";
 
-  std::vector<std::string> addresses;  // "SMTP:" + each recipient
+  std::map<std::string, std::string> names;  // the name beside a recipient's address
+  std::vector<std::string> addresses;        // "SMTP:" + each recipient
   std::vector<MapiRecipDesc> recipients;
   MapiFileDesc file{};
   MapiMessage record{};
@@ -140,6 +162,8 @@ struct Message {
     }
     for (size_t i = 0; i < recipients.size(); ++i) {
       recipients[i].lpszAddress = addresses[i].data();
+      const auto name = names.find(addresses[i].substr(5));
+      if (name != names.end()) recipients[i].lpszName = name->second.data();
     }
     record = MapiMessage{};
     record.lpszSubject = subject.empty() ? nullptr : subject.data();
@@ -156,13 +180,15 @@ struct Message {
   }
 };
 
-// A message with every kind of recipient and texts with blanks, commas, quotes, apostrophes,
-// backslashes, "%", non-ASCII and line breaks.
+// A message with every kind of recipient (an address, a name alone with a comma in it, a name
+// with an address, an address written as a mailbox with a quoted name) and texts with blanks,
+// commas, quotes, apostrophes, backslashes, "%", non-ASCII and line breaks.
 Message FullMessage(const std::string& path) {
   Message message;
-  message.to = {"ontvangst@zebdal.example", "Jan Jansen"};
+  message.to = {"ontvangst@zebdal.example", "Zebdal, Ontvangst"};
   message.cc = {"kopie@zebdal.example"};
-  message.bcc = {"blind@zebdal.example"};
+  message.names = {{"kopie@zebdal.example", "Kopie, K."}};
+  message.bcc = {"\"Blind\" <blind@zebdal.example>"};
   message.subject = "Opgave C:\\temp\\new, 'één' \"twee\" 100%";
   message.note = "Regel 1\r\nRegel 2";
   message.path = path;
@@ -215,11 +241,13 @@ TEST_P(ClientFamilies, GetTheirDocumentedCommandLine) {
 INSTANTIATE_TEST_SUITE_P(
     Families, ClientFamilies,
     ::testing::Values(
-        // thunderbird -compose "to=...,cc=...,subject=...": every value percent-encoded.
+        // thunderbird -compose "to=...,cc=...,subject=...": every value percent-encoded, the
+        // recipients as mailboxes, a name with a comma quoted.
         FamilyCase{"thunderbird",
                    {"-compose",
-                    "to=ontvangst%40zebdal.example%2CJan%20Jansen,cc=kopie%40zebdal.example,"
-                    "bcc=blind%40zebdal.example,"
+                    "to=ontvangst%40zebdal.example%2C%22Zebdal%2C%20Ontvangst%22,"
+                    "cc=%22Kopie%2C%20K.%22%20%3Ckopie%40zebdal.example%3E,"
+                    "bcc=Blind%20%3Cblind%40zebdal.example%3E,"
                     "subject=Opgave%20C%3A%5Ctemp%5Cnew%2C%20%27%C3%A9%C3%A9n%27%20%22twee%22%20"
                     "100%25,"
                     "body=Regel%201%0D%0ARegel%202,"
@@ -227,8 +255,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "C3%25A9%2FNAARZEB.TXT"}},
         // evolution mailto:...?attach=<file URL>
         FamilyCase{"evolution",
-                   {"mailto:ontvangst@zebdal.example,Jan%20Jansen?cc=kopie%40zebdal.example&"
-                    "bcc=blind%40zebdal.example&"
+                   {"mailto:ontvangst@zebdal.example,%22Zebdal%2C%20Ontvangst%22?"
+                    "cc=%22Kopie%2C%20K.%22%20%3Ckopie%40zebdal.example%3E&"
+                    "bcc=Blind%20%3Cblind%40zebdal.example%3E&"
                     "subject=Opgave%20C%3A%5Ctemp%5Cnew%2C%20%27%C3%A9%C3%A9n%27%20%22twee%22%20"
                     "100%25&body=Regel%201%0D%0ARegel%202&"
                     "attach=file%3A%2F%2F@ENC@%2Fa%252Cb%255Cc%2520%2527d%2527%2520%252541%25C3%"
@@ -236,25 +265,27 @@ INSTANTIATE_TEST_SUITE_P(
         // claws-mail --compose <mailto: URI> --attach <path>
         FamilyCase{"claws-mail",
                    {"--compose",
-                    "mailto:ontvangst@zebdal.example,Jan%20Jansen?cc=kopie%40zebdal.example&"
-                    "bcc=blind%40zebdal.example&"
+                    "mailto:ontvangst@zebdal.example,%22Zebdal%2C%20Ontvangst%22?"
+                    "cc=%22Kopie%2C%20K.%22%20%3Ckopie%40zebdal.example%3E&"
+                    "bcc=Blind%20%3Cblind%40zebdal.example%3E&"
                     "subject=Opgave%20C%3A%5Ctemp%5Cnew%2C%20%27%C3%A9%C3%A9n%27%20%22twee%22%20"
                     "100%25&body=Regel%201%0D%0ARegel%202",
                     "--attach", "@DIR@/a,b\\c 'd' %41é/NAARZEB.TXT"}},
         FamilyCase{"sylpheed",
                    {"--compose",
-                    "mailto:ontvangst@zebdal.example,Jan%20Jansen?cc=kopie%40zebdal.example&"
-                    "bcc=blind%40zebdal.example&"
+                    "mailto:ontvangst@zebdal.example,%22Zebdal%2C%20Ontvangst%22?"
+                    "cc=%22Kopie%2C%20K.%22%20%3Ckopie%40zebdal.example%3E&"
+                    "bcc=Blind%20%3Cblind%40zebdal.example%3E&"
                     "subject=Opgave%20C%3A%5Ctemp%5Cnew%2C%20%27%C3%A9%C3%A9n%27%20%22twee%22%20"
                     "100%25&body=Regel%201%0D%0ARegel%202",
                     "--attach", "@DIR@/a,b\\c 'd' %41é/NAARZEB.TXT"}},
         // kmail --composer --subject=... --attach=<url> -- <to>...
-        FamilyCase{
-            "kmail",
-            {"--composer", "--subject=Opgave C:\\temp\\new, 'één' \"twee\" 100%",
-             "--cc=kopie@zebdal.example", "--bcc=blind@zebdal.example", "--body=Regel 1\r\nRegel 2",
-             "--attach=file://@DIR@/a%2Cb%5Cc%20%27d%27%20%2541%C3%A9/NAARZEB.TXT", "--",
-             "ontvangst@zebdal.example", "Jan Jansen"}}),
+        FamilyCase{"kmail",
+                   {"--composer", "--subject=Opgave C:\\temp\\new, 'één' \"twee\" 100%",
+                    "--cc=\"Kopie, K.\" <kopie@zebdal.example>",
+                    "--bcc=Blind <blind@zebdal.example>", "--body=Regel 1\r\nRegel 2",
+                    "--attach=file://@DIR@/a%2Cb%5Cc%20%27d%27%20%2541%C3%A9/NAARZEB.TXT", "--",
+                    "ontvangst@zebdal.example", "\"Zebdal, Ontvangst\""}}),
     [](const auto& row) {
       std::string name = row.param.client;
       std::erase(name, '-');
@@ -299,6 +330,116 @@ TEST_F(DesktopMapi, TheFileNameIsHonoured) {
   ASSERT_EQ(records.size(), 1u);
   ASSERT_GE(records[0].args.size(), 4u);
   EXPECT_EQ(std::filesystem::path(records[0].args[3]).filename(), "NAARZEB.TXT");
+  EXPECT_EQ(records[0].attachments, kSecured);
+}
+
+// ---- Inside a sandbox ------------------------------------------------------------------------
+
+struct SandboxCase {
+  std::string label;
+  std::string client;  // the stand-in the launcher runs
+  std::string exec;
+  std::string keys;
+  std::string shared;                 // the folder the sandbox shares, below the runtime dir
+  std::vector<std::string> launcher;  // what the launcher is asked before the client's own
+};
+
+void PrintTo(const SandboxCase& row, std::ostream* out) { *out << row.label; }
+
+class SandboxedClients : public DesktopMapi, public ::testing::WithParamInterface<SandboxCase> {};
+
+// A known client inside a Flatpak or Snap is started through its launcher with its own command
+// line, and reads a copy of the file in the folder its sandbox shares with the host (no
+// Documents portal here): never the host's temporary path, which the sandbox cannot see.
+TEST_P(SandboxedClients, GetTheirOwnCommandLineAndAFileTheyCanRead) {
+  UseClient(GetParam().client, GetParam().exec, GetParam().keys);
+  Message message;
+  message.path = env_.PlaceFile("tmp/hand-over/NAARZEB.TXT", kSecured);
+  bool confirmed = false;
+  EXPECT_EQ(Send(message.Records(), &confirmed), 0);
+  EXPECT_TRUE(confirmed);
+
+  const auto launches = LauncherRecords();
+  ASSERT_EQ(launches.size(), 1u);
+  const std::vector<std::string>& expected = GetParam().launcher;
+  ASSERT_GT(launches[0].size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(launches[0].begin(), launches[0].begin() + expected.size()),
+            expected);
+  const auto records = ClientRecords();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].attachments, kSecured);
+  const std::string shared = env_.At("run/" + GetParam().shared);
+  std::vector<std::string> copies;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(shared)) {
+    if (entry.is_regular_file()) copies.push_back(entry.path().string());
+  }
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(std::filesystem::path(copies[0]).filename(), "NAARZEB.TXT");
+  EXPECT_EQ(ReadFileContents(copies[0]), kSecured);
+  for (const std::string& arg : records[0].args) {
+    EXPECT_EQ(arg.find("hand-over"), std::string::npos) << arg;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sandboxes, SandboxedClients,
+    ::testing::Values(
+        // As Flatpak exports Thunderbird's desktop file.
+        SandboxCase{"FlatpakThunderbird",
+                    "thunderbird",
+                    "flatpak run --branch=stable --arch=x86_64 --command=thunderbird "
+                    "--file-forwarding org.mozilla.Thunderbird @@u %u @@",
+                    "Categories=Network;Email;\nX-Flatpak=org.mozilla.Thunderbird\n",
+                    "app/org.mozilla.Thunderbird",
+                    {"flatpak", "run", "--branch=stable", "--arch=x86_64", "--command=thunderbird",
+                     "--file-forwarding", "org.mozilla.Thunderbird", "-compose"}},
+        SandboxCase{"FlatpakEvolutionByItsId",
+                    "evolution",
+                    "flatpak run org.gnome.Evolution %U",
+                    "Categories=GNOME;GTK;Email;\n",
+                    "app/org.gnome.Evolution",
+                    {"flatpak", "run", "org.gnome.Evolution"}},
+        // As snapd exports Thunderbird's desktop file.
+        SandboxCase{"SnapThunderbird",
+                    "thunderbird",
+                    "env BAMF_DESKTOP_FILE_HINT=/var/lib/snapd/desktop/applications/"
+                    "thunderbird_thunderbird.desktop snap run thunderbird %u",
+                    "Categories=Network;Email;\n",
+                    "snap.thunderbird",
+                    {"snap", "run", "thunderbird", "-compose"}},
+        SandboxCase{"SnapClawsMail",
+                    "claws-mail",
+                    "snap run claws-mail.claws-mail %u",
+                    "Categories=Network;Email;\n",
+                    "snap.claws-mail",
+                    {"snap", "run", "claws-mail.claws-mail", "--compose"}}),
+    [](const auto& row) { return row.param.label; });
+
+// ---- The desktop entry's field codes ---------------------------------------------------------
+
+// %c is the translated name, %k the entry's path, %i the icon option, %% a percent sign; the
+// deprecated codes and the URL code are removed (KMail's entry titles its window with %c).
+TEST_F(DesktopMapi, FieldCodesAreExpanded) {
+  ScopedEnv language("LANG", "nl_NL.UTF-8");
+  UseClient("kmail", "CLIENT -qwindowtitle %c %i --entry=%k %d %D %n %N %v %m 100%% %u",
+            "Categories=Qt;KDE;Office;Network;Email;\nName[nl]=KMail\nName[de]=KMail-DE\n"
+            "Icon=kmail\n");
+  Message message;
+  message.path = env_.PlaceFile("tmp/hand-over/NAARZEB.TXT", kSecured);
+  EXPECT_EQ(Send(message.Records()), 0);
+  const auto records = ClientRecords();
+  ASSERT_EQ(records.size(), 1u);
+  const std::vector<std::string> head = {"-qwindowtitle",
+                                         "KMail",
+                                         "--icon",
+                                         "kmail",
+                                         "--entry=" + env_.At("data/applications/kmail.desktop"),
+                                         "100%",
+                                         "--composer"};
+  ASSERT_GE(records[0].args.size(), head.size());
+  EXPECT_EQ(
+      std::vector<std::string>(records[0].args.begin(), records[0].args.begin() + head.size()),
+      head);
   EXPECT_EQ(records[0].attachments, kSecured);
 }
 
@@ -350,6 +491,7 @@ struct NoMethodCase {
   std::string client;  // empty: no default mail program
   std::string exec;
   std::string desktop;  // XDG_CURRENT_DESKTOP
+  bool noRuntimeDir = false;
 };
 
 void PrintTo(const NoMethodCase& row, std::ostream* out) { *out << row.label; }
@@ -362,11 +504,13 @@ TEST_P(NoMethod, IsAFailureWithTheUnusableText) {
   if (!GetParam().desktop.empty()) {
     desktop = std::make_unique<ScopedEnv>("XDG_CURRENT_DESKTOP", GetParam().desktop);
   }
+  ScopedEnv runtime("XDG_RUNTIME_DIR", env_.At("run"), GetParam().noRuntimeDir);
   int32_t code = 0;
   EXPECT_FALSE(SendThroughTransport("0F1E2D3C", kSecured, &code));
   EXPECT_EQ(code, 31);
   EXPECT_NE(resultText_.find("is (nog) niet bruikbaar"), std::string::npos) << resultText_;
   EXPECT_TRUE(ClientRecords(false).empty());
+  EXPECT_TRUE(LauncherRecords().empty());
   EXPECT_TRUE(XdgEmailArguments().empty());
 }
 
@@ -375,8 +519,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NoMethodCase{"NoDefaultMailProgram", "", "", ""},
         NoMethodCase{"UnknownClientWithoutPortal", "mutt", "CLIENT %u", ""},
-        NoMethodCase{"SandboxedClientWithoutPortal", "flatpak",
-                     "CLIENT run --command=thunderbird org.mozilla.Thunderbird %u", ""},
+        // Neither the Documents portal nor a runtime directory the sandbox shares.
+        NoMethodCase{"SandboxedClientWithNowhereToPutTheFile", "thunderbird",
+                     "flatpak run --command=thunderbird org.mozilla.Thunderbird %u", "", true},
         // xdg-email would open a bare mailto: link on XFCE.
         NoMethodCase{"ThunderbirdUnderAnotherNameOnXfce", "thunderbird-bin", "CLIENT %u", "XFCE"}),
     [](const auto& row) { return row.param.label; });
@@ -436,18 +581,22 @@ class PortalBus {
   std::unique_ptr<ChildProcess> portal_;
 };
 
-TEST_F(DesktopMapi, ASandboxedClientGetsTheMessageThroughThePortal) {
-  UseClient("flatpak", "CLIENT run --command=thunderbird org.mozilla.Thunderbird %u");
+// A mail program the library does not know gets the message through the portal: the
+// recipients as bare addresses (the portal refuses a name), the file as a descriptor. The
+// portal cannot say whether the program took the file: the library does not confirm it.
+TEST_F(DesktopMapi, AnUnknownMailProgramGetsTheMessageThroughThePortal) {
+  UseClient("geary");
   PortalBus bus(env_, "0");
   ASSERT_TRUE(bus.Ready());
   Message message = FullMessage(env_.PlaceFile("tmp/hand-over/NAARZEB.TXT", "beveiligd"));
   message.note = "Toelichting";  // the record holds one line per option
-  EXPECT_EQ(Send(message.Records()), 0);
+  bool confirmed = true;
+  EXPECT_EQ(Send(message.Records(), &confirmed), 0);
+  EXPECT_FALSE(confirmed);
   EXPECT_EQ(bus.Received(), (std::map<std::string, std::string>{
                                 {"parent_window", ""},
                                 {"handle_token", bus.Received()["handle_token"]},
                                 {"addresses[0]", "ontvangst@zebdal.example"},
-                                {"addresses[1]", "Jan Jansen"},
                                 {"cc[0]", "kopie@zebdal.example"},
                                 {"bcc[0]", "blind@zebdal.example"},
                                 {"subject", "Opgave C:\\temp\\new, 'één' \"twee\" 100%"},
@@ -470,6 +619,39 @@ TEST_F(DesktopMapi, ThePortalsAnswerIsTheOutcome) {
   PortalBus bus(env_, "2");
   ASSERT_TRUE(bus.Ready());
   EXPECT_EQ(Send(message.Records()), static_cast<int32_t>(MAPI_E_FAILURE));
+}
+
+// A browser as the mailto handler is no mail program: the portal would only open a page that
+// asks which program to use. The send fails before the portal is asked.
+TEST_F(DesktopTransport, ABrowserIsAFailureEvenWithThePortal) {
+  UseClient("firefox-esr", "CLIENT %u", "Categories=Network;WebBrowser;\n");
+  PortalBus bus(env_, "0");
+  ASSERT_TRUE(bus.Ready());
+  int32_t code = 0;
+  EXPECT_FALSE(SendThroughTransport("0F1E2D3C", kSecured, &code));
+  EXPECT_EQ(code, 31);
+  EXPECT_NE(resultText_.find("is (nog) niet bruikbaar"), std::string::npos) << resultText_;
+  EXPECT_TRUE(bus.Received().empty());
+  EXPECT_TRUE(ClientRecords(false).empty());
+}
+
+// Through the portal the transport reports the hand-over, with the attachment unconfirmed and
+// a warning in the log naming the file.
+TEST_F(DesktopTransport, APortalHandOverLeavesTheAttachmentUnconfirmed) {
+  UseClient("geary");
+  PortalBus bus(env_, "0");
+  ASSERT_TRUE(bus.Ready());
+  TMailTransport transport(true);
+  transport.SetAttachmentName("NAARZEB.TXT");
+  transport.SetRecipient("ontvangst@zebdal.example");
+  transport.SetNoteText("Toelichting");
+  transport.SetAddressHandling(kAddressAsRecipient);
+  ASSERT_TRUE(transport.SelectProvider(transport.DefaultProviderName()));
+  ASSERT_TRUE(transport.SendFile(env_.PlaceFile("secured", kSecured))) << transport.ResultText();
+  EXPECT_FALSE(transport.AttachmentConfirmed());
+  EXPECT_NE(env_.LogText().find("attachment not confirmed"), std::string::npos);
+  EXPECT_NE(env_.LogText().find(transport.AttachmentLongPath()), std::string::npos);
+  EXPECT_EQ(bus.Received()["attachment_fds[0].name"], "NAARZEB.TXT");
 }
 
 // ---- Faulty messages ------------------------------------------------------------------------

@@ -17,10 +17,12 @@ std::vector<std::pair<std::string, std::string>> TestHomeVariables(const std::st
 }
 
 void WriteDefaultMailProgram(const ScratchDir& dir, const std::string& desktopId,
-                             const std::string& exec) {
+                             const std::string& exec, const std::string& keys) {
+  // The entry's name is its id unless `keys` name it.
+  const bool named = keys.rfind("Name=", 0) == 0 || keys.find("\nName=") != std::string::npos;
   dir.PlaceFile("data/applications/" + desktopId,
-                "[Desktop Entry]\nType=Application\nName=" + desktopId + "\nExec=" + exec +
-                    "\nMimeType=x-scheme-handler/mailto;\n");
+                "[Desktop Entry]\nType=Application\n" + (named ? "" : "Name=" + desktopId + "\n") +
+                    "Exec=" + exec + "\nMimeType=x-scheme-handler/mailto;\n" + keys);
   dir.PlaceFile("config/mimeapps.list",
                 "[Default Applications]\nx-scheme-handler/mailto=" + desktopId + "\n");
   dir.MakeDirs("data-dirs");
@@ -45,8 +47,9 @@ TestHome::TestHome() {
   for (const char* folder : {"tmp", "system"}) dir_.MakeDirs(folder);
 }
 
-void TestHome::UseDefaultMailProgram(const std::string& desktopId, const std::string& exec) {
-  WriteDefaultMailProgram(dir_, desktopId, exec);
+void TestHome::UseDefaultMailProgram(const std::string& desktopId, const std::string& exec,
+                                     const std::string& keys) {
+  WriteDefaultMailProgram(dir_, desktopId, exec, keys);
   for (const auto& [name, value] : DefaultMailProgramVariables(dir_.Path())) {
     environment_.push_back(std::make_unique<ScopedEnv>(name, value, value.empty()));
   }

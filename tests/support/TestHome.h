@@ -27,13 +27,16 @@ namespace sekuvo::test {
 // The variables above for a home in `root`, for a process started with its own environment.
 std::vector<std::pair<std::string, std::string>> TestHomeVariables(const std::string& root);
 
-// Writes a desktop file `desktopId` with the Exec line `exec` into the home `dir` and makes it
-// the default mailto handler there (data/applications, config/mimeapps.list). The variables of
+// Writes a desktop file `desktopId` with the Exec line `exec` and the further lines `keys`
+// (categories of a mail program unless told otherwise; the name is the id unless they give one)
+// into the home `dir` and makes it the
+// default mailto handler there (data/applications, config/mimeapps.list). The variables of
 // DefaultMailProgramVariables then hide the machine's own desktop files and defaults
 // (XDG_DATA_DIRS and XDG_CONFIG_DIRS point into the home); those given without a value are
 // the ones that name a desktop, to be cleared, so that xdg-mime and xdg-email see a plain one.
+inline constexpr const char* kMailProgramKeys = "Categories=Network;Email;\n";
 void WriteDefaultMailProgram(const ScratchDir& dir, const std::string& desktopId,
-                             const std::string& exec);
+                             const std::string& exec, const std::string& keys = kMailProgramKeys);
 std::vector<std::pair<std::string, std::string>> DefaultMailProgramVariables(
     const std::string& root);
 
@@ -53,7 +56,8 @@ class TestHome {
   std::string UserHiveText() const { return dir_.ReadFile("user/user.reg"); }
 
   // WriteDefaultMailProgram in this home, with DefaultMailProgramVariables set.
-  void UseDefaultMailProgram(const std::string& desktopId, const std::string& exec);
+  void UseDefaultMailProgram(const std::string& desktopId, const std::string& exec,
+                             const std::string& keys = kMailProgramKeys);
   std::string MachineHiveText() const { return dir_.ReadFile("machine.reg"); }
 
  private:

@@ -21,6 +21,7 @@ namespace {
 using test::TaskTestHome;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 const std::string kQuestionnaire = "<opgave><omzet>42</omzet></opgave>\r\n";
 
@@ -420,6 +421,32 @@ TEST_F(TaskSteps, MailModeNamesEachAttemptAfterItsNumber) {
   EXPECT_THAT(boxes[0].text,
               HasSubstr("\r\n\r\nUw e-mailprogramma \"Recorder\" heeft het aangeboden bericht "
                         "niet verwerkt. "));
+}
+
+// A hand-over whose attachment the mail program did not confirm is a success whose closing
+// message tells the user to check the attachment and where the file is; the log says so too.
+TEST_F(TaskSteps, AnUnconfirmedAttachmentIsNamedInTheClosingMessage) {
+  const std::string library = std::string(SEKUVO_BUILD_DIR) + "/tests/lib/RECMAPI.DLL";
+  if (!os::FileExists(library)) GTEST_SKIP() << "the recording library is not built";
+  home_.RegisterMailProgram(library);
+  test::ScopedEnv unconfirmed("SEKUVO_MAPI_UNCONFIRMED", "1");
+  auto task = MakeTask(Quoted(questionnaire_));
+
+  EXPECT_TRUE(task->SecureAndSend());
+  EXPECT_TRUE(task->AttachmentUnconfirmed());
+  const auto boxes = home_.App().Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_THAT(boxes[0].text,
+              HasSubstr("Uw e-mailprogramma heeft niet bevestigd dat de bijlage is toegevoegd. "
+                        "Controleer of het bericht de bijlage NAARZEB.TXT bevat. Ontbreekt die, "
+                        "voeg dan dit bestand toe:\r\n" +
+                        task->SentFileName() + "\r\n"));
+
+  test::ScopedEnv confirmed("SEKUVO_MAPI_UNCONFIRMED", "");
+  EXPECT_TRUE(task->SecureAndSend());
+  EXPECT_FALSE(task->AttachmentUnconfirmed());
+  ASSERT_EQ(home_.App().Boxes().size(), 2u);
+  EXPECT_THAT(home_.App().Boxes()[1].text, Not(HasSubstr("niet bevestigd")));
 }
 
 }  // namespace

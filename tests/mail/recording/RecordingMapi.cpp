@@ -3,7 +3,8 @@
 // $SEKUVO_MAPI_RESULT (decimal, 0 when unset). When $SEKUVO_MAPI_RELEASE names a file, the call
 // returns only once that file exists, so a test can hold the send open while it watches the
 // caller wait; when the file has not appeared after 20 seconds the call gives up with
-// MAPI_E_FAILURE.
+// MAPI_E_FAILURE. SekuvoAttachmentConfirmed gives 0 when $SEKUVO_MAPI_UNCONFIRMED is set (a
+// hand-over like the desktop's through the Email portal), else 1.
 //
 // A record is one "key=value" line per field between "begin" and "end"; texts are escaped
 // (\\, \r, \n) and a null pointer is written as "(null)".
@@ -135,4 +136,9 @@ extern "C" ULONG WINAPI MAPISendMail(LHANDLE lhSession, ULONG_PTR ulUIParam, Map
     return MAPI_E_INSUFFICIENT_MEMORY;
   }
   return WaitForRelease() ? RequestedResult() : MAPI_E_FAILURE;
+}
+
+extern "C" ULONG WINAPI SekuvoAttachmentConfirmed() {
+  const char* unconfirmed = std::getenv("SEKUVO_MAPI_UNCONFIRMED");
+  return unconfirmed != nullptr && *unconfirmed != '\0' ? 0 : 1;
 }

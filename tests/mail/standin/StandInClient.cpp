@@ -2,7 +2,8 @@
 // client (thunderbird, evolution, claws-mail, kmail, sylpheed), it writes its argument vector
 // to $STANDIN_RECORDS/<pid>.args (each argument followed by a zero byte), and a second later
 // reads the attachments its command line names, the way the real client reads them only when
-// the user sends, into $STANDIN_RECORDS/<pid>.attachment (their contents one after the other).
+// the user sends, into $STANDIN_RECORDS/<pid>.attachment (their contents one after the other),
+// their paths into $STANDIN_RECORDS/<pid>.paths (each followed by a zero byte).
 //
 // $STANDIN_MODE says how it behaves towards the caller: "handover" (default) passes the request
 // to a background reader and exits 0 at once, like a second start of a running client;
@@ -83,10 +84,13 @@ void ReadAttachmentsLater(const std::string& name, const std::vector<std::string
                           const std::string& record) {
   sleep(1);
   std::string contents;
+  std::string paths;
   for (const std::string& path : AttachmentPaths(name, args)) {
     std::ifstream in(path, std::ios::binary);
     contents += in ? std::string(std::istreambuf_iterator<char>(in), {}) : "(missing " + path + ")";
+    paths += path + '\0';
   }
+  std::ofstream(record + ".paths", std::ios::binary) << paths;
   const std::string partial = record + ".attachment.part";
   std::ofstream(partial, std::ios::binary) << contents;
   std::rename(partial.c_str(), (record + ".attachment").c_str());
