@@ -25,6 +25,10 @@ using ::testing::StartsWith;
 
 const std::string kQuestionnaire = "<opgave><omzet>987</omzet></opgave>\r\n";
 const std::string kPreferences = "HKEY_CURRENT_USER\\Software\\Zebhuis\\Sekuvo\\1.0\\Preferences";
+// Where mail programs are registered for 64-bit programs, and where 32-bit installers' entries
+// land (the registry's 32-bit view, which a 32-bit program reads as Software\Clients\mail).
+const std::string kMailClients = "HKEY_LOCAL_MACHINE\\Software\\Clients\\mail";
+const std::string kWow64MailClients = "HKEY_LOCAL_MACHINE\\Software\\Wow6432Node\\Clients\\mail";
 
 // The Windows build's program and test tools, and the prefix all cases share: making a prefix
 // takes Wine seconds, so it is made once per run of this test program.
@@ -64,9 +68,14 @@ class WineRun : public ::testing::Test {
     fs::create_directories(kOut);
     // Each case sees only its own hand-over directories.
     for (const fs::path& dir : HandOverDirectories()) fs::remove_all(dir);
-    for (const char* file :
-         {"bin/sekuvo.exe", "tests/windows/profile.exe", "tests/windows/RECMAPI.DLL"}) {
-      fs::copy_file(kWindowsBuild + "/" + file, kOut + "/" + fs::path(file).filename().string());
+    // The 32-bit program with its tools, and the 64-bit program and library beside them.
+    for (const auto& [file, name] : std::vector<std::pair<std::string, std::string>>{
+             {"bin/sekuvo.exe", "sekuvo.exe"},
+             {"tests/windows/profile.exe", "profile.exe"},
+             {"tests/windows/RECMAPI.DLL", "RECMAPI.DLL"},
+             {"x64/bin/sekuvo.exe", "sekuvo64.exe"},
+             {"x64/tests/windows/RECMAPI.DLL", "RECMAP64.DLL"}}) {
+      fs::copy_file(kWindowsBuild + "/" + file, kOut + "/" + name);
     }
     WriteFileContents(kOut + "/opgave.xml", kQuestionnaire);
   }
@@ -100,8 +109,9 @@ class WineRun : public ::testing::Test {
   void ImportSettings(const std::string& blocks) {
     WriteFileContents(kOut + "/settings.reg",
                       "REGEDIT4\r\n\r\n[-HKEY_CURRENT_USER\\Software\\Zebhuis]\r\n\r\n"
-                      "[-HKEY_LOCAL_MACHINE\\Software\\Clients\\mail\\Recorder]\r\n\r\n" +
-                          blocks);
+                      "[-HKEY_LOCAL_MACHINE\\Software\\Clients\\mail\\Recorder]\r\n\r\n"
+                      "[-" +
+                          kWow64MailClients + "\\Recorder]\r\n\r\n" + blocks);
     const ProgramResult imported = Wine({"regedit", "/S", "C:\\uit\\settings.reg"});
     ASSERT_EQ(imported.exitCode, 0) << imported.standardError;
   }
@@ -111,8 +121,10 @@ class WineRun : public ::testing::Test {
                    "]\r\n\"Remember\"=dword:00000001\r\n\"DoManual\"=dword:00000001\r\n\r\n");
   }
 
-  ProgramResult Sekuvo(const std::vector<std::string>& arguments) {
-    std::vector<std::string> command = {"C:\\uit\\sekuvo.exe"};
+  // Runs the 32-bit program, or the 64-bit one (`program` "sekuvo64.exe").
+  ProgramResult Sekuvo(const std::vector<std::string>& arguments,
+                       const std::string& program = "sekuvo.exe") {
+    std::vector<std::string> command = {"C:\\uit\\" + program};
     command.insert(command.end(), arguments.begin(), arguments.end());
     return Wine(command);
   }
@@ -177,6 +189,40 @@ TEST_F(WineRun, FileModeSavesAFileTheReceiverOpens) {
   }
 }
 
+// Names in their extended-length form ("\\?\C:\...") are names like any other: the questionnaire
+// is secured, the export and the result file are written.
+TEST_F(WineRun, ExtendedLengthNamesAreAccepted) {
+  ChooseFileMode();
+
+  const ProgramResult result =
+      Sekuvo({"/QuietStartup", "/UnattendedExec", "/XportFileToSend:\\\\?\\C:\\uit\\NAARZEB.TXT",
+              "/ResultIniFile:\\\\?\\C:\\uit\\status.ini", "\\\\?\\C:\\uit\\opgave.xml"});
+
+  ASSERT_EQ(result.exitCode, 0) << result.standardError;
+  EXPECT_EQ(Profile("C:\\uit\\status.ini", {{"Status", "Canceled"}}),
+            std::vector<std::string>{"0"});
+  sekuvo::test::OpenSecuredText(ReadFileContents(kOut + "/NAARZEB.TXT"), nullptr, kQuestionnaire);
+}
+
+// A read-only export is not replaced, whatever the file system would allow: the save fails as
+// any save does, and the file keeps its contents and its flag.
+TEST_F(WineRun, AReadOnlyExportIsRefused) {
+  ChooseFileMode();
+  WriteFileContents(kOut + "/NAARZEB.TXT", "eerder\r\n");
+  const ProgramResult flagged = Wine({"attrib", "+R", "C:\\uit\\NAARZEB.TXT"});
+  ASSERT_EQ(flagged.exitCode, 0) << flagged.standardError;
+
+  const ProgramResult result = Sekuvo(kMustShowCommand);
+
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_THAT(result.standardError,
+              HasSubstr("\"C:\\uit\\NAARZEB.TXT\" kan niet worden opgeslagen"));
+  EXPECT_EQ(Profile("C:\\uit\\status.ini", {{"Status", "Canceled"}}),
+            std::vector<std::string>{"1"});
+  EXPECT_EQ(ReadFileContents(kOut + "/NAARZEB.TXT"), "eerder\r\n");
+  Wine({"attrib", "-R", "C:\\uit\\NAARZEB.TXT"});
+}
+
 // A caller that made its result file in UTF-16 (its byte-order mark, then its own values through
 // WritePrivateProfileStringW) reads its own values back beside the program's status.
 TEST_F(WineRun, AResultFileInUtf16KeepsTheCallersValues) {
@@ -217,18 +263,33 @@ TEST_F(WineRun, ARegistryEditorExportOfTheSettingsIsRead) {
   EXPECT_EQ(document.Text("IdRespondent"), "ZEB-4711");
 }
 
-// The recording library, registered as the mail program "Recorder", gets the attachment.
-TEST_F(WineRun, MailModeHandsTheAttachmentToTheRegisteredLibrary) {
-  ImportSettings("[" + kPreferences +
-                 "]\r\n\"Remember\"=dword:00000001\r\n\"DoManual\"=dword:00000000\r\n"
-                 "\"AddressHandling\"=dword:00000002\r\n\"EMailProvider\"=\"Recorder\"\r\n\r\n"
-                 "[HKEY_LOCAL_MACHINE\\Software\\Clients\\mail\\Recorder]\r\n"
-                 "\"DLLPath\"=\"C:\\\\uit\\\\RECMAPI.DLL\"\r\n\r\n");
+// Settings that choose the mail program "Recorder", registered with `library` under `clients`.
+std::string RecorderSettings(const std::string& clients, const std::string& library) {
+  return "[" + kPreferences +
+         "]\r\n\"Remember\"=dword:00000001\r\n\"DoManual\"=dword:00000000\r\n"
+         "\"AddressHandling\"=dword:00000002\r\n\"EMailProvider\"=\"Recorder\"\r\n\r\n"
+         "[" +
+         clients + "\\Recorder]\r\n\"DLLPath\"=\"C:\\\\uit\\\\" + library + "\"\r\n\r\n";
+}
+
+struct MailWidth {
+  const char* name;
+  std::string program;
+  std::string clients;
+  std::string library;
+};
+
+class MailMode : public WineRun, public ::testing::WithParamInterface<MailWidth> {};
+
+// The recording library of the program's own width, registered as the mail program "Recorder"
+// where an installer of that width registers it, gets the attachment.
+TEST_P(MailMode, HandsTheAttachmentToTheRegisteredLibrary) {
+  ImportSettings(RecorderSettings(GetParam().clients, GetParam().library));
   home_.SetEnvironment("SEKUVO_MAPI_RECORD", "C:\\uit\\record.txt");
 
-  const ProgramResult result =
-      Sekuvo({"/QuietStartup", "/UnattendedExec", "/ResultIniFile:C:\\uit\\status.ini",
-              "C:\\uit\\opgave.xml"});
+  const ProgramResult result = Sekuvo({"/QuietStartup", "/UnattendedExec",
+                                       "/ResultIniFile:C:\\uit\\status.ini", "C:\\uit\\opgave.xml"},
+                                      GetParam().program);
 
   ASSERT_EQ(result.exitCode, 0) << result.standardError;
   const auto records = ParseMapiRecords(ReadFileContents(kOut + "/record.txt"));
@@ -248,6 +309,47 @@ TEST_F(WineRun, MailModeHandsTheAttachmentToTheRegisteredLibrary) {
   EXPECT_EQ(Profile("C:\\uit\\status.ini", {{"Status", "Canceled"}, {"Status", "Receiptstring"}}),
             (std::vector<std::string>{"0", number}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Widths, MailMode,
+    ::testing::Values(MailWidth{"ThirtyTwoBit", "sekuvo.exe", kWow64MailClients, "RECMAPI.DLL"},
+                      MailWidth{"SixtyFourBit", "sekuvo64.exe", kMailClients, "RECMAP64.DLL"}),
+    [](const ::testing::TestParamInfo<MailWidth>& row) { return std::string(row.param.name); });
+
+struct OtherWidth {
+  const char* name;
+  std::string program;
+  std::string clients;
+  std::string library;
+  const char* text;
+};
+
+class OtherWidthLibrary : public WineRun, public ::testing::WithParamInterface<OtherWidth> {};
+
+// A mail library of the other width cannot be loaded: the user reads which program to use
+// instead of the loader's text, and the caller reads a cancelled run.
+TEST_P(OtherWidthLibrary, NamesTheProgramToUse) {
+  ImportSettings(RecorderSettings(GetParam().clients, GetParam().library));
+
+  const ProgramResult result = Sekuvo({"/QuietStartup", "/UnattendedExec",
+                                       "/ResultIniFile:C:\\uit\\status.ini", "C:\\uit\\opgave.xml"},
+                                      GetParam().program);
+
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_THAT(result.standardError,
+              HasSubstr(std::string("Het bericht is NIET verzonden. ") + GetParam().text));
+  EXPECT_EQ(Profile("C:\\uit\\status.ini", {{"Status", "Canceled"}}),
+            std::vector<std::string>{"1"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Widths, OtherWidthLibrary,
+    ::testing::Values(
+        OtherWidth{"ThirtyTwoBitLibrary", "sekuvo64.exe", kMailClients, "RECMAPI.DLL",
+                   "Recorder is een 32-bits e-mailprogramma; gebruik Sekuvo 32-bits."},
+        OtherWidth{"SixtyFourBitLibrary", "sekuvo.exe", kWow64MailClients, "RECMAP64.DLL",
+                   "Recorder is een 64-bits e-mailprogramma; gebruik Sekuvo 64-bits."}),
+    [](const ::testing::TestParamInfo<OtherWidth>& row) { return std::string(row.param.name); });
 
 struct RefusedWindow {
   const char* name;
