@@ -25,6 +25,7 @@ set(CMAKE_CROSSCOMPILING_EMULATOR wine)
 
 # Release at -O2, as the Linux build is made: at -O3 this compiler (GCC 12) warns falsely of
 # overlapping copies in inlined string concatenations (-Wrestrict), which fails a build with
-# warnings as errors.
-set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "Flags of the release build")
-set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "Flags of the release build")
+# warnings as errors. With debug information, which the program's build moves into a file
+# beside the stripped executable (app/CMakeLists.txt).
+set(CMAKE_C_FLAGS_RELEASE "-O2 -g -DNDEBUG" CACHE STRING "Flags of the release build")
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -g -DNDEBUG" CACHE STRING "Flags of the release build")
