@@ -3,6 +3,7 @@
 # Windows' own DLLs):
 #   build-windows/bin/sekuvo.exe       the 32-bit program, the one respondents get
 #   build-windows/x64/bin/sekuvo.exe   the 64-bit program, for 64-bit mail libraries
+#   build-windows/Sekuvo-<version>-setup.exe and Sekuvo-<version>.zip, both programs inside
 # Installs the Debian 12 packages it needs when they are missing, builds the resource compiler
 # for this machine first (the cross builds cannot run what they compile), then cross-builds.
 #   scripts/build-windows.sh [build-dir] [extra cmake arguments...]
@@ -54,4 +55,5 @@ else
   cmake --build "$x64" -j "$jobs"
 fi
 
-echo "Built $build/bin/sekuvo.exe (32-bit) and $x64/bin/sekuvo.exe (64-bit)"
+"$top/os/windows/installer/make-installer.sh" "$build" "$x64" "$build"
+echo "Built $build/bin/sekuvo.exe (32-bit), $x64/bin/sekuvo.exe (64-bit) and the installer"
