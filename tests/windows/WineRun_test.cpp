@@ -1,14 +1,16 @@
 // The Windows program run as a calling program runs it, under Wine in a prefix of the tests' own:
 // quiet and unattended, in file mode and through a recording Simple MAPI library registered as a
 // mail program, and asked for the windows it does not have. Its files are read back with Wine's
-// own profile functions (tools/Profile.cpp), its settings come from Wine's registry editor, and
+// own profile functions (tools/Profile.cpp), its settings come from Wine's registry tool, and
 // the secured questionnaire is opened with the OpenSSL receiver.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/app/support/ProgramRun.h"
@@ -35,6 +37,10 @@ const std::string kWow64MailClients = "HKEY_LOCAL_MACHINE\\Software\\Wow6432Node
 const std::string kWindowsBuild = SEKUVO_WINDOWS_BUILD_DIR;
 const std::string kPrefix = std::string(SEKUVO_BUILD_DIR) + "/tests/windows/wineprefix";
 const std::string kOut = kPrefix + "/drive_c/uit";
+// Wine keeps its server's socket below TMPDIR: one directory for every run of the suite gives all
+// of them one server, which the suite can stop, instead of one server per case, each saving the
+// prefix's registry whenever it ends.
+const std::string kWineServerDir = std::string(SEKUVO_BUILD_DIR) + "/tests/windows/wine-tmp";
 
 class WineRun : public ::testing::Test {
  protected:
@@ -92,6 +98,8 @@ class WineRun : public ::testing::Test {
   static ProgramResult RunInPrefix(ProgramHome& home, const std::string& program,
                                    const std::vector<std::string>& arguments) {
     home.SetEnvironment("WINEPREFIX", kPrefix);
+    fs::create_directories(kWineServerDir);
+    home.SetEnvironment("TMPDIR", kWineServerDir);
     home.SetEnvironment("WINEDEBUG", "-all");
     // Wine turns the arguments into the Windows command line from the locale's encoding: UTF-8,
     // whatever the environment the tests were started in.
@@ -105,14 +113,15 @@ class WineRun : public ::testing::Test {
 
   ProgramResult Wine(const std::vector<std::string>& arguments) { return Wine(home_, arguments); }
 
-  // Imports REGEDIT4 blocks with Wine's registry editor, after removing what earlier cases set.
+  // Imports REGEDIT4 blocks with Wine's registry tool, after removing what earlier cases set.
   void ImportSettings(const std::string& blocks) {
     WriteFileContents(kOut + "/settings.reg",
                       "REGEDIT4\r\n\r\n[-HKEY_CURRENT_USER\\Software\\Zebhuis]\r\n\r\n"
                       "[-HKEY_LOCAL_MACHINE\\Software\\Clients\\mail\\Recorder]\r\n\r\n"
                       "[-" +
                           kWow64MailClients + "\\Recorder]\r\n\r\n" + blocks);
-    const ProgramResult imported = Wine({"regedit", "/S", "C:\\uit\\settings.reg"});
+    // Into the 64-bit view, named: the keys below Wow6432Node are the 32-bit view's.
+    const ProgramResult imported = Wine({"reg", "import", "C:\\uit\\settings.reg", "/reg:64"});
     ASSERT_EQ(imported.exitCode, 0) << imported.standardError;
   }
 
@@ -166,7 +175,7 @@ const std::vector<std::string> kMustShowCommand = {
     "/QuietStartup", "/UnattendedExec", "/XportFileToSend:C:\\uit\\NAARZEB.TXT",
     "/ResultIniFile:C:\\uit\\status.ini", "C:\\uit\\opgave.xml"};
 
-// The settings come from Wine's registry editor, the status file reads back with Wine's profile
+// The settings come from Wine's registry tool, the status file reads back with Wine's profile
 // functions, and the receiver opens the saved file.
 TEST_F(WineRun, FileModeSavesAFileTheReceiverOpens) {
   ChooseFileMode();
@@ -350,6 +359,85 @@ INSTANTIATE_TEST_SUITE_P(
         OtherWidth{"SixtyFourBitLibrary", "sekuvo.exe", kWow64MailClients, "RECMAP64.DLL",
                    "Recorder is een 64-bits e-mailprogramma; gebruik Sekuvo 64-bits."}),
     [](const ::testing::TestParamInfo<OtherWidth>& row) { return std::string(row.param.name); });
+
+// The installer of the Windows build (Sekuvo-<version>-setup.exe), or an empty path.
+fs::path SetupProgram() {
+  for (const fs::directory_entry& entry : fs::directory_iterator(kWindowsBuild)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("Sekuvo-") && name.ends_with("-setup.exe")) return entry.path();
+  }
+  return {};
+}
+
+// The folders of the prefix's users below drive C:, where a per-user install goes.
+std::vector<fs::path> UserFolders() {
+  std::vector<fs::path> folders;
+  for (const fs::directory_entry& entry : fs::directory_iterator(kPrefix + "/drive_c/users")) {
+    if (entry.is_directory() && entry.path().filename() != "Public")
+      folders.push_back(entry.path());
+  }
+  return folders;
+}
+
+// A silent install as software distribution does it: the program of the width of the mail
+// program that a 32-bit installer registered lands in the user's programs folder without
+// administrator rights, secures a questionnaire through that mail program, and the silent
+// uninstall removes every file and entry it made but leaves the user's settings.
+TEST_F(WineRun, TheInstallerInstallsRunsAndUninstallsSilently) {
+  const fs::path setup = SetupProgram();
+  ASSERT_FALSE(setup.empty()) << "no installer in " << kWindowsBuild;
+  fs::copy_file(setup, kOut + "/setup.exe");
+  ImportSettings(RecorderSettings(kWow64MailClients, "RECMAPI.DLL"));
+  home_.SetEnvironment("SEKUVO_MAPI_RECORD", "C:\\uit\\record.txt");
+
+  const ProgramResult installed = Wine({"C:\\uit\\setup.exe", "/S"});
+
+  ASSERT_EQ(installed.exitCode, 0) << installed.standardError;
+  const std::vector<fs::path> users = UserFolders();
+  ASSERT_EQ(users.size(), 1u);
+  const fs::path folder = users[0] / "AppData/Local/Programs/Sekuvo";
+  const fs::path shortcut =
+      users[0] / "AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Sekuvo.lnk";
+  EXPECT_TRUE(fs::exists(shortcut));
+  std::vector<std::string> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    files.push_back(entry.path().filename().string());
+  }
+  EXPECT_THAT(files, ::testing::UnorderedElementsAre("sekuvo.exe", "sekuvo.EN", "licentie.txt",
+                                                     "uninstall.exe"));
+  EXPECT_EQ(ReadFileContents(folder / "sekuvo.exe").substr(0, 2), "MZ");
+  const std::string uninstallKey =
+      "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Sekuvo";
+  const ProgramResult entry = Wine({"reg", "query", uninstallKey});
+  ASSERT_EQ(entry.exitCode, 0) << entry.standardError;
+  for (const char* value :
+       {"DisplayName", "DisplayVersion", "Publisher", "UninstallString", "QuietUninstallString"}) {
+    EXPECT_THAT(entry.standardOutput, HasSubstr(value));
+  }
+  EXPECT_THAT(entry.standardOutput, HasSubstr("Sekuvo (32-bits)"));
+
+  const std::string installedProgram = "C:\\users\\" + users[0].filename().string() +
+                                       "\\AppData\\Local\\Programs\\Sekuvo\\sekuvo.exe";
+  const ProgramResult secured = Wine({installedProgram, "/QuietStartup", "/UnattendedExec",
+                                      "/ResultIniFile:C:\\uit\\status.ini", "C:\\uit\\opgave.xml"});
+  ASSERT_EQ(secured.exitCode, 0) << secured.standardError;
+  const auto records = ParseMapiRecords(ReadFileContents(kOut + "/record.txt"));
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].at("file0.fileName"), "NAARZEB.TXT");
+
+  const ProgramResult uninstalled =
+      Wine({installedProgram.substr(0, installedProgram.size() - 10) + "uninstall.exe", "/S"});
+  ASSERT_EQ(uninstalled.exitCode, 0) << uninstalled.standardError;
+  // The uninstaller goes on from a copy of itself in the temporary folder, which removes the
+  // folder last.
+  for (int waited = 0; fs::exists(folder) && waited < 600; ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_FALSE(fs::exists(shortcut));
+  EXPECT_NE(Wine({"reg", "query", uninstallKey}).exitCode, 0) << "the uninstall entry is gone";
+  EXPECT_EQ(Wine({"reg", "query", kPreferences}).exitCode, 0) << "the settings stay";
+}
 
 struct RefusedWindow {
   const char* name;

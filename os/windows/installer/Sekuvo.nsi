@@ -83,6 +83,8 @@ Section "-Common"
   File "/oname=sekuvo.EN" "${LANGUAGE_MODULE}"
   File "/oname=licentie.txt" "${LICENCE}"
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
+  ; A fresh profile may not have its Start-menu folder yet.
+  CreateDirectory "$SMPROGRAMS"
   CreateShortCut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\sekuvo.exe"
 
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT} ($Width-bits)"
