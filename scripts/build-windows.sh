@@ -35,6 +35,12 @@ mv -f "$host/sekuvo_resgen.new" "$host/sekuvo_resgen"
 cross_build() {
   local dir=$1 toolchain=$2
   shift 2
+  # A directory configured for the other width (the 64-bit program was once built in
+  # build-windows/) is configured anew: CMake keeps the compiler it found first.
+  if [ -f "$dir/CMakeCache.txt" ] &&
+     ! grep -qx "CMAKE_TOOLCHAIN_FILE:[A-Z]*=$top/cmake/$toolchain.cmake" "$dir/CMakeCache.txt"; then
+    rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
+  fi
   cmake -S "$top" -B "$dir" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$top/cmake/$toolchain.cmake" \
     -DCMAKE_BUILD_TYPE=Release \
