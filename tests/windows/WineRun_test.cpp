@@ -360,6 +360,28 @@ INSTANTIATE_TEST_SUITE_P(
                    "Recorder is een 64-bits e-mailprogramma; gebruik Sekuvo 64-bits."}),
     [](const ::testing::TestParamInfo<OtherWidth>& row) { return std::string(row.param.name); });
 
+// A mail library that is no library at all keeps the loader's own text, with the mail program's
+// name in the place the text leaves for it and one full stop.
+TEST_F(WineRun, ALibraryThatIsNoneGetsTheSystemsTextFilledIn) {
+  WriteFileContents(kOut + "/GEENDLL.DLL", "geen bibliotheek\r\n");
+  ImportSettings(RecorderSettings(kWow64MailClients, "GEENDLL.DLL"));
+
+  const ProgramResult result =
+      Sekuvo({"/QuietStartup", "/UnattendedExec", "/ResultIniFile:C:\\uit\\status.ini",
+              "C:\\uit\\opgave.xml"});
+
+  EXPECT_EQ(result.exitCode, 1);
+  const size_t start = result.standardError.find("Het bericht is NIET verzonden. ");
+  ASSERT_NE(start, std::string::npos) << result.standardError;
+  std::string sentence =
+      result.standardError.substr(start, result.standardError.find('\r', start) - start);
+  sentence.erase(sentence.find_last_not_of(' ') + 1);
+  EXPECT_THAT(sentence, HasSubstr("Recorder"));
+  EXPECT_THAT(sentence, ::testing::Not(HasSubstr("%1")));
+  EXPECT_THAT(sentence, ::testing::Not(HasSubstr("..")));
+  EXPECT_THAT(sentence, ::testing::EndsWith("."));
+}
+
 // The installer of the Windows build (Sekuvo-<version>-setup.exe), or an empty path.
 fs::path SetupProgram() {
   for (const fs::directory_entry& entry : fs::directory_iterator(kWindowsBuild)) {
