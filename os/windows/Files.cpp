@@ -108,8 +108,8 @@ bool CreateDirectory(const std::string& path) {
 bool MoveFileReplacing(const std::string& from, const std::string& to) {
   std::wstring source, target;
   if (!windows::ToWide(from, source) || !windows::ToWide(to, target)) return false;
-  // A read-only file is not replaced: Windows refuses the rename, but not every file system or
-  // emulation of it does, and the user's flag must hold either way.
+  // A read-only file is not replaced: Windows refuses the rename, Wine lets it through, and the
+  // user's flag must hold either way.
   const DWORD attributes = GetFileAttributesW(target.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
     return windows::Fail(kErrorAccessDenied);
