@@ -61,6 +61,7 @@ std::unique_ptr<sekuvo::TApplication> ChooseApplication(int& argc, char** argv) 
 
 int main(int argc, char** argv) {
   sekuvo::os::HardenProcess();
+  sekuvo::os::ConnectStandardStreams();
   const std::vector<std::string> arguments(argv, argv + argc);
   if (const auto exitCode = sekuvo::AnswerTerminalOption(arguments, std::cout, std::cerr)) {
     return *exitCode;

@@ -14,7 +14,12 @@
 // Start-up: a 10 KB questionnaire through the program and through `openssl enc`, best and median
 // of many runs.
 //
+// Under Wine (when SEKUVO_BENCH_WINDOWS_BUILD names a Windows build, scripts/build-windows.sh):
+// 64 MiB through the Linux program, the 32-bit and the 64-bit Windows program in turns, in a
+// WoW64 prefix of the bench's own, and Wine's own start (the program answering --version).
+//
 // Usage: sekuvo_bench [work directory]   (default: a new directory under $TMPDIR or /tmp)
+#include <fcntl.h>
 #include <gcrypt.h>
 #include <openssl/evp.h>
 #include <sched.h>
@@ -72,11 +77,15 @@ Outcome Run(const std::vector<std::string>& command, const std::vector<std::stri
   argv.push_back(nullptr);
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
+  // What a command prints (a version, Wine's notes) is not the bench's output.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   const auto start = std::chrono::steady_clock::now();
   pid_t child = 0;
-  if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) {
-    Fail("cannot start " + command[0]);
-  }
+  const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) Fail("cannot start " + command[0]);
   int status = 0;
   rusage usage{};
   if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
@@ -177,6 +186,79 @@ class Program {
  private:
   std::string work_;
 };
+
+// The Windows programs of a Windows build, run as a calling program runs them under Wine, in a
+// prefix below `work` with file mode chosen.
+class WineProgram {
+ public:
+  WineProgram(const std::string& work, const std::string& windowsBuild)
+      : work_(work), prefix_(work + "/wine"), build_(windowsBuild) {
+    std::filesystem::create_directories(prefix_);
+    Wine({"wineboot", "-i"});
+    std::ofstream(work + "/settings.reg", std::ios::binary)
+        << "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Zebhuis\\Sekuvo\\1.0\\Preferences]\r\n"
+           "\"Remember\"=dword:00000001\r\n\"DoManual\"=dword:00000001\r\n\r\n";
+    Wine({"reg", "import", "Z:" + work + "/settings.reg"});
+  }
+  WineProgram(const WineProgram&) = delete;
+  WineProgram& operator=(const WineProgram&) = delete;
+  ~WineProgram() { Run({"wineserver", "-k"}, Environment(), work_ + "/none"); }
+
+  // `width` 32 or 64.
+  Outcome Secure(int width, const std::string& input) const {
+    return Wine({Program(width), "/QuietStartup", "/UnattendedExec",
+                 "/XportFileToSend:Z:" + work_ + "/secured-wine.txt",
+                 "/ResultIniFile:Z:" + work_ + "/status-wine.ini", "Z:" + input},
+                work_ + "/secured-wine.txt");
+  }
+  Outcome Start(int width) const { return Wine({Program(width), "--version"}); }
+
+ private:
+  std::string Program(int width) const {
+    return build_ + (width == 64 ? "/x64/bin/sekuvo.exe" : "/bin/sekuvo.exe");
+  }
+  std::vector<std::string> Environment() const {
+    return {
+        "WINEPREFIX=" + prefix_,   "WINEDEBUG=-all",           "WINEDLLOVERRIDES=mscoree,mshtml=",
+        "HOME=" + work_ + "/home", "TMPDIR=" + work_ + "/tmp", "PATH=/usr/bin:/bin",
+        "SEKUVO_HEADLESS=1"};
+  }
+  Outcome Wine(std::vector<std::string> command, const std::string& output = "") const {
+    command.insert(command.begin(), "wine");
+    return Run(command, Environment(), output.empty() ? work_ + "/none" : output);
+  }
+
+  std::string work_, prefix_, build_;
+};
+
+// 64 MiB through the Linux program and through both Windows programs under Wine, best of `runs`
+// in turns, and what Wine's start costs of it.
+void UnderWine(const Program& program, const std::string& work, const std::string& windowsBuild,
+               int runs) {
+  const size_t size = 64 * kMiB;
+  const std::string input = work + "/input-wine";
+  WriteRandomFile(input, size);
+  const WineProgram wine(work, windowsBuild);
+  std::map<std::string, double> best;
+  const auto keep = [&best](const std::string& name, double seconds) {
+    if (best.count(name) == 0 || seconds < best[name]) best[name] = seconds;
+  };
+  for (int run = 0; run < runs; ++run) {
+    keep("linux", program.Secure(input).seconds);
+    keep("wine 32-bit", wine.Secure(32, input).seconds);
+    keep("wine 64-bit", wine.Secure(64, input).seconds);
+    keep("wine start", wine.Start(32).seconds);
+  }
+  std::filesystem::remove(input);
+  std::printf("\n64 MiB under Wine, best of %d runs in turns\n", runs);
+  for (const char* name : {"linux", "wine 32-bit", "wine 64-bit", "wine start"}) {
+    std::printf("  %-16s %7.3f s\n", name, best[name]);
+  }
+  std::printf("  wine 32-bit / linux                   %5.2f\n",
+              best["wine 32-bit"] / best["linux"]);
+  std::printf("  wine 64-bit / linux                   %5.2f (goal 1.15 or less)\n",
+              best["wine 64-bit"] / best["linux"]);
+}
 
 Outcome OpensslEnc(const std::string& input, const std::string& output) {
   return Run({"openssl", "enc", "-des-ede3-cbc", "-K", kKeyHex, "-iv", kIvHex, "-in", input, "-out",
@@ -309,6 +391,9 @@ int main(int argc, char** argv) {
   StartUp(program, work, 41);
   Throughput(program, work, 64 * kMiB, 5);
   Throughput(program, work, 256 * kMiB, 3);
+  if (const char* windowsBuild = std::getenv("SEKUVO_BENCH_WINDOWS_BUILD")) {
+    UnderWine(program, work, windowsBuild, 5);
+  }
 
   if (argc != 2) std::filesystem::remove_all(work);
   return 0;

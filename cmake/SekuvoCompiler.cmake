@@ -13,8 +13,12 @@ if(NOT SEKUVO_SANITIZE AND NOT SEKUVO_FUZZ)
   if(WIN32)
     # MinGW keeps the stack protector's and the fortified calls' run time in libssp, which the
     # link takes only when told. RELRO is an ELF feature; a PE file gets address-space layout
-    # randomisation (64-bit, high entropy) and a non-executable stack and heap instead.
-    add_link_options(-fstack-protector-strong -Wl,--dynamicbase,--high-entropy-va,--nxcompat)
+    # randomisation (with high entropy where the address space is 64-bit) and a non-executable
+    # stack and heap instead.
+    add_link_options(-fstack-protector-strong -Wl,--dynamicbase,--nxcompat)
+    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+      add_link_options(-Wl,--high-entropy-va)
+    endif()
   else()
     add_link_options(-Wl,-z,relro,-z,now)
   endif()

@@ -170,7 +170,16 @@ std::string TMailTransport::ResultMessageFor(int32_t code) const {
     default:
       break;
   }
-  return LoadResString(kSMailNotSent) + " " + MapiErrorText(code) + ".";
+  const std::string name = provider_ != nullptr ? provider_->ProviderName() : std::string();
+  const auto unsignedCode = static_cast<uint32_t>(code);
+  std::string reason;
+  if (unsignedCode == os::kErrorLibraryIs32Bit || unsignedCode == os::kErrorLibraryIs64Bit) {
+    reason = FormattedText(
+        unsignedCode == os::kErrorLibraryIs32Bit ? kSMailLibrary32Bit : kSMailLibrary64Bit, name);
+  } else {
+    reason = os::WithNameInserted(MapiErrorText(code), name);
+  }
+  return LoadResString(kSMailNotSent) + " " + reason + ".";
 }
 
 std::string TMailTransport::ResultText() const {

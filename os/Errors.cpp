@@ -77,6 +77,8 @@ constexpr OwnCodeText kOwnCodeText[] = {
     {kErrorIsSymbolicLink, "It is a symbolic link"},
     {kErrorNotOwner, "It belongs to another user"},
     {kErrorOpenToOthers, "Other users have access to it"},
+    {kErrorLibraryIs32Bit, "It is a 32-bit library, which a 64-bit program cannot load"},
+    {kErrorLibraryIs64Bit, "It is a 64-bit library, which a 32-bit program cannot load"},
 };
 
 }  // namespace
@@ -103,6 +105,14 @@ std::string SystemErrorText(uint32_t code) {
     if (entry.code == code) return entry.text;
   }
   return PlatformErrorText(code);
+}
+
+std::string WithNameInserted(std::string text, const std::string& name) {
+  for (size_t at = text.find("%1"); at != std::string::npos; at = text.find("%1", at)) {
+    text.replace(at, 2, name);
+    at += name.size();
+  }
+  return text;
 }
 
 }  // namespace sekuvo::os

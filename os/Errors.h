@@ -67,6 +67,9 @@ enum ErrorCode : uint32_t {
   kErrorIsSymbolicLink = 0x20000006,
   kErrorNotOwner = 0x20000007,
   kErrorOpenToOthers = 0x20000008,
+  // A library the loader refused because it is built for the other width (Windows says 193).
+  kErrorLibraryIs32Bit = 0x20000009,
+  kErrorLibraryIs64Bit = 0x2000000A,
 };
 
 // The calling thread's last error code (GetLastError / SetLastError).
@@ -82,5 +85,9 @@ uint32_t SetLastErrorFromErrno();
 // The system's text for a code (FormatMessage): the matching strerror text on POSIX, without a
 // trailing line break. Empty for a code without a text.
 std::string SystemErrorText(uint32_t code);
+
+// A system text with `name` in the place it leaves for a name ("%1", as in the loader's
+// "%1 is not a valid Win32 application."); other texts come back unchanged.
+std::string WithNameInserted(std::string text, const std::string& name);
 
 }  // namespace sekuvo::os

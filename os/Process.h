@@ -19,6 +19,12 @@ namespace sekuvo::os {
 // has gone fails with an error instead of ending the process.
 void HardenProcess();
 
+// Gives the program standard output and error where its starter can read them, once at start:
+// on Windows, a windowed program keeps the handles its starter gave it (a calling program's
+// pipes or files) and otherwise writes to the console it was started from, if any; elsewhere
+// the streams are there already and nothing changes.
+void ConnectStandardStreams();
+
 // Wait without a time limit.
 inline constexpr uint32_t kInfiniteWait = 0xFFFFFFFF;
 

@@ -17,11 +17,14 @@ packages=(build-essential cmake ninja-build pkg-config libgcrypt20-dev libssl-de
 packages+=(xdg-desktop-portal xdg-desktop-portal-gtk fuse3)
 # sekuvo-office: GMime for the mail stores, groff for its manual page (libgcrypt is above).
 packages+=(libgmime-3.0-dev groff-base)
-# The Windows program (scripts/build-windows.sh): MinGW-w64's C++ compiler with POSIX threads,
-# its binutils with windres, and libgcrypt built for it.
-packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libgcrypt-mingw-w64-dev)
-# Its tests under 64-bit Wine, with GoogleTest built from Debian's sources for it.
-packages+=(wine wine64 googletest)
+# The Windows program (scripts/build-windows.sh), 32-bit and 64-bit: MinGW-w64's C++ compilers
+# with POSIX threads, their binutils with windres, and libgcrypt built for them; NSIS and zip for
+# its installer and its zip.
+packages+=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 g++-mingw-w64-x86-64-posix
+           binutils-mingw-w64-x86-64 libgcrypt-mingw-w64-dev nsis zip)
+# Its tests under Wine in a prefix that runs both widths (WoW64: the 32-bit Wine of the i386
+# architecture beside the 64-bit one), with GoogleTest built from Debian's sources for it.
+packages+=(wine wine64 wine32:i386 googletest)
 
 "$(dirname "$0")/install-missing.sh" "${packages[@]}"
 

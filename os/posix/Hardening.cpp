@@ -43,4 +43,6 @@ void FreeKeyMemory(void* block, size_t size) {
   munmap(block, length);
 }
 
+void ConnectStandardStreams() {}
+
 }  // namespace sekuvo::os

@@ -7,7 +7,9 @@
 
 namespace sekuvo::os {
 
-// Without the closing line break, and without inserts: a text with %1 is returned as it stands.
+// Without the closing line break and full stop, as strerror gives its texts on POSIX: the
+// program's sentences that quote a system text end it themselves. Without inserts: a text with
+// %1 is returned as it stands (os::WithNameInserted fills it).
 std::string PlatformErrorText(uint32_t code) {
   wchar_t* buffer = nullptr;
   const DWORD length = FormatMessageW(
@@ -16,7 +18,8 @@ std::string PlatformErrorText(uint32_t code) {
   if (length == 0 || buffer == nullptr) return {};
   std::wstring text(buffer, length);
   LocalFree(buffer);
-  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) {
+  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ' ||
+                           text.back() == L'.')) {
     text.pop_back();
   }
   return windows::ToUtf8(text);

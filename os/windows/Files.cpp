@@ -3,7 +3,8 @@
 //
 // A file the user relies on is replaced whole: the new contents go to a new file beside it,
 // are flushed to the disk (FlushFileBuffers) and renamed over the target with MoveFileExW
-// (replacing, written through), which the file system does in one step.
+// (replacing, written through), which the file system does in one step. A read-only target is
+// refused, as Windows refuses it.
 #include "os/Files.h"
 
 #include <cstdio>
@@ -105,10 +106,16 @@ bool CreateDirectory(const std::string& path) {
 }
 
 bool MoveFileReplacing(const std::string& from, const std::string& to) {
-  // A temporary file of this run that is put into place is no longer held.
-  windows::ReleaseTemporaryFile(from);
   std::wstring source, target;
   if (!windows::ToWide(from, source) || !windows::ToWide(to, target)) return false;
+  // A read-only file is not replaced: Windows refuses the rename, Wine lets it through, and the
+  // user's flag must hold either way.
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return windows::Fail(kErrorAccessDenied);
+  }
+  // A temporary file of this run that is put into place is no longer held.
+  windows::ReleaseTemporaryFile(from);
   return MoveFileExW(source.c_str(), target.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0 ||
          windows::FailFromSystem();

@@ -1,7 +1,8 @@
 // Protection of the process and of its key material on Windows: no crash dump dialog and no
 // error boxes of the system that would stop an unattended run, DLLs loaded from the system
 // directory before any other, heap corruption ending the process, key memory kept out of the
-// page file.
+// page file. And the standard streams of a windowed program, which has no console of its own.
+#include <cstdio>
 #include <new>
 
 #include "os/Process.h"
@@ -28,6 +29,30 @@ void HardenProcess() {
              : nullptr);
   if (setDefault) setDefault(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
   SetDllDirectoryW(L"");
+}
+
+namespace {
+
+// Whether the starter gave the program a usable handle for this stream: a pipe, a file or a
+// console. A windowed program started without one has none.
+bool HasStandardHandle(DWORD which) {
+  HANDLE handle = GetStdHandle(which);
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
+         GetFileType(handle) != FILE_TYPE_UNKNOWN;
+}
+
+}  // namespace
+
+void ConnectStandardStreams() {
+  const bool hasOutput = HasStandardHandle(STD_OUTPUT_HANDLE);
+  const bool hasError = HasStandardHandle(STD_ERROR_HANDLE);
+  if (hasOutput && hasError) return;
+  // Started from a console (a command prompt) without redirection: write there. Started from
+  // Explorer or by a windowed caller there is no console, and none is made: nothing appears.
+  if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+  // A stream that cannot be reopened stays as it was: silent, as without a console.
+  if (!hasOutput) static_cast<void>(std::freopen("CONOUT$", "w", stdout));
+  if (!hasError) static_cast<void>(std::freopen("CONOUT$", "w", stderr));
 }
 
 // Whole pages of their own, so that unlocking one block never unlocks a neighbour's page.

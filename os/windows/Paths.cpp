@@ -1,7 +1,9 @@
-// Path names on Windows: roots (drives and UNC shares), full paths from GetFullPathNameW,
-// directory entries as stored (FindFirstFileW) and short names.
+// Path names on Windows: roots (drives and UNC shares, also in their "\\?\" forms), full paths from
+// GetFullPathNameW, directory entries as stored (FindFirstFileW) and short names.
 #include <string>
+#include <string_view>
 
+#include "os/Ascii.h"
 #include "os/Errors.h"
 #include "os/Files.h"
 #include "os/windows/Win32.h"
@@ -20,9 +22,8 @@ size_t ComponentEnd(const std::string& path, size_t start) {
   return end == std::string::npos ? path.size() : end;
 }
 
-}  // namespace
-
-std::string PathRoot(const std::string& fullPath) {
+// The root of a name without its extended-length prefix: "C:\" or "\\server\share\".
+std::string PlainPathRoot(const std::string& fullPath) {
   // "C:\" (a drive with its root directory).
   if (fullPath.size() >= 3 && IsDriveLetter(fullPath[0]) && fullPath[1] == ':' &&
       IsPathDelimiter(fullPath[2])) {
@@ -41,6 +42,26 @@ std::string PathRoot(const std::string& fullPath) {
   std::string root = "\\\\" + server + kPathDelimiter;
   root += fullPath.substr(serverEnd + 1, shareEnd - serverEnd - 1);
   return root + kPathDelimiter;
+}
+
+// The extended-length prefixes, which let a name pass the system's length limit unchanged.
+constexpr std::string_view kExtendedPrefix = "\\\\?\\";
+constexpr std::string_view kExtendedUncPrefix = "\\\\?\\UNC\\";
+
+}  // namespace
+
+// "\\?\C:\..." has the root "\\?\C:\", "\\?\UNC\server\share\..." the root
+// "\\?\UNC\server\share\": the prefix stays, so that the names built on the root keep the form
+// the caller gave.
+std::string PathRoot(const std::string& fullPath) {
+  if (!fullPath.starts_with(kExtendedPrefix)) return PlainPathRoot(fullPath);
+  if (StartsWithAsciiText(fullPath, kExtendedUncPrefix)) {
+    const std::string share = PlainPathRoot("\\\\" + fullPath.substr(kExtendedUncPrefix.size()));
+    return share.empty() ? std::string()
+                         : fullPath.substr(0, kExtendedUncPrefix.size()) + share.substr(2);
+  }
+  const std::string drive = PlainPathRoot(fullPath.substr(kExtendedPrefix.size()));
+  return drive.size() == 3 ? std::string(kExtendedPrefix) + drive : std::string();
 }
 
 std::string FullPathName(const std::string& path) {

@@ -15,7 +15,7 @@ namespace {
 // Longest title or class name read; longer titles are cut (GetWindowTextW does the same).
 constexpr int kMaxWindowText = 1024;
 
-std::string WindowText(HWND window, int (*read)(HWND, LPWSTR, int)) {
+std::string WindowText(HWND window, int(WINAPI* read)(HWND, LPWSTR, int)) {
   std::wstring buffer(kMaxWindowText, L'\0');
   const int length = read(window, buffer.data(), kMaxWindowText);
   return length > 0 ? windows::ToUtf8(std::wstring_view(buffer.data(), length)) : std::string();

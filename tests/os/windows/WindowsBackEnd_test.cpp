@@ -67,7 +67,10 @@ INSTANTIATE_TEST_SUITE_P(
                       RootCase{"\\\\srv\\share\\dir\\f", "\\\\srv\\share\\"},
                       RootCase{"//srv/share/f", "\\\\srv\\share\\"},
                       RootCase{"\\\\srv\\share", "\\\\srv\\share\\"}, RootCase{"\\\\srv", ""},
-                      RootCase{"\\\\srv\\", ""}, RootCase{"\\\\?\\C:\\x", ""},
+                      RootCase{"\\\\srv\\", ""}, RootCase{"\\\\?\\C:\\x", "\\\\?\\C:\\"},
+                      RootCase{"\\\\?\\UNC\\srv\\share\\f", "\\\\?\\UNC\\srv\\share\\"},
+                      RootCase{"\\\\?\\unc\\srv\\share", "\\\\?\\unc\\srv\\share\\"},
+                      RootCase{"\\\\?\\UNC\\srv", ""}, RootCase{"\\\\?\\C:", ""},
                       RootCase{"\\\\.\\COM1", ""}, RootCase{"relative\\f", ""}));
 
 TEST(WindowsPathNamesTest, BothSeparatorsAndTheDriveColonEndTheDirectoryPart) {
@@ -184,6 +187,37 @@ TEST_F(WindowsScratch, AFileBesideTheTargetIsHeldAndRenamedIntoPlace) {
   ASSERT_TRUE(ReadWholeFile(target, data));
   EXPECT_EQ(data, "new message");
   EXPECT_FALSE(FileExists(path));
+}
+
+// A read-only file is never replaced, by any of the ways a file is put in place, whether or not
+// the file system would let the rename through; the file keeps its contents.
+TEST_F(WindowsScratch, AReadOnlyTargetIsNotReplaced) {
+  const std::string target = Place("NAARZEB.TXT", "old");
+  // The C runtime's chmod sets the file's read-only attribute.
+  fs::permissions(PathOf(target), fs::perms::owner_write, fs::perm_options::remove);
+  std::string beside;
+  ASSERT_TRUE(CreateFileBeside(target, beside));
+
+  EXPECT_FALSE(WriteFileAtomically(target, "new"));
+  EXPECT_EQ(GetLastError(), kErrorAccessDenied);
+  EXPECT_FALSE(CopyFile(Place("other.txt", "other"), target, false));
+  EXPECT_FALSE(PutFileInPlace(beside, target));
+  EXPECT_EQ(GetLastError(), kErrorAccessDenied);
+  std::string data;
+  ASSERT_TRUE(ReadWholeFile(target, data));
+  EXPECT_EQ(data, "old");
+  DeleteFile(beside);
+  fs::permissions(PathOf(target), fs::perms::owner_write, fs::perm_options::add);
+}
+
+// A system text ends without its full stop and fills no insert; the program's sentences end it
+// and put the name in.
+TEST(WindowsSystemTest, SystemTextsEndWithoutFullStopAndTakeTheirName) {
+  EXPECT_NE(SystemErrorText(kErrorAccessDenied).back(), '.');
+  const std::string badFormat = SystemErrorText(kErrorBadExeFormat);
+  ASSERT_NE(badFormat.find("%1"), std::string::npos) << badFormat;
+  EXPECT_EQ(WithNameInserted(badFormat, "X.DLL").find("%1"), std::string::npos);
+  EXPECT_NE(WithNameInserted(badFormat, "X.DLL").find("X.DLL"), std::string::npos);
 }
 
 TEST_F(WindowsScratch, NonAsciiNamesSurviveTheWideCalls) {
