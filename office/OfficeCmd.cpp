@@ -267,6 +267,33 @@ int Open(const std::vector<std::string>& arguments, std::ostream& out, std::ostr
 
 // ---- show -------------------------------------------------------------------------------
 
+// Keeps what a reader found; the ciphertext is only counted.
+class TDescription final : public TSecuredMessageHandler {
+ public:
+  void Envelope(const TSecuredMessage& /*message*/) override {}
+  void CipherText(const uint8_t* /*data*/, size_t /*size*/) override {}
+  void End(const TSecuredMessage& message) override { message_ = message; }
+  const TSecuredMessage& Message() const { return message_; }
+
+ private:
+  TSecuredMessage message_;
+};
+
+// The secured file `path` read through, or nothing and the reason in `problem`.
+std::optional<TSecuredMessage> Described(const std::string& path, std::string& problem) {
+  TDescription description;
+  TSecuredMessageReader reader(description);
+  try {
+    problem = ReadInPieces(path, [&](std::string_view piece) { reader.Feed(piece); });
+    if (!problem.empty()) return std::nullopt;
+    reader.Finish();
+  } catch (const ESecuredMessage& error) {
+    problem = error.Message();
+    return std::nullopt;
+  }
+  return description.Message();
+}
+
 std::string ShownValue(const TSecuredMessage& message, const std::string& name) {
   return name == skv::kPubKeyId ? message.keyId : message.Text(name);
 }
@@ -279,17 +306,8 @@ int Show(const std::vector<std::string>& arguments, std::ostream& out, std::ostr
   if (json) out << "[";
   for (size_t i = 0; i < parsed.operands.size(); ++i) {
     const std::string& path = parsed.operands[i];
-    std::string text, problem;
-    std::optional<TSecuredMessage> message;
-    if (!os::ReadWholeFile(path, text)) {
-      problem = "cannot read the file";
-    } else {
-      try {
-        message = ReadSecuredMessage(text);
-      } catch (const ESecuredMessage& error) {
-        problem = error.Message();
-      }
-    }
+    std::string problem;
+    const std::optional<TSecuredMessage> message = Described(path, problem);
     failed = failed || !message;
     if (json) {
       out << (i == 0 ? "\n" : ",\n") << "  {\"file\": " << JsonString(path);
@@ -304,7 +322,7 @@ int Show(const std::vector<std::string>& arguments, std::ostream& out, std::ostr
             << JsonString(ShownValue(*message, name));
       }
       out << "}, \"wrappedKeyBytes\": " << message->wrappedKey.size()
-          << ", \"cipherTextBytes\": " << message->cipherText.size() << "}";
+          << ", \"cipherTextBytes\": " << message->cipherTextBytes << "}";
       continue;
     }
     if (!message) {
@@ -316,7 +334,7 @@ int Show(const std::vector<std::string>& arguments, std::ostream& out, std::ostr
       out << "  " << name << ": " << Printable(ShownValue(*message, name)) << "\n";
     }
     out << "  SymKey: " << message->wrappedKey.size() << " bytes, wrapped\n"
-        << "  SrcData: " << message->cipherText.size() << " bytes, enciphered\n";
+        << "  SrcData: " << message->cipherTextBytes << " bytes, enciphered\n";
   }
   if (json) out << (parsed.operands.empty() ? "]\n" : "\n]\n");
   return failed ? 1 : 0;

@@ -25,11 +25,32 @@ TSecureBytes ReadTerminalPassphrase(const std::string& prompt);
 // The first line of a file, without its line end, in a buffer that wipes itself.
 TSecureBytes ReadFirstLine(const std::string& path);
 
-// Writes `data` as the new file `path` with permission bits `mode` (less the umask) from the start:
-// the data goes into an unnamed (or hidden temporary) file in the same directory, is synced, and is
-// linked under `path` only when complete, failing if that name exists. Returns false when
-// `path` exists (nothing is written); raises EOfficeSys for any other failure (nothing is left
-// behind). The new name is durable once SyncDirectory ran on its directory.
+// A new file that has no name until it is complete: written in the directory it is meant for
+// (O_TMPFILE, or a hidden temporary name where the file system has none) with permission bits
+// `mode` (less the umask) from the start, then linked under a name that must not exist yet.
+// Whatever is not linked is gone when the object goes. One thread at a time.
+class TUnnamedFile {
+ public:
+  TUnnamedFile(const std::string& dir, unsigned mode);
+  ~TUnnamedFile();
+  TUnnamedFile(const TUnnamedFile&) = delete;
+  TUnnamedFile& operator=(const TUnnamedFile&) = delete;
+
+  void Write(std::span<const uint8_t> data);
+  // Syncs the data; then links the file under `path` in its directory. False when `path`
+  // exists (try another name); EOfficeSys for any other failure. The name is durable once
+  // SyncDirectory ran on the directory.
+  bool LinkAs(const std::string& path);
+
+ private:
+  int fd_ = -1;
+  std::string temporary_;  // the hidden name, where the file system has no unnamed files
+  bool synced_ = false;
+};
+
+// Writes `data` as the new file `path` through a TUnnamedFile. Returns false when `path`
+// exists (nothing is written); raises EOfficeSys for any other failure (nothing is left
+// behind).
 bool CreateFileWhole(const std::string& path, std::span<const uint8_t> data, unsigned mode);
 
 // Makes the names created in `dir` durable (one fsync of the directory for many files).

@@ -67,52 +67,9 @@ void WriteAll(int fd, std::span<const uint8_t> data, const std::string& what) {
   }
 }
 
-// Links the open file `fd` under `path`; false when the name exists.
-bool LinkOpenFile(int fd, const std::string& path) {
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-  if (errno == EEXIST) return false;
-  Fail("cannot create " + path);
-}
-
 std::string DirectoryOf(const std::string& path) {
   const std::filesystem::path parent = std::filesystem::path(path).parent_path();
   return parent.empty() ? "." : parent.string();
-}
-
-// A hidden temporary file beside `path`, for file systems without O_TMPFILE.
-bool CreateThroughTemporaryName(const std::string& path, std::span<const uint8_t> data,
-                                unsigned mode) {
-  const std::filesystem::path target(path);
-  for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-    uint32_t number = 0;
-    os::GetSystemRandomBytes({reinterpret_cast<uint8_t*>(&number), sizeof number});
-    const std::string temporary = (target.parent_path() / ("." + target.filename().string() + "." +
-                                                           std::to_string(number) + ".part"))
-                                      .string();
-    const TFd fd(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      static_cast<mode_t>(mode)));
-    if (fd.get() < 0) {
-      if (errno == EEXIST) continue;
-      Fail("cannot create a temporary file beside " + path);
-    }
-    bool linked = false;
-    try {
-      WriteAll(fd.get(), data, "cannot write " + temporary);
-      if (fsync(fd.get()) != 0) Fail("cannot write " + temporary);
-      if (link(temporary.c_str(), path.c_str()) == 0) {
-        linked = true;
-      } else if (errno != EEXIST) {
-        Fail("cannot create " + path);
-      }
-    } catch (...) {
-      unlink(temporary.c_str());
-      throw;
-    }
-    unlink(temporary.c_str());
-    return linked;
-  }
-  throw EOfficeSys("cannot find a free temporary name beside " + path);
 }
 
 }  // namespace
@@ -166,18 +123,53 @@ TSecureBytes ReadFirstLine(const std::string& path) {
   return ReadLine(fd.get(), "cannot read " + path);
 }
 
-bool CreateFileWhole(const std::string& path, std::span<const uint8_t> data, unsigned mode) {
-  const std::string dir = DirectoryOf(path);
-  const TFd fd(open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(mode)));
-  if (fd.get() < 0) {
-    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
-      return CreateThroughTemporaryName(path, data, mode);
-    }
+TUnnamedFile::TUnnamedFile(const std::string& dir, unsigned mode) {
+  fd_ = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(mode));
+  if (fd_ >= 0) return;
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
     Fail("cannot create a file in " + dir);
   }
-  WriteAll(fd.get(), data, "cannot write " + path);
-  if (fsync(fd.get()) != 0) Fail("cannot write " + path);
-  return LinkOpenFile(fd.get(), path);
+  // A hidden temporary name where the file system has no unnamed files.
+  for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+    uint32_t number = 0;
+    os::GetSystemRandomBytes({reinterpret_cast<uint8_t*>(&number), sizeof number});
+    std::string temporary =
+        (std::filesystem::path(dir) / (".sekuvo-office-" + std::to_string(number) + ".part"))
+            .string();
+    fd_ = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+               static_cast<mode_t>(mode));
+    if (fd_ >= 0) {
+      temporary_ = std::move(temporary);
+      return;
+    }
+    if (errno != EEXIST) Fail("cannot create a temporary file in " + dir);
+  }
+  throw EOfficeSys("cannot find a free temporary name in " + dir);
+}
+
+TUnnamedFile::~TUnnamedFile() {
+  if (!temporary_.empty()) unlink(temporary_.c_str());
+  close(fd_);
+}
+
+void TUnnamedFile::Write(std::span<const uint8_t> data) { WriteAll(fd_, data, "cannot write"); }
+
+bool TUnnamedFile::LinkAs(const std::string& path) {
+  if (!synced_ && fsync(fd_) != 0) Fail("cannot write " + path);
+  synced_ = true;
+  const int linked = temporary_.empty()
+                         ? linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(fd_)).c_str(),
+                                  AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW)
+                         : link(temporary_.c_str(), path.c_str());
+  if (linked == 0) return true;
+  if (errno == EEXIST) return false;
+  Fail("cannot create " + path);
+}
+
+bool CreateFileWhole(const std::string& path, std::span<const uint8_t> data, unsigned mode) {
+  TUnnamedFile file(DirectoryOf(path), mode);
+  file.Write(data);
+  return file.LinkAs(path);
 }
 
 }  // namespace sekuvo::office
