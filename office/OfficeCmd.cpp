@@ -1,9 +1,11 @@
 #include "office/OfficeCmd.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <tuple>
@@ -18,27 +20,49 @@
 #include "office/SecMsgRd.h"
 #include "office/Workers.h"
 #include "os/Ascii.h"
+#include "os/Errors.h"
 #include "os/Files.h"
+#include "os/Unicode.h"
 #include "securedoc/SkvConst.h"
 
 namespace sekuvo::office {
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kHelp =
     "usage: sekuvo-office keygen [--passphrase-file F] DIR\n"
-    "       sekuvo-office open --key PEM [--passphrase-file F] [--out DIR] [--mail] FILE...\n"
-    "       sekuvo-office show [--json] FILE...\n";
+    "       sekuvo-office open --key PEM [--passphrase-file F] [--out DIR] [--jobs N] [--json]\n"
+    "                          [--mail] FILE|DIR|STORE...\n"
+    "       sekuvo-office show [--json] [--mail] FILE|DIR|STORE...\n"
+    "       sekuvo-office --version | --help\n"
+    "\n"
+    "keygen  makes the office's key pair in DIR: office-private.pem (encrypted with a\n"
+    "        passphrase, asked on the terminal or read from F), office-key.xml and\n"
+    "        office-key-resource.xml for the program; prints the key identifier.\n"
+    "open    opens secured questionnaires into DIR (default: the current folder), each\n"
+    "        under its own name or the next free name-N variant, never replacing a file.\n"
+    "        Operands are secured files and folders of them; with --mail, Maildirs and mbox\n"
+    "        files, whose messages are searched for secured questionnaires in every part.\n"
+    "        One line per questionnaire as soon as it is done (--json: one JSON object).\n"
+    "        --jobs N  questionnaires opened at once (default: the CPUs it may use).\n"
+    "show    lists the envelope of secured files without a key.\n"
+    "\n"
+    "Exit status: 0 all opened (or nothing to open), 1 some refused or unreadable,\n"
+    "2 a wrong command line, or the key or passphrase could not be used.\n";
+// A wrong command line, or a key or passphrase that cannot be used.
+constexpr int kExitUsage = 2;
+constexpr const char* kTryHelp = "Try 'sekuvo-office --help'.\n";
+// A passphrase shorter than this earns a warning.
+constexpr size_t kShortPassphrase = 12;
 constexpr const char* kPrivateKeyName = "office-private.pem";
 constexpr const char* kKeyFileName = "office-key.xml";
 constexpr const char* kResourceName = "office-key-resource.xml";
 constexpr unsigned kPrivateMode = 0600;
 constexpr unsigned kPublicMode = 0644;
-// Opening a secured file holds about six times its size in memory (the file, both decoded
-// layers, the ciphertext, the questionnaire); the files opened at once stay within this.
-constexpr uint64_t kMemoryPerSecuredByte = 6;
-constexpr uint64_t kOpenMemoryLimit = uint64_t{2} << 30;
-
 class EUsage : public Exception {
+  using Exception::Exception;
+};
+// The key or its passphrase cannot be used.
+class EKeyUnusable : public Exception {
   using Exception::Exception;
 };
 
@@ -112,7 +136,7 @@ std::span<const uint8_t> Bytes(const std::string& text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
-int Keygen(const std::vector<std::string>& arguments, std::ostream& out) {
+int Keygen(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   const TArguments parsed = Parse(arguments, 1, {"--passphrase-file"}, {});
   if (parsed.operands.size() != 1) throw EUsage("keygen takes one directory");
   const std::filesystem::path dir = parsed.operands[0];
@@ -128,6 +152,13 @@ int Keygen(const std::vector<std::string>& arguments, std::ostream& out) {
   }
   const TSecureBytes passphrase = NewPassphrase(Value(parsed, "--passphrase-file"));
   if (passphrase.empty()) throw EUsage("the passphrase is empty");
+  if (os::Utf8ToUtf16(
+          std::string_view(reinterpret_cast<const char*>(passphrase.data()), passphrase.size()))
+          .value_or(std::u16string(kShortPassphrase, u' '))
+          .size() < kShortPassphrase) {
+    err << "sekuvo-office: warning: the passphrase is shorter than " << kShortPassphrase
+        << " characters and easy to guess\n";
+  }
 
   const TOfficeKey key = TOfficeKey::Generate();
   const std::string pem = EncryptedPrivateKeyPem(key, passphrase);
@@ -154,17 +185,12 @@ int Keygen(const std::vector<std::string>& arguments, std::ostream& out) {
 
 // ---- open -------------------------------------------------------------------------------
 
-struct TJob {
-  std::string source;
-  std::optional<std::string> text;  // a mail attachment; a file is read by the worker
-};
-
-std::vector<TJob> FilesOf(const std::vector<std::string>& operands) {
-  std::vector<TJob> jobs;
+std::vector<std::string> FilesOf(const std::vector<std::string>& operands) {
+  std::vector<std::string> jobs;
   for (const std::string& operand : operands) {
     std::error_code error;
     if (!std::filesystem::is_directory(operand, error)) {
-      jobs.push_back({operand, std::nullopt});
+      jobs.push_back(operand);
       continue;
     }
     std::vector<std::string> files;
@@ -175,94 +201,196 @@ std::vector<TJob> FilesOf(const std::vector<std::string>& operands) {
     }
     if (error) throw EOfficeSys(operand + ": " + error.message());
     std::sort(files.begin(), files.end());
-    for (std::string& file : files) jobs.push_back({std::move(file), std::nullopt});
-  }
-  return jobs;
-}
-
-std::vector<TJob> AttachmentsOf(const std::vector<std::string>& stores, std::ostream& err,
-                                bool& failed) {
-  std::vector<TJob> jobs;
-  for (const std::string& store : stores) {
-    try {
-      for (TMailAttachment& attachment : FindSecuredAttachments(store)) {
-        jobs.push_back({std::move(attachment.source), std::move(attachment.bytes)});
-      }
-    } catch (const EMailScan& error) {
-      err << "sekuvo-office: " << error.Message() << "\n";
-      failed = true;
-    }
+    jobs.insert(jobs.end(), files.begin(), files.end());
   }
   return jobs;
 }
 
 TSecureBytes PassphraseFor(const std::optional<std::string>& file) {
-  if (file) return ReadFirstLine(*file);
-  return ReadTerminalPassphrase("Passphrase of the private key: ");
+  TSecureBytes passphrase =
+      file ? ReadFirstLine(*file) : ReadTerminalPassphrase("Passphrase of the private key: ");
+  if (passphrase.empty()) throw EKeyUnusable("the passphrase is empty");
+  return passphrase;
 }
 
-std::string ReportLine(const std::string& source, const TOpenResult& result) {
-  std::string line = Printable(source) + ": ";
-  if (!result.messageNumber.empty()) {
-    line += "message " + Printable(result.messageNumber) + ", respondent \"" +
-            Printable(result.respondent) + "\", survey \"" + Printable(result.survey) + "\", " +
-            std::to_string(result.plainSize) + " bytes (secured " +
-            std::to_string(result.securedSize) + "): ";
+TOfficeKey LoadKey(const std::string& path, const std::optional<std::string>& passphraseFile) {
+  std::string pem;
+  if (!os::ReadWholeFile(path, pem)) {
+    throw EKeyUnusable("cannot read the key " + path + ": " +
+                       os::SystemErrorText(os::GetLastError()));
   }
-  return line + (result.opened ? "opened as " + Printable(result.written)
-                               : "refused: " + Printable(result.problem));
+  try {
+    TOfficeKey key = ReadPrivateKeyPem(pem, [&] { return PassphraseFor(passphraseFile); });
+    std::fill(pem.begin(), pem.end(), '\0');
+    return key;
+  } catch (const EKeyUnusable&) {
+    std::fill(pem.begin(), pem.end(), '\0');
+    throw;
+  } catch (const Exception& error) {
+    std::fill(pem.begin(), pem.end(), '\0');
+    throw EKeyUnusable(path + ": " + error.Message());
+  }
+}
+
+// One line per questionnaire, written and flushed as soon as it is done, from any worker.
+class TReport {
+ public:
+  TReport(std::ostream& out, bool json) : out_(out), json_(json) {}
+
+  void Opening(const std::string& source, const TOpenResult& result) {
+    const std::lock_guard lock(mutex_);
+    ++(result.opened ? opened_ : refused_);
+    if (json_) {
+      out_ << "{\"source\": " << JsonString(source)
+           << ", \"result\": " << (result.opened ? "\"opened\"" : "\"refused\"");
+      if (!result.messageNumber.empty()) {
+        out_ << ", \"message\": " << JsonString(result.messageNumber)
+             << ", \"respondent\": " << JsonString(result.respondent)
+             << ", \"survey\": " << JsonString(result.survey) << ", \"size\": " << result.plainSize;
+      }
+      out_ << ", \"securedSize\": " << result.securedSize << ", "
+           << (result.opened ? "\"written\": " + JsonString(result.written)
+                             : "\"problem\": " + JsonString(result.problem))
+           << "}" << std::endl;
+      return;
+    }
+    std::string line = Printable(source) + ": ";
+    if (!result.messageNumber.empty()) {
+      line += "message " + Printable(result.messageNumber) + ", respondent \"" +
+              Printable(result.respondent) + "\", survey \"" + Printable(result.survey) + "\", " +
+              std::to_string(result.plainSize) + " bytes (secured " +
+              std::to_string(result.securedSize) + "): ";
+    }
+    out_ << line
+         << (result.opened ? "opened as " + Printable(result.written)
+                           : "refused: " + Printable(result.problem))
+         << std::endl;
+  }
+
+  // A mail message without a secured questionnaire: not a failure of the run.
+  void NothingIn(const std::string& source) {
+    const std::lock_guard lock(mutex_);
+    if (json_) {
+      out_ << "{\"source\": " << JsonString(source) << ", \"result\": \"none\"}" << std::endl;
+    } else {
+      out_ << Printable(source) << ": no secured questionnaire in this message" << std::endl;
+    }
+  }
+
+  // A store or message file that cannot be read.
+  void Unreadable(const std::string& what) {
+    const std::lock_guard lock(mutex_);
+    ++refused_;
+    if (json_) {
+      out_ << "{\"source\": " << JsonString(what) << ", \"result\": \"unreadable\"}" << std::endl;
+    }
+  }
+
+  size_t Opened() const { return opened_; }
+  size_t Refused() const { return refused_; }
+
+ private:
+  std::mutex mutex_;
+  std::ostream& out_;
+  const bool json_;
+  size_t opened_ = 0, refused_ = 0;
+};
+
+unsigned JobsOption(const TArguments& parsed) {
+  const std::optional<std::string> jobs = Value(parsed, "--jobs");
+  if (!jobs) return 0;
+  unsigned count = 0;
+  const auto [end, error] = std::from_chars(jobs->data(), jobs->data() + jobs->size(), count);
+  if (error != std::errc() || end != jobs->data() + jobs->size() || count == 0 || count > 1024) {
+    throw EUsage("--jobs takes a number from 1 to 1024, not " + *jobs);
+  }
+  return count;
+}
+
+// The message files of every store, the unreadable ones reported.
+std::vector<TMessageFile> MessageFilesOfStores(const std::vector<std::string>& stores,
+                                               TReport& report, std::ostream& err) {
+  std::vector<TMessageFile> files;
+  for (const std::string& store : stores) {
+    try {
+      std::vector<TMessageFile> found = MessageFilesOf(store);
+      files.insert(files.end(), found.begin(), found.end());
+    } catch (const EMailScan& error) {
+      err << "sekuvo-office: " << Printable(error.Message()) << "\n";
+      report.Unreadable(store);
+    }
+  }
+  return files;
+}
+
+// Opens every questionnaire of one message file; a message without one is said to be so.
+void OpenMessageFile(const TMessageFile& file, const TOpener& opener, TReport& report,
+                     std::ostream& err) {
+  size_t found = 0;
+  TMailVisitor visitor;
+  visitor.part = [&](const std::string& source, const TMailVisitor::TFeed& feed) {
+    const TOpenResult result = opener.OpenStream(feed);
+    if (!result.framed) return;
+    ++found;
+    report.Opening(source, result);
+  };
+  visitor.messageEnd = [&](const std::string& source) {
+    if (found == 0) report.NothingIn(source);
+    found = 0;
+  };
+  try {
+    ScanMessageFile(file, visitor);
+  } catch (const EMailScan& error) {
+    err << "sekuvo-office: " << Printable(error.Message()) << "\n";
+    report.Unreadable(file.path);
+  }
 }
 
 int Open(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   const TArguments parsed =
-      Parse(arguments, 1, {"--key", "--passphrase-file", "--out"}, {"--mail"});
+      Parse(arguments, 1, {"--key", "--passphrase-file", "--out", "--jobs"}, {"--mail", "--json"});
   const std::optional<std::string> keyPath = Value(parsed, "--key");
   if (!keyPath) throw EUsage("open needs --key PEM");
   if (parsed.operands.empty()) throw EUsage("open needs at least one file");
   const std::string outDir = Value(parsed, "--out").value_or(".");
-  std::error_code error;
-  if (!std::filesystem::is_directory(outDir, error)) throw EUsage(outDir + " is not a directory");
+  if (!os::DirectoryExists(outDir)) {
+    throw EUsage(outDir + " is not a folder: " +
+                 (os::FileExists(outDir) ? "it is a file" : "it does not exist"));
+  }
+  const unsigned wantedJobs = JobsOption(parsed);
+  const TOfficeKey key = LoadKey(*keyPath, Value(parsed, "--passphrase-file"));
 
-  std::string pem;
-  if (!os::ReadWholeFile(*keyPath, pem)) throw EOfficeSys("cannot read " + *keyPath);
-  const std::optional<std::string> passphraseFile = Value(parsed, "--passphrase-file");
-  const TOfficeKey key = ReadPrivateKeyPem(pem, [&] { return PassphraseFor(passphraseFile); });
-  std::fill(pem.begin(), pem.end(), '\0');
-
-  bool failed = false;
-  const std::vector<TJob> jobs = parsed.flags.contains("--mail")
-                                     ? AttachmentsOf(parsed.operands, err, failed)
-                                     : FilesOf(parsed.operands);
   const TOpener opener(key, outDir);
-  std::vector<TOpenResult> results(jobs.size());
+  TReport report(out, parsed.flags.contains("--json"));
   const auto started = std::chrono::steady_clock::now();
-  TMemoryBudget budget(kOpenMemoryLimit);
-  RunJobs(jobs.size(), [&](size_t i) {
-    std::error_code unknown;
-    const uint64_t size =
-        jobs[i].text ? jobs[i].text->size() : std::filesystem::file_size(jobs[i].source, unknown);
-    const uint64_t memory = unknown ? 0 : size * kMemoryPerSecuredByte;
-    budget.Acquire(memory);
-    results[i] = jobs[i].text ? opener.OpenText(*jobs[i].text) : opener.Open(jobs[i].source);
-    budget.Release(memory);
-  });
+  size_t jobCount = 0;
+  unsigned workers = 0;
+  if (parsed.flags.contains("--mail")) {
+    const std::vector<TMessageFile> files = MessageFilesOfStores(parsed.operands, report, err);
+    jobCount = files.size();
+    workers = WorkerCount(files.size(), wantedJobs);
+    RunJobs(files.size(), workers,
+            [&](size_t i) { OpenMessageFile(files[i], opener, report, err); });
+  } else {
+    const std::vector<std::string> files = FilesOf(parsed.operands);
+    jobCount = files.size();
+    workers = WorkerCount(files.size(), wantedJobs);
+    RunJobs(files.size(), workers,
+            [&](size_t i) { report.Opening(files[i], opener.Open(files[i])); });
+  }
   SyncDirectory(outDir);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
 
-  size_t refused = 0;
-  uint64_t securedBytes = 0;
-  for (size_t i = 0; i < jobs.size(); ++i) {
-    out << ReportLine(jobs[i].source, results[i]) << "\n";
-    if (!results[i].opened) ++refused;
-    securedBytes += results[i].securedSize;
+  const size_t all = report.Opened() + report.Refused();
+  if (all == 0) err << "sekuvo-office: nothing to open\n";
+  if (report.Refused() != 0) {
+    err << "sekuvo-office: " << report.Refused() << " of " << all << " refused\n";
   }
-  if (jobs.empty()) err << "sekuvo-office: no secured questionnaire found\n";
-  if (refused != 0) err << "sekuvo-office: " << refused << " of " << jobs.size() << " refused\n";
   if (!os::GetEnvironmentVariable("SEKUVO_OFFICE_TIMING").empty()) {
-    err << "sekuvo-office: " << jobs.size() << " files, " << securedBytes << " bytes in "
-        << took.count() << " s on " << WorkerCount(jobs.size()) << " threads\n";
+    err << "sekuvo-office: " << jobCount << " jobs, " << report.Opened() << " opened in "
+        << took.count() << " s on " << workers << " threads\n";
   }
-  return failed || refused != 0 || jobs.empty() ? 1 : 0;
+  return report.Refused() != 0 ? 1 : 0;
 }
 
 // ---- show -------------------------------------------------------------------------------
@@ -279,15 +407,19 @@ class TDescription final : public TSecuredMessageHandler {
   TSecuredMessage message_;
 };
 
-// The secured file `path` read through, or nothing and the reason in `problem`.
-std::optional<TSecuredMessage> Described(const std::string& path, std::string& problem) {
+// A secured text read through, or nothing and the reason in `problem`; `framed` tells whether
+// it had a boundary line at all.
+std::optional<TSecuredMessage> Described(const TMailVisitor::TFeed& feed, std::string& problem,
+                                         bool& framed) {
   TDescription description;
   TSecuredMessageReader reader(description);
   try {
-    problem = ReadInPieces(path, [&](std::string_view piece) { reader.Feed(piece); });
+    problem = feed([&](std::string_view piece) { reader.Feed(piece); });
+    framed = reader.Framed();
     if (!problem.empty()) return std::nullopt;
     reader.Finish();
   } catch (const ESecuredMessage& error) {
+    framed = reader.Framed();
     problem = error.Message();
     return std::nullopt;
   }
@@ -298,46 +430,88 @@ std::string ShownValue(const TSecuredMessage& message, const std::string& name) 
   return name == skv::kPubKeyId ? message.keyId : message.Text(name);
 }
 
-int Show(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
-  const TArguments parsed = Parse(arguments, 1, {}, {"--json"});
-  if (parsed.operands.empty()) throw EUsage("show needs at least one file");
-  const bool json = parsed.flags.contains("--json");
-  bool failed = false;
-  if (json) out << "[";
-  for (size_t i = 0; i < parsed.operands.size(); ++i) {
-    const std::string& path = parsed.operands[i];
-    std::string problem;
-    const std::optional<TSecuredMessage> message = Described(path, problem);
-    failed = failed || !message;
-    if (json) {
-      out << (i == 0 ? "\n" : ",\n") << "  {\"file\": " << JsonString(path);
-      if (!message) {
-        out << ", \"error\": " << JsonString(problem) << "}";
-        continue;
-      }
-      out << ", \"fields\": {";
-      for (size_t f = 0; f < message->fields.size(); ++f) {
-        const std::string& name = message->fields[f].first;
-        out << (f == 0 ? "" : ", ") << JsonString(name) << ": "
-            << JsonString(ShownValue(*message, name));
-      }
-      out << "}, \"wrappedKeyBytes\": " << message->wrappedKey.size()
-          << ", \"cipherTextBytes\": " << message->cipherTextBytes << "}";
-      continue;
-    }
-    if (!message) {
-      err << "sekuvo-office: " << Printable(path) << ": " << Printable(problem) << "\n";
-      continue;
-    }
-    out << Printable(path) << "\n";
-    for (const auto& [name, value] : message->fields) {
-      out << "  " << name << ": " << Printable(ShownValue(*message, name)) << "\n";
-    }
-    out << "  SymKey: " << message->wrappedKey.size() << " bytes, wrapped\n"
-        << "  SrcData: " << message->cipherTextBytes << " bytes, enciphered\n";
+// The envelopes, as text or as one JSON array.
+class TShowing {
+ public:
+  TShowing(std::ostream& out, std::ostream& err, bool json) : out_(out), err_(err), json_(json) {
+    if (json_) out_ << "[";
   }
-  if (json) out << (parsed.operands.empty() ? "]\n" : "\n]\n");
-  return failed ? 1 : 0;
+
+  void Item(const std::string& source, const std::optional<TSecuredMessage>& message,
+            const std::string& problem) {
+    failed_ = failed_ || !message;
+    if (json_) return JsonItem(source, message, problem);
+    if (!message) {
+      err_ << "sekuvo-office: " << Printable(source) << ": " << Printable(problem) << "\n";
+      return;
+    }
+    out_ << Printable(source) << "\n";
+    for (const auto& [name, value] : message->fields) {
+      out_ << "  " << name << ": " << Printable(ShownValue(*message, name)) << "\n";
+    }
+    out_ << "  SymKey: " << message->wrappedKey.size() << " bytes, wrapped\n"
+         << "  SrcData: " << message->cipherTextBytes << " bytes, enciphered\n";
+  }
+
+  int End() {
+    if (json_) out_ << (items_ == 0 ? "]\n" : "\n]\n");
+    return failed_ ? 1 : 0;
+  }
+
+ private:
+  void JsonItem(const std::string& source, const std::optional<TSecuredMessage>& message,
+                const std::string& problem) {
+    out_ << (items_++ == 0 ? "\n" : ",\n") << "  {\"file\": " << JsonString(source);
+    if (!message) {
+      out_ << ", \"error\": " << JsonString(problem) << "}";
+      return;
+    }
+    out_ << ", \"fields\": {";
+    for (size_t f = 0; f < message->fields.size(); ++f) {
+      const std::string& name = message->fields[f].first;
+      out_ << (f == 0 ? "" : ", ") << JsonString(name) << ": "
+           << JsonString(ShownValue(*message, name));
+    }
+    out_ << "}, \"wrappedKeyBytes\": " << message->wrappedKey.size()
+         << ", \"cipherTextBytes\": " << message->cipherTextBytes << "}";
+  }
+
+  std::ostream& out_;
+  std::ostream& err_;
+  const bool json_;
+  size_t items_ = 0;
+  bool failed_ = false;
+};
+
+int Show(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+  const TArguments parsed = Parse(arguments, 1, {}, {"--json", "--mail"});
+  if (parsed.operands.empty()) throw EUsage("show needs at least one file");
+  TShowing showing(out, err, parsed.flags.contains("--json"));
+  std::string problem;
+  bool framed = false;
+  if (!parsed.flags.contains("--mail")) {
+    for (const std::string& path : FilesOf(parsed.operands)) {
+      const auto message =
+          Described([&](const TMailVisitor::TTake& take) { return ReadInPieces(path, take); },
+                    problem, framed);
+      showing.Item(path, message, problem);
+    }
+    return showing.End();
+  }
+  TMailVisitor visitor;
+  visitor.part = [&](const std::string& source, const TMailVisitor::TFeed& feed) {
+    const auto message = Described(feed, problem, framed);
+    if (framed) showing.Item(source, message, problem);
+  };
+  visitor.messageEnd = [](const std::string& /*source*/) {};
+  for (const std::string& store : parsed.operands) {
+    try {
+      for (const TMessageFile& file : MessageFilesOf(store)) ScanMessageFile(file, visitor);
+    } catch (const EMailScan& error) {
+      showing.Item(store, std::nullopt, error.Message());
+    }
+  }
+  return showing.End();
 }
 
 }  // namespace
@@ -348,16 +522,24 @@ int RunOfficeCommand(const std::vector<std::string>& arguments, std::ostream& ou
     // Before anything else, so that the library is set up this tool's way.
     InitGcrypt();
     const std::string command = arguments.empty() ? "" : arguments[0];
-    if (command == "keygen") return Keygen(arguments, out);
+    if (command == "keygen") return Keygen(arguments, out, err);
     if (command == "open") return Open(arguments, out, err);
     if (command == "show") return Show(arguments, out, err);
     if (command == "--help" || command == "-h") {
-      out << kUsage;
+      out << kHelp;
+      return 0;
+    }
+    if (command == "--version") {
+      out << "sekuvo-office " << SEKUVO_OFFICE_VERSION << "\n";
       return 0;
     }
     throw EUsage(command.empty() ? "no command given" : "unknown command " + command);
   } catch (const EUsage& error) {
-    err << "sekuvo-office: " << error.Message() << "\n" << kUsage;
+    err << "sekuvo-office: " << error.Message() << "\n" << kTryHelp;
+    return kExitUsage;
+  } catch (const EKeyUnusable& error) {
+    err << "sekuvo-office: " << error.Message() << "\n";
+    return kExitUsage;
   } catch (const Exception& error) {
     err << "sekuvo-office: " << error.Message() << "\n";
   } catch (const std::exception& error) {

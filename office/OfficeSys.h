@@ -53,6 +53,10 @@ class TUnnamedFile {
 // behind).
 bool CreateFileWhole(const std::string& path, std::span<const uint8_t> data, unsigned mode);
 
+// The CPUs this process may run on: those of its affinity set, fewer when the quota of its
+// control group (cgroup v2 cpu.max, its own and its parents') gives it less time; at least 1.
+unsigned UsableCpuCount();
+
 // Makes the names created in `dir` durable (one fsync of the directory for many files).
 void SyncDirectory(const std::string& dir);
 

@@ -3,14 +3,19 @@
 #include "office/OfficeSys.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "os/System.h"
 
@@ -77,6 +82,48 @@ std::string DirectoryOf(const std::string& path) {
 void SyncDirectory(const std::string& dir) {
   const TFd fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.get() < 0 || fsync(fd.get()) != 0) Fail("cannot sync " + dir);
+}
+
+namespace {
+
+// The CPUs a cpu.max line ("quota period", or "max period") allows; 0 when there is no limit.
+unsigned QuotaCpus(const std::string& path) {
+  std::ifstream file(path);
+  std::string quota;
+  uint64_t period = 0;
+  if (!(file >> quota >> period) || quota == "max" || period == 0) return 0;
+  const uint64_t microseconds = std::strtoull(quota.c_str(), nullptr, 10);
+  return static_cast<unsigned>(std::max<uint64_t>(1, (microseconds + period - 1) / period));
+}
+
+// The least quota of the process's control group and its parents; 0 when there is none.
+unsigned ControlGroupCpus() {
+  std::ifstream self("/proc/self/cgroup");
+  std::string line, group;
+  while (std::getline(self, line)) {
+    if (line.starts_with("0::")) group = line.substr(3);
+  }
+  if (group.empty()) return 0;
+  unsigned least = 0;
+  for (std::filesystem::path dir = group;; dir = dir.parent_path()) {
+    const unsigned cpus = QuotaCpus("/sys/fs/cgroup" + dir.string() + "/cpu.max");
+    if (cpus != 0 && (least == 0 || cpus < least)) least = cpus;
+    if (dir == dir.parent_path() || dir.empty()) break;
+  }
+  return least;
+}
+
+}  // namespace
+
+unsigned UsableCpuCount() {
+  unsigned cpus = std::max(1u, std::thread::hardware_concurrency());
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    cpus = std::max(1, CPU_COUNT(&set));
+  }
+  const unsigned quota = ControlGroupCpus();
+  return quota != 0 ? std::min(cpus, quota) : cpus;
 }
 
 TSecureBytes ReadTerminalPassphrase(const std::string& prompt) {

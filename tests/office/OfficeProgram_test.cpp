@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "office/Json.h"
 #include "pubkey/RSAPerst.h"
 #include "tests/app/support/ProgramRun.h"
 #include "tests/office/support/OfficeTesting.h"
@@ -155,9 +156,15 @@ TEST_F(OfficeProgram, KeygenNeverReplacesAKeyAndNeedsAPassphrase) {
   home_.WriteFile("nothing.txt", "\n");
   const ProgramResult empty =
       Office({"keygen", "--passphrase-file", home_.At("nothing.txt"), home_.At("empty")});
-  EXPECT_EQ(empty.exitCode, 1);
+  EXPECT_EQ(empty.exitCode, 2);
   EXPECT_THAT(empty.standardError, HasSubstr("the passphrase is empty"));
   EXPECT_TRUE(home_.List("empty").empty());
+
+  home_.WriteFile("short.txt", "kort\n");
+  const ProgramResult weak =
+      Office({"keygen", "--passphrase-file", home_.At("short.txt"), home_.At("empty")});
+  EXPECT_EQ(weak.exitCode, 0) << weak.standardError;
+  EXPECT_THAT(weak.standardError, HasSubstr("warning: the passphrase is shorter than 12"));
 }
 
 TEST_F(OfficeProgram, OpensTheAttachmentTheMailProgramWasGiven) {
@@ -195,7 +202,8 @@ TEST_F(OfficeProgram, OpensEverySecuredFileOfAFolderAndReportsTheOthers) {
 }
 
 // A mail with the secured file attached as a mail program sends it.
-std::string MailWith(const std::string& secured, const std::string& lineEnd) {
+std::string MailWith(const std::string& secured, const std::string& lineEnd,
+                     const std::string& name = "NAARZEB.TXT") {
   std::string base64(4 * ((secured.size() + 2) / 3), '\0');
   EVP_EncodeBlock(reinterpret_cast<unsigned char*>(base64.data()),
                   reinterpret_cast<const unsigned char*>(secured.data()),
@@ -205,8 +213,12 @@ std::string MailWith(const std::string& secured, const std::string& lineEnd) {
       "Subject: vragenlijst\nMIME-Version: 1.0\n"
       "Content-Type: multipart/mixed; boundary=\"grens\"\n\n--grens\n"
       "Content-Type: text/plain; charset=utf-8\n\nZie de bijlage.\n--grens\n"
-      "Content-Type: text/plain; name=\"NAARZEB.TXT\"\n"
-      "Content-Disposition: attachment; filename=\"naarzeb.txt\"\n"
+      "Content-Type: text/plain; name=\"" +
+      name +
+      "\"\n"
+      "Content-Disposition: attachment; filename=\"" +
+      name +
+      "\"\n"
       "Content-Transfer-Encoding: base64\n\n";
   for (size_t at = 0; at < base64.size(); at += 76) mail += base64.substr(at, 76) + "\n";
   mail += "--grens--\n";
@@ -235,6 +247,41 @@ TEST_F(OfficeProgram, FindsTheSecuredAttachmentsOfAMaildirAndAnMbox) {
   EXPECT_THAT(opened.standardOutput, HasSubstr("/mbox, message 1: message "));
 }
 
+TEST_F(OfficeProgram, FindsEveryQuestionnaireByItsFrameAndNamesTheMessagesWithout) {
+  home_.WriteFile("Maildir/new/1.any-name",
+                  MailWith(SecureWithConverter("eigen naam", {.description = "/a.xml"}), "\n",
+                           "opgave oktober.txt"));
+  // The respondent's mail forwarded as an attachment.
+  home_.WriteFile(
+      "Maildir/new/2.forwarded",
+      "From: collega@example.org\nSubject: Fwd: vragenlijst\nMIME-Version: 1.0\n"
+      "Content-Type: multipart/mixed; boundary=\"buiten\"\n\n--buiten\n"
+      "Content-Type: text/plain\n\nZie onder.\n--buiten\n"
+      "Content-Type: message/rfc822\n\n" +
+          MailWith(SecureWithConverter("doorgestuurd", {.description = "/f.xml"}), "\n") +
+          "\n--buiten--\n");
+  home_.WriteFile("Maildir/cur/3.none:2,S", "From: a@example.org\nSubject: hallo\n\nhallo\n");
+  home_.Dir().MakeDirs("Maildir/tmp");
+
+  const ProgramResult opened = OpenWithDemoKey({"--json", home_.At("Maildir")}, true);
+
+  EXPECT_EQ(opened.exitCode, 0) << opened.standardOutput << opened.standardError;
+  EXPECT_EQ(home_.ReadFile("opened/a.xml"), "eigen naam");
+  EXPECT_EQ(home_.ReadFile("opened/f.xml"), "doorgestuurd");
+  EXPECT_THAT(opened.standardOutput,
+              HasSubstr("{\"source\": " + office::JsonString(home_.At("Maildir/cur/3.none:2,S")) +
+                        ", \"result\": \"none\"}\n"));
+  EXPECT_THAT(opened.standardOutput,
+              HasSubstr("/Maildir/new/2.forwarded\", \"result\": \"opened\""));
+  EXPECT_EQ(std::count(opened.standardOutput.begin(), opened.standardOutput.end(), '\n'), 3);
+
+  home_.Dir().MakeDirs("Empty/cur");
+  home_.Dir().MakeDirs("Empty/new");
+  const ProgramResult empty = OpenWithDemoKey({home_.At("Empty")}, true);
+  EXPECT_EQ(empty.exitCode, 0);
+  EXPECT_THAT(empty.standardError, HasSubstr("nothing to open"));
+}
+
 TEST_F(OfficeProgram, ShowsTheEnvelopeAsTextAndJsonWithoutAKey) {
   const std::string secured =
       home_.WriteFile("s.txt", SecureWithConverter("x", {.idRespondent = "say \"hi\"\\\t\x1B[2J"}));
@@ -256,15 +303,38 @@ TEST_F(OfficeProgram, ShowsTheEnvelopeAsTextAndJsonWithoutAKey) {
   EXPECT_THAT(json.standardOutput, HasSubstr("\"cipherTextBytes\": 16}"));
 }
 
-TEST_F(OfficeProgram, RefusesAWrongCommandLineWithItsUsage) {
-  for (const std::vector<std::string>& arguments : {std::vector<std::string>{},
-                                                    {"unpack"},
-                                                    {"open", "x"},
-                                                    {"show", "--xml", "x"},
-                                                    {"keygen"}}) {
+TEST_F(OfficeProgram, SaysWhatIsWrongAndExitsTwoForTheCommandLineTheKeyOrThePassphrase) {
+  const std::string key = std::string(SEKUVO_FIXTURES_DIR) + "/keys/office-demo-private.pem";
+  const struct {
+    std::vector<std::string> arguments;
+    const char* message;
+  } kCases[] = {
+      {{}, "no command given"},
+      {{"unpack"}, "unknown command unpack"},
+      {{"open", "x"}, "open needs --key PEM"},
+      {{"show", "--xml", "x"}, "unknown option --xml"},
+      {{"keygen"}, "keygen takes one directory"},
+      {{"open", "--key", key, "--jobs", "0", "x"}, "--jobs takes a number from 1 to 1024"},
+      {{"open", "--key", key, "--out", home_.At("nowhere"), "x"}, "it does not exist"},
+      {{"open", "--key", home_.At("missing.pem"), "x"}, "No such file or directory"},
+  };
+  for (const auto& [arguments, message] : kCases) {
     const ProgramResult result = Office(arguments);
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_THAT(result.standardError, HasSubstr("usage: sekuvo-office keygen"));
+    EXPECT_EQ(result.exitCode, 2) << message;
+    EXPECT_THAT(result.standardError, HasSubstr(message));
+    EXPECT_THAT(result.standardError, ::testing::Not(HasSubstr("usage:")));
+  }
+}
+
+TEST_F(OfficeProgram, TellsItsVersionAndEveryCommandAndOption) {
+  const ProgramResult version = Office({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_THAT(version.standardOutput, MatchesRegex("sekuvo-office [0-9.]+\n"));
+  const ProgramResult help = Office({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  for (const char* word : {"keygen", "open", "show", "--passphrase-file", "--out", "--jobs",
+                           "--json", "--mail", "--version", "Exit status"}) {
+    EXPECT_THAT(help.standardOutput, HasSubstr(word));
   }
 }
 
