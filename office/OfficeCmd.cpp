@@ -13,6 +13,7 @@
 #include "office/Gcrypt.h"
 #include "office/Json.h"
 #include "office/KeyFile.h"
+#include "office/Ledger.h"
 #include "office/MailScan.h"
 #include "office/OfficeKey.h"
 #include "office/OfficeSys.h"
@@ -33,6 +34,7 @@ constexpr const char* kHelp =
     "       sekuvo-office open --key PEM [--passphrase-file F] [--out DIR] [--jobs N] [--json]\n"
     "                          [--mail] FILE|DIR|STORE...\n"
     "       sekuvo-office show [--json] [--mail] FILE|DIR|STORE...\n"
+    "       sekuvo-office ledger [--json] [--out DIR | --ledger DB]\n"
     "       sekuvo-office --version | --help\n"
     "\n"
     "keygen  makes the office's key pair in DIR: office-private.pem (encrypted with a\n"
@@ -44,7 +46,11 @@ constexpr const char* kHelp =
     "        files, whose messages are searched for secured questionnaires in every part.\n"
     "        One line per questionnaire as soon as it is done (--json: one JSON object).\n"
     "        --jobs N  questionnaires opened at once (default: the CPUs it may use).\n"
+    "        --ledger DB  the ledger (default: DIR/sekuvo-office-ledger.sqlite): every\n"
+    "        questionnaire is recorded there; a message number opened before is a\n"
+    "        duplicate and is not written again, so a stopped run goes on where it was.\n"
     "show    lists the envelope of secured files without a key.\n"
+    "ledger  lists what the ledger recorded (--json: JSON Lines).\n"
     "\n"
     "Exit status: 0 all opened (or nothing to open), 1 some refused or unreadable,\n"
     "2 a wrong command line, or the key or passphrase could not be used.\n";
@@ -232,17 +238,29 @@ TOfficeKey LoadKey(const std::string& path, const std::optional<std::string>& pa
   }
 }
 
-// One line per questionnaire, written and flushed as soon as it is done, from any worker.
+// One line per questionnaire, written and flushed as soon as it is done, from any worker, and
+// recorded in the ledger.
 class TReport {
  public:
-  TReport(std::ostream& out, bool json) : out_(out), json_(json) {}
+  TReport(std::ostream& out, bool json, TLedger& ledger)
+      : out_(out), json_(json), ledger_(ledger) {}
 
   void Opening(const std::string& source, const TOpenResult& result) {
+    const char* outcome = result.opened ? "opened" : result.duplicate ? "duplicate" : "refused";
+    ledger_.Record({.messageNumber = result.messageNumber,
+                    .respondent = result.respondent,
+                    .survey = result.survey,
+                    .plainSize = result.plainSize,
+                    .securedSize = result.securedSize,
+                    .source = source,
+                    .written = result.written,
+                    .time = {},
+                    .result = outcome,
+                    .problem = result.problem});
     const std::lock_guard lock(mutex_);
-    ++(result.opened ? opened_ : refused_);
+    ++(result.opened ? opened_ : result.duplicate ? duplicates_ : refused_);
     if (json_) {
-      out_ << "{\"source\": " << JsonString(source)
-           << ", \"result\": " << (result.opened ? "\"opened\"" : "\"refused\"");
+      out_ << "{\"source\": " << JsonString(source) << ", \"result\": \"" << outcome << "\"";
       if (!result.messageNumber.empty()) {
         out_ << ", \"message\": " << JsonString(result.messageNumber)
              << ", \"respondent\": " << JsonString(result.respondent)
@@ -263,7 +281,7 @@ class TReport {
     }
     out_ << line
          << (result.opened ? "opened as " + Printable(result.written)
-                           : "refused: " + Printable(result.problem))
+                           : std::string(outcome) + ": " + Printable(result.problem))
          << std::endl;
   }
 
@@ -287,13 +305,15 @@ class TReport {
   }
 
   size_t Opened() const { return opened_; }
+  size_t Duplicates() const { return duplicates_; }
   size_t Refused() const { return refused_; }
 
  private:
   std::mutex mutex_;
   std::ostream& out_;
   const bool json_;
-  size_t opened_ = 0, refused_ = 0;
+  TLedger& ledger_;
+  size_t opened_ = 0, duplicates_ = 0, refused_ = 0;
 };
 
 unsigned JobsOption(const TArguments& parsed) {
@@ -360,8 +380,9 @@ int Open(const std::vector<std::string>& arguments, std::ostream& out, std::ostr
   const unsigned wantedJobs = JobsOption(parsed);
   const TOfficeKey key = LoadKey(*keyPath, Value(parsed, "--passphrase-file"));
 
-  const TOpener opener(key, outDir);
-  TReport report(out, parsed.flags.contains("--json"));
+  TLedger ledger(Value(parsed, "--ledger").value_or(LedgerPathIn(outDir)));
+  const TOpener opener(key, outDir, &ledger);
+  TReport report(out, parsed.flags.contains("--json"), ledger);
   const auto started = std::chrono::steady_clock::now();
   size_t jobCount = 0;
   unsigned workers = 0;
@@ -381,8 +402,12 @@ int Open(const std::vector<std::string>& arguments, std::ostream& out, std::ostr
   SyncDirectory(outDir);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
 
-  const size_t all = report.Opened() + report.Refused();
+  const size_t all = report.Opened() + report.Duplicates() + report.Refused();
   if (all == 0) err << "sekuvo-office: nothing to open\n";
+  if (report.Duplicates() != 0) {
+    err << "sekuvo-office: " << report.Duplicates() << " of " << all
+        << " opened before, not written again\n";
+  }
   if (report.Refused() != 0) {
     err << "sekuvo-office: " << report.Refused() << " of " << all << " refused\n";
   }
@@ -514,6 +539,36 @@ int Show(const std::vector<std::string>& arguments, std::ostream& out, std::ostr
   return showing.End();
 }
 
+// ---- ledger -----------------------------------------------------------------------------
+
+int Ledger(const std::vector<std::string>& arguments, std::ostream& out) {
+  const TArguments parsed = Parse(arguments, 1, {"--out", "--ledger"}, {"--json"});
+  if (!parsed.operands.empty()) throw EUsage("ledger takes no operands");
+  const std::string path =
+      Value(parsed, "--ledger").value_or(LedgerPathIn(Value(parsed, "--out").value_or(".")));
+  if (!os::FileExists(path)) throw EUsage("there is no ledger " + path);
+  TLedger ledger(path);
+  const bool json = parsed.flags.contains("--json");
+  for (const TLedgerEntry& entry : ledger.Entries()) {
+    if (json) {
+      out << "{\"time\": " << JsonString(entry.time) << ", \"result\": " << JsonString(entry.result)
+          << ", \"message\": " << JsonString(entry.messageNumber)
+          << ", \"respondent\": " << JsonString(entry.respondent)
+          << ", \"survey\": " << JsonString(entry.survey) << ", \"size\": " << entry.plainSize
+          << ", \"securedSize\": " << entry.securedSize
+          << ", \"source\": " << JsonString(entry.source)
+          << ", \"written\": " << JsonString(entry.written)
+          << ", \"problem\": " << JsonString(entry.problem) << "}\n";
+      continue;
+    }
+    out << entry.time << " " << entry.result << " "
+        << (entry.messageNumber.empty() ? "-" : Printable(entry.messageNumber)) << " "
+        << Printable(entry.source) << " -> "
+        << (entry.written.empty() ? Printable(entry.problem) : Printable(entry.written)) << "\n";
+  }
+  return 0;
+}
+
 }  // namespace
 
 int RunOfficeCommand(const std::vector<std::string>& arguments, std::ostream& out,
@@ -525,6 +580,7 @@ int RunOfficeCommand(const std::vector<std::string>& arguments, std::ostream& ou
     if (command == "keygen") return Keygen(arguments, out, err);
     if (command == "open") return Open(arguments, out, err);
     if (command == "show") return Show(arguments, out, err);
+    if (command == "ledger") return Ledger(arguments, out);
     if (command == "--help" || command == "-h") {
       out << kHelp;
       return 0;

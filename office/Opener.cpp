@@ -30,6 +30,9 @@ constexpr unsigned kQuestionnaireMode = 0600;
 class ERefused : public Exception {
   using Exception::Exception;
 };
+class EDuplicate : public Exception {
+  using Exception::Exception;
+};
 [[noreturn]] void Refuse(const std::string& what) { throw ERefused(what); }
 
 TSecureBytes DocumentKey(const TOfficeKey& key, const TSecuredMessage& message) {
@@ -154,14 +157,25 @@ class TDecipherer {
 class TOpening final : public TSecuredMessageHandler {
  public:
   TOpening(const TOfficeKey& key, const std::string& keyId, const std::string& outDir,
-           TOpenResult& result)
-      : key_(key), keyId_(keyId), outDir_(outDir), result_(result) {}
+           TLedger* ledger, TOpenResult& result)
+      : key_(key), keyId_(keyId), outDir_(outDir), ledger_(ledger), result_(result) {}
+  ~TOpening() override {
+    if (claimed_ && !result_.opened) ledger_->Release(result_.messageNumber);
+  }
+  TOpening(const TOpening&) = delete;
+  TOpening& operator=(const TOpening&) = delete;
 
   void Envelope(const TSecuredMessage& message) override {
     Describe(message);
     if (message.keyId != keyId_) {
       Refuse("PubKeyId " + message.keyId + " is not the identifier of this key (" + keyId_ +
              "): the file was secured for another key");
+    }
+    if (ledger_ != nullptr) {
+      if (!ledger_->Claim(result_.messageNumber)) {
+        throw EDuplicate("message " + result_.messageNumber + " was opened before");
+      }
+      claimed_ = true;
     }
     file_ = std::make_unique<TUnnamedFile>(outDir_, kQuestionnaireMode);
     decipherer_ = std::make_unique<TDecipherer>(DocumentKey(key_, message), *file_);
@@ -202,7 +216,9 @@ class TOpening final : public TSecuredMessageHandler {
   const TOfficeKey& key_;
   const std::string& keyId_;
   const std::string& outDir_;
+  TLedger* ledger_;
   TOpenResult& result_;
+  bool claimed_ = false;
   std::unique_ptr<TUnnamedFile> file_;
   std::unique_ptr<TDecipherer> decipherer_;
   std::string name_;
@@ -268,8 +284,8 @@ std::string SafeFileName(std::string_view description, const std::string& fallba
   return name;
 }
 
-TOpener::TOpener(const TOfficeKey& key, std::string outDir)
-    : key_(key), keyId_(KeyId(key)), outDir_(std::move(outDir)) {}
+TOpener::TOpener(const TOfficeKey& key, std::string outDir, TLedger* ledger)
+    : key_(key), keyId_(KeyId(key)), outDir_(std::move(outDir)), ledger_(ledger) {}
 
 std::string ReadInPieces(const std::string& path, const TTake& take) {
   const os::FileHandle file = os::FileOpen(path, os::FileAccess::kRead, os::FileShare::kDenyNone);
@@ -306,23 +322,26 @@ TOpenResult TOpener::OpenText(std::string_view text) const {
 
 TOpenResult TOpener::OpenStream(const TFeed& feed) const {
   TOpenResult result;
+  TOpening opening(key_, keyId_, outDir_, ledger_, result);
+  TSecuredMessageReader reader(opening);
   try {
-    TOpening opening(key_, keyId_, outDir_, result);
-    TSecuredMessageReader reader(opening);
     const std::string reason = feed([&](std::string_view piece) {
       result.securedSize += piece.size();
       reader.Feed(piece);
     });
-    result.framed = reader.Framed();
     if (!reason.empty()) Refuse(reason);
     reader.Finish();
     result.written = LinkUnderFreeName(opening.File(), opening.Name());
     result.opened = true;
+  } catch (const EDuplicate& error) {
+    result.duplicate = true;
+    result.problem = error.Message();
   } catch (const Exception& error) {
     result.problem = error.Message();
   } catch (const std::exception& error) {
     result.problem = error.what();
   }
+  result.framed = reader.Framed();
   return result;
 }
 

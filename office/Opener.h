@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "office/Ledger.h"
 #include "office/OfficeKey.h"
 #include "office/SecMsgRd.h"
 
@@ -26,6 +27,7 @@ namespace sekuvo::office {
 struct TOpenResult {
   bool framed = false;  // a boundary line was found: the text is meant as a secured message
   bool opened = false;
+  bool duplicate = false;     // its message number was opened before: nothing was written
   std::string messageNumber;  // TransActID without braces; empty when not readable
   std::string respondent, survey;
   int64_t plainSize = -1;  // the questionnaire's size; -1 when unknown
@@ -43,8 +45,9 @@ std::string ReadInPieces(const std::string& path, const TTake& take);
 
 class TOpener {
  public:
-  // `outDir` must exist.
-  TOpener(const TOfficeKey& key, std::string outDir);
+  // `outDir` must exist. With a ledger, a message number it knows as opened is a duplicate,
+  // and an opened questionnaire's number stays claimed until the caller records it.
+  TOpener(const TOfficeKey& key, std::string outDir, TLedger* ledger = nullptr);
 
   // Never raises: every failure is a refusal with its reason.
   TOpenResult Open(const std::string& path) const;
@@ -64,6 +67,7 @@ class TOpener {
   const TOfficeKey& key_;
   std::string keyId_;
   std::string outDir_;
+  TLedger* ledger_;
   mutable std::mutex namesMutex_;
   mutable std::map<std::string, int> nextNumber_;  // name -> the variant to try first
 };

@@ -282,6 +282,33 @@ TEST_F(OfficeProgram, FindsEveryQuestionnaireByItsFrameAndNamesTheMessagesWithou
   EXPECT_THAT(empty.standardError, HasSubstr("nothing to open"));
 }
 
+TEST_F(OfficeProgram, KeepsALedgerSoThatNoMessageIsOpenedTwice) {
+  const std::string secured = SecureWithConverter("eenmaal", {.description = "/e.xml"});
+  home_.WriteFile("inbox/a.txt", secured);
+  home_.WriteFile("inbox/b-copy.txt", secured);
+  home_.WriteFile("inbox/c.txt", SecureWithConverter("anders", {.description = "/e.xml"}));
+
+  const ProgramResult first = OpenWithDemoKey({home_.At("inbox")});
+  EXPECT_EQ(first.exitCode, 0) << first.standardError;
+  EXPECT_THAT(first.standardError, HasSubstr("1 of 3 opened before, not written again"));
+  // A rerun, as after an interruption: nothing is written again.
+  const ProgramResult again = OpenWithDemoKey({home_.At("inbox")});
+  EXPECT_EQ(again.exitCode, 0) << again.standardError;
+  EXPECT_THAT(again.standardError, HasSubstr("3 of 3 opened before"));
+  EXPECT_EQ(home_.List("opened"),
+            (std::vector<std::string>{"e-2.xml", "e.xml", "sekuvo-office-ledger.sqlite"}));
+
+  const ProgramResult listed = Office({"ledger", "--json", "--out", home_.At("opened")});
+  EXPECT_EQ(listed.exitCode, 0) << listed.standardError;
+  EXPECT_EQ(std::count(listed.standardOutput.begin(), listed.standardOutput.end(), '\n'), 6);
+  EXPECT_EQ(std::count_if(listed.standardOutput.begin(), listed.standardOutput.end(),
+                          [](char c) { return c == '{'; }),
+            6);
+  EXPECT_THAT(listed.standardOutput, HasSubstr("\"result\": \"opened\""));
+  EXPECT_THAT(listed.standardOutput, HasSubstr("\"result\": \"duplicate\""));
+  EXPECT_THAT(listed.standardOutput, HasSubstr("/inbox/c.txt\", \"written\": "));
+}
+
 TEST_F(OfficeProgram, ShowsTheEnvelopeAsTextAndJsonWithoutAKey) {
   const std::string secured =
       home_.WriteFile("s.txt", SecureWithConverter("x", {.idRespondent = "say \"hi\"\\\t\x1B[2J"}));
