@@ -9,7 +9,7 @@
 
 namespace sekuvo::bench {
 
-inline constexpr size_t kMiB = 1024 * 1024;
+inline constexpr size_t kMiB = size_t{1024} * 1024;
 
 [[noreturn]] void Fail(const std::string& what);
 

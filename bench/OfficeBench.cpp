@@ -11,7 +11,8 @@
 // four cores, and the time for 100,000 reckoned from it.
 // Every contender runs niced, once (the sizes are large enough for one run to count).
 //
-// Usage: sekuvo_office_bench [--large] [--batch N M] [--mails K] [--keep] [work directory]
+// Usage: sekuvo_office_bench [--large] [--no-memory] [--batch N M] [--mails K] [--keep]
+//                            [work directory]
 #include <gcrypt.h>
 
 #include <algorithm>
@@ -38,7 +39,8 @@ const std::vector<std::string> kNice = {"nice", "-n", "10"};
 
 struct TSettings {
   bool large = false;
-  bool keep = false;  // the Maildir stays, to be looked into
+  bool keep = false;   // the Maildir stays, to be looked into
+  bool memory = true;  // the peak memory runs
   int batchFiles = 20;
   size_t batchMiB = 64;
   int mails = 10000;
@@ -93,7 +95,7 @@ class TGpg {
   }
 
   std::string Encipher(const std::string& plain) const {
-    const std::string secured = plain + ".gpg";
+    std::string secured = plain + ".gpg";
     Run({"gpg",
          "--homedir",
          home_,
@@ -174,10 +176,11 @@ void Cores(const TSettings& settings, const TOffice& office, const TGpg& gpg) {
   const std::string plain = settings.work + "/batch.dat";
   WriteRandomFile(plain, bytes);
   Secure(plain, plain + ".txt");
+  // Each secured anew: the ledger opens a message number once.
   std::vector<std::string> batch;
   for (int i = 0; i < settings.batchFiles; ++i) {
     batch.push_back(settings.work + "/batch-" + std::to_string(i) + ".txt");
-    std::filesystem::create_hard_link(plain + ".txt", batch.back());
+    Secure(plain, batch.back());
   }
   const std::string one = LastCores(1), four = LastCores(4);
   const Outcome own = office.Open({plain + ".txt"}, 1, one);
@@ -265,11 +268,13 @@ TSettings ParseArguments(int argc, char** argv) {
       settings.large = true;
     } else if (argument == "--keep") {
       settings.keep = true;
+    } else if (argument == "--no-memory") {
+      settings.memory = false;
     } else if (argument == "--batch" && i + 2 < argc) {
-      settings.batchFiles = std::atoi(argv[++i]);
-      settings.batchMiB = static_cast<size_t>(std::atoi(argv[++i]));
+      settings.batchFiles = static_cast<int>(std::strtol(argv[++i], nullptr, 10));
+      settings.batchMiB = std::strtoul(argv[++i], nullptr, 10);
     } else if (argument == "--mails" && i + 1 < argc) {
-      settings.mails = std::atoi(argv[++i]);
+      settings.mails = static_cast<int>(std::strtol(argv[++i], nullptr, 10));
     } else {
       settings.work = argument;
     }
@@ -295,8 +300,8 @@ int main(int argc, char** argv) {
   const TOffice office(settings.work);
   const TGpg gpg(settings.work);
   std::printf("sekuvo-office against gpg and OpenSSL, work directory %s\n", settings.work.c_str());
-  PeakMemory(settings, office, gpg);
-  Cores(settings, office, gpg);
+  if (settings.memory) PeakMemory(settings, office, gpg);
+  if (settings.batchFiles > 0) Cores(settings, office, gpg);
   if (settings.mails > 0) MailStore(settings, office);
   std::filesystem::remove_all(settings.work + "/opened");
   std::filesystem::remove_all(settings.work + "/gnupg");

@@ -11,7 +11,7 @@
 namespace sekuvo::office {
 namespace {
 
-constexpr size_t kPieceBytes = 64 * 1024;
+constexpr size_t kPieceBytes = size_t{64} * 1024;
 
 struct TUnref {
   void operator()(gpointer object) const noexcept { g_object_unref(object); }

@@ -15,8 +15,8 @@
 #include "office/KeyFile.h"
 #include "office/Ledger.h"
 #include "office/MailScan.h"
+#include "office/OfficeFiles.h"
 #include "office/OfficeKey.h"
-#include "office/OfficeSys.h"
 #include "office/Opener.h"
 #include "office/SecMsgRd.h"
 #include "office/Workers.h"
@@ -62,8 +62,10 @@ constexpr size_t kShortPassphrase = 12;
 constexpr const char* kPrivateKeyName = "office-private.pem";
 constexpr const char* kKeyFileName = "office-key.xml";
 constexpr const char* kResourceName = "office-key-resource.xml";
-constexpr unsigned kPrivateMode = 0600;
-constexpr unsigned kPublicMode = 0644;
+constexpr auto kPrivateMode =
+    std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+constexpr auto kPublicMode =
+    kPrivateMode | std::filesystem::perms::group_read | std::filesystem::perms::others_read;
 class EUsage : public Exception {
   using Exception::Exception;
 };
@@ -153,7 +155,7 @@ int Keygen(const std::vector<std::string>& arguments, std::ostream& out, std::os
                               resourcePath = dir / kResourceName;
   for (const auto& path : {privatePath, keyFilePath, resourcePath}) {
     if (std::filesystem::exists(std::filesystem::symlink_status(path, error))) {
-      throw EOfficeSys(path.string() + " exists already; nothing was written");
+      throw EOfficeFiles(path.string() + " exists already; nothing was written");
     }
   }
   const TSecureBytes passphrase = NewPassphrase(Value(parsed, "--passphrase-file"));
@@ -175,16 +177,16 @@ int Keygen(const std::vector<std::string>& arguments, std::ostream& out, std::os
     for (const auto& [path, data, mode] : {std::tuple{privatePath, &pem, kPrivateMode},
                                            std::tuple{keyFilePath, &keyFile, kPublicMode},
                                            std::tuple{resourcePath, &resource, kPublicMode}}) {
-      if (!CreateFileWhole(path.string(), Bytes(*data), mode)) {
-        throw EOfficeSys(path.string() + " exists already");
+      if (!CreateFileWhole(path.string(), Bytes(*data))) {
+        throw EOfficeFiles(path.string() + " exists already");
       }
       written.push_back(path);
+      std::filesystem::permissions(path, mode);
     }
   } catch (...) {
     for (const auto& path : written) std::filesystem::remove(path, error);
     throw;
   }
-  SyncDirectory(dir.string());
   out << KeyId(key) << "\n";
   return 0;
 }
@@ -205,7 +207,7 @@ std::vector<std::string> FilesOf(const std::vector<std::string>& operands) {
         files.push_back(entry.path().string());
       }
     }
-    if (error) throw EOfficeSys(operand + ": " + error.message());
+    if (error) throw EOfficeFiles(operand + ": " + error.message());
     std::sort(files.begin(), files.end());
     jobs.insert(jobs.end(), files.begin(), files.end());
   }
@@ -399,7 +401,6 @@ int Open(const std::vector<std::string>& arguments, std::ostream& out, std::ostr
     RunJobs(files.size(), workers,
             [&](size_t i) { report.Opening(files[i], opener.Open(files[i])); });
   }
-  SyncDirectory(outDir);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
 
   const size_t all = report.Opened() + report.Duplicates() + report.Refused();

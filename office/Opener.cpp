@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "office/Gcrypt.h"
-#include "office/OfficeSys.h"
+#include "office/OfficeFiles.h"
 #include "os/Errors.h"
 #include "os/Files.h"
 #include "os/Unicode.h"
@@ -23,9 +23,7 @@ constexpr size_t kDocumentKeyBytes = 24;
 constexpr size_t kBlock = 8;
 constexpr size_t kMostNameBytes = 200;
 // Bytes read from a secured file at a time.
-constexpr size_t kReadBytes = 256 * 1024;
-// Read and written by the user who opens only: the questionnaire is confidential.
-constexpr unsigned kQuestionnaireMode = 0600;
+constexpr size_t kReadBytes = size_t{256} * 1024;
 
 class ERefused : public Exception {
   using Exception::Exception;
@@ -109,7 +107,7 @@ class TDecipherer {
   }
 
  private:
-  static constexpr size_t kChunk = 256 * 1024;
+  static constexpr size_t kChunk = size_t{256} * 1024;
 
   // Deciphers the first `bytes` held (whole blocks) and hands them on.
   void Out(size_t bytes, bool last) {
@@ -177,7 +175,7 @@ class TOpening final : public TSecuredMessageHandler {
       }
       claimed_ = true;
     }
-    file_ = std::make_unique<TUnnamedFile>(outDir_, kQuestionnaireMode);
+    file_ = std::make_unique<TUnnamedFile>(outDir_);
     decipherer_ = std::make_unique<TDecipherer>(DocumentKey(key_, message), *file_);
   }
 

@@ -34,7 +34,7 @@ class ESecuredMessage : public Exception {
 
 // The longest line of the secure document and the longest value of an element (its
 // character references undecoded): room for the longest path a respondent's system has.
-inline constexpr size_t kMostFieldBytes = 512 * 1024;
+inline constexpr size_t kMostFieldBytes = size_t{512} * 1024;
 
 struct TSecuredMessage {
   // The document's elements in order: name and the text between the tags as written

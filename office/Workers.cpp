@@ -5,12 +5,12 @@
 #include <thread>
 #include <vector>
 
-#include "office/OfficeSys.h"
+#include "os/System.h"
 
 namespace sekuvo::office {
 
 unsigned WorkerCount(size_t count, unsigned wanted) {
-  const unsigned threads = wanted != 0 ? wanted : UsableCpuCount();
+  const unsigned threads = wanted != 0 ? wanted : os::UsableProcessorCount();
   return static_cast<unsigned>(std::clamp<size_t>(count, 1, std::max(threads, 1u)));
 }
 

@@ -9,7 +9,7 @@
 namespace sekuvo::office {
 
 // The threads for `count` jobs: `wanted` when it is not 0, else the CPUs this process may use
-// (UsableCpuCount); never more than one per job, never none.
+// (os::UsableProcessorCount); never more than one per job, never none.
 unsigned WorkerCount(size_t count, unsigned wanted);
 
 void RunJobs(size_t count, unsigned workers, const std::function<void(size_t)>& job);

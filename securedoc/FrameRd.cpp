@@ -8,20 +8,21 @@
 namespace sekuvo {
 namespace {
 
-constexpr int8_t kInvalid = -1;
+// Characters outside the alphabet; every value of one inside it is below 64.
+constexpr uint8_t kInvalid = 0xFF;
 constexpr size_t kGroup = 4;
 
-constexpr std::array<int8_t, 256> MakeValues() {
-  std::array<int8_t, 256> values{};
+constexpr std::array<uint8_t, 256> MakeValues() {
+  std::array<uint8_t, 256> values{};
   values.fill(kInvalid);
   constexpr std::string_view alphabet =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   for (size_t i = 0; i < alphabet.size(); ++i) {
-    values[static_cast<uint8_t>(alphabet[i])] = static_cast<int8_t>(i);
+    values[static_cast<uint8_t>(alphabet[i])] = static_cast<uint8_t>(i);
   }
   return values;
 }
-constexpr std::array<int8_t, 256> kValues = MakeValues();
+constexpr std::array<uint8_t, 256> kValues = MakeValues();
 
 }  // namespace
 
@@ -56,12 +57,12 @@ bool TBase64Decoder::DecodeGroups(const char* text, size_t groups) {
     const size_t now = std::min(groups, kGroupsPerPass);
     uint8_t* out = scratch_.data();
     for (size_t g = 0; g < now; ++g, text += kGroup) {
-      const int a = kValues[static_cast<uint8_t>(text[0])],
-                b = kValues[static_cast<uint8_t>(text[1])],
-                c = kValues[static_cast<uint8_t>(text[2])],
-                d = kValues[static_cast<uint8_t>(text[3])];
-      if ((a | b | c | d) < 0) return false;
-      const auto bits = static_cast<uint32_t>(a << 18 | b << 12 | c << 6 | d);
+      const uint32_t a = kValues[static_cast<uint8_t>(text[0])],
+                     b = kValues[static_cast<uint8_t>(text[1])],
+                     c = kValues[static_cast<uint8_t>(text[2])],
+                     d = kValues[static_cast<uint8_t>(text[3])];
+      if ((a | b | c | d) >= 64) return false;
+      const uint32_t bits = a << 18 | b << 12 | c << 6 | d;
       *out++ = static_cast<uint8_t>(bits >> 16);
       *out++ = static_cast<uint8_t>(bits >> 8);
       *out++ = static_cast<uint8_t>(bits);
@@ -94,7 +95,7 @@ bool TBase64Decoder::Finish() {
   const size_t padding = group_[3] != '=' ? 0 : group_[2] == '=' ? 2 : 1;
   uint32_t bits = 0;
   for (size_t i = 0; i < kGroup; ++i) {
-    const int8_t value = i < kGroup - padding ? kValues[static_cast<uint8_t>(group_[i])] : 0;
+    const uint8_t value = i < kGroup - padding ? kValues[static_cast<uint8_t>(group_[i])] : 0;
     if (value == kInvalid) return false;
     bits = bits << 6 | static_cast<uint32_t>(value);
   }

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <vector>
 
-#include "office/OfficeSys.h"
+#include "os/System.h"
 
 namespace sekuvo::test {
 namespace {
@@ -26,8 +26,8 @@ TEST(Workers, AreAsManyAsAskedOrTheUsableCpusButNeverMoreThanTheJobs) {
   EXPECT_EQ(office::WorkerCount(100, 3), 3u);
   EXPECT_EQ(office::WorkerCount(2, 8), 2u);
   EXPECT_EQ(office::WorkerCount(0, 8), 1u);
-  EXPECT_EQ(office::WorkerCount(1000, 0), office::UsableCpuCount());
-  EXPECT_GE(office::UsableCpuCount(), 1u);
+  EXPECT_EQ(office::WorkerCount(1000, 0), os::UsableProcessorCount());
+  EXPECT_GE(os::UsableProcessorCount(), 1u);
 }
 
 }  // namespace
