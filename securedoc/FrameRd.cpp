@@ -52,10 +52,11 @@ void TLineSplitter::Hold(std::string_view piece) {
 TBase64Decoder::~TBase64Decoder() { SecureZero(scratch_.data(), scratch_.size()); }
 
 bool TBase64Decoder::DecodeGroups(const char* text, size_t groups) {
-  constexpr size_t kGroupsPerPass = std::tuple_size_v<decltype(scratch_)> / 3;
   while (groups > 0) {
-    const size_t now = std::min(groups, kGroupsPerPass);
-    uint8_t* out = scratch_.data();
+    // Decoded bytes gather in the scratch block and go on when it is full: fewer, larger
+    // pieces for the stages after this one.
+    const size_t now = std::min(groups, (scratch_.size() - filled_) / 3);
+    uint8_t* out = scratch_.data() + filled_;
     for (size_t g = 0; g < now; ++g, text += kGroup) {
       const uint32_t a = kValues[static_cast<uint8_t>(text[0])],
                      b = kValues[static_cast<uint8_t>(text[1])],
@@ -67,10 +68,17 @@ bool TBase64Decoder::DecodeGroups(const char* text, size_t groups) {
       *out++ = static_cast<uint8_t>(bits >> 8);
       *out++ = static_cast<uint8_t>(bits);
     }
-    sink_(scratch_.data(), now * 3);
+    filled_ += now * 3;
     groups -= now;
+    if (scratch_.size() - filled_ < 3) HandOn();
   }
   return true;
+}
+
+void TBase64Decoder::HandOn() {
+  if (filled_ == 0) return;
+  sink_(scratch_.data(), filled_);
+  filled_ = 0;
 }
 
 bool TBase64Decoder::Feed(std::string_view text) {
@@ -90,23 +98,24 @@ bool TBase64Decoder::Feed(std::string_view text) {
 }
 
 bool TBase64Decoder::Finish() {
-  if (held_ == 0) return true;
-  if (held_ != kGroup) return false;
-  const size_t padding = group_[3] != '=' ? 0 : group_[2] == '=' ? 2 : 1;
-  uint32_t bits = 0;
-  for (size_t i = 0; i < kGroup; ++i) {
-    const uint8_t value = i < kGroup - padding ? kValues[static_cast<uint8_t>(group_[i])] : 0;
-    if (value == kInvalid) return false;
-    bits = bits << 6 | static_cast<uint32_t>(value);
+  if (held_ != 0 && held_ != kGroup) return false;
+  if (held_ == kGroup) {
+    const size_t padding = group_[3] != '=' ? 0 : group_[2] == '=' ? 2 : 1;
+    uint32_t bits = 0;
+    for (size_t i = 0; i < kGroup; ++i) {
+      const uint8_t value = i < kGroup - padding ? kValues[static_cast<uint8_t>(group_[i])] : 0;
+      if (value == kInvalid) return false;
+      bits = bits << 6 | static_cast<uint32_t>(value);
+    }
+    // Bits below the last whole byte must be zero, so that one text has one meaning.
+    if (padding != 0 && (bits & ((1u << (8 * padding)) - 1)) != 0) return false;
+    if (scratch_.size() - filled_ < 3) HandOn();
+    for (size_t i = 0; i < 3 - padding; ++i) {
+      scratch_[filled_++] = static_cast<uint8_t>(bits >> (16 - 8 * i));
+    }
+    held_ = 0;
   }
-  const size_t produced = 3 - padding;
-  // Bits below the last whole byte must be zero, so that one text has one meaning.
-  if (padding != 0 && (bits & ((1u << (8 * padding)) - 1)) != 0) return false;
-  uint8_t bytes[3] = {static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 8),
-                      static_cast<uint8_t>(bits)};
-  sink_(bytes, produced);
-  SecureZero(bytes, sizeof bytes);
-  held_ = 0;
+  HandOn();
   return true;
 }
 

@@ -71,18 +71,23 @@ class TBase64Decoder {
   TBase64Decoder(const TBase64Decoder&) = delete;
   TBase64Decoder& operator=(const TBase64Decoder&) = delete;
 
-  // False when the text can no longer be strict Base64.
+  // False when the text can no longer be strict Base64. Decoded bytes may wait in the
+  // decoder until a block of them is full or the text ends.
   [[nodiscard]] bool Feed(std::string_view text);
-  // The end of the text; false when it is not strict Base64 as a whole.
+  // The end of the text: the last bytes are handed on; false when it is not strict Base64 as a
+  // whole.
   [[nodiscard]] bool Finish();
 
  private:
   bool DecodeGroups(const char* text, size_t groups);
+  // Hands the bytes gathered in the scratch block to the sink.
+  void HandOn();
 
   TBytesSink sink_;
   std::array<char, 4> group_{};
   size_t held_ = 0;  // characters of the last group, held until it is known whether it is last
   std::array<uint8_t, 3072> scratch_{};
+  size_t filled_ = 0;  // decoded bytes in scratch_, not yet handed on
 };
 
 class TBase64LineReader {
