@@ -249,18 +249,17 @@ class TReport {
 
   void Opening(const std::string& source, const TOpenResult& result) {
     const char* outcome = result.opened ? "opened" : result.duplicate ? "duplicate" : "refused";
-    ledger_.Record({.messageNumber = result.messageNumber,
-                    .respondent = result.respondent,
-                    .survey = result.survey,
-                    .plainSize = result.plainSize,
-                    .securedSize = result.securedSize,
-                    .source = source,
-                    .written = result.written,
-                    .time = {},
-                    .result = outcome,
-                    .problem = result.problem});
+    // A questionnaire the ledger could not take is written, but the run is not all well.
+    std::string unrecorded;
+    try {
+      Record(source, result, outcome);
+    } catch (const ELedger& error) {
+      unrecorded = error.Message();
+    }
     const std::lock_guard lock(mutex_);
-    ++(result.opened ? opened_ : result.duplicate ? duplicates_ : refused_);
+    ++(!unrecorded.empty() || !(result.opened || result.duplicate) ? refused_
+       : result.opened                                             ? opened_
+                                                                   : duplicates_);
     if (json_) {
       out_ << "{\"source\": " << JsonString(source) << ", \"result\": \"" << outcome << "\"";
       if (!result.messageNumber.empty()) {
@@ -271,7 +270,8 @@ class TReport {
       out_ << ", \"securedSize\": " << result.securedSize << ", "
            << (result.opened ? "\"written\": " + JsonString(result.written)
                              : "\"problem\": " + JsonString(result.problem))
-           << "}" << std::endl;
+           << (unrecorded.empty() ? "" : ", \"unrecorded\": " + JsonString(unrecorded)) << "}"
+           << std::endl;
       return;
     }
     std::string line = Printable(source) + ": ";
@@ -284,6 +284,7 @@ class TReport {
     out_ << line
          << (result.opened ? "opened as " + Printable(result.written)
                            : std::string(outcome) + ": " + Printable(result.problem))
+         << (unrecorded.empty() ? "" : " (not recorded: " + Printable(unrecorded) + ")")
          << std::endl;
   }
 
@@ -311,6 +312,19 @@ class TReport {
   size_t Refused() const { return refused_; }
 
  private:
+  void Record(const std::string& source, const TOpenResult& result, const char* outcome) {
+    ledger_.Record({.messageNumber = result.messageNumber,
+                    .respondent = result.respondent,
+                    .survey = result.survey,
+                    .plainSize = result.plainSize,
+                    .securedSize = result.securedSize,
+                    .source = source,
+                    .written = result.written,
+                    .time = {},
+                    .result = outcome,
+                    .problem = result.problem});
+  }
+
   std::mutex mutex_;
   std::ostream& out_;
   const bool json_;

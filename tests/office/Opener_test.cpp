@@ -250,6 +250,17 @@ TEST_P(DamagedFile, IsRefusedWithItsReasonAndNothingIsWritten) {
 INSTANTIATE_TEST_SUITE_P(EachLayer, DamagedFile, ::testing::ValuesIn(kDamageCases),
                          [](const auto& param) { return std::string(param.param.name); });
 
+TEST_F(Opener, SaysWhyAFileCannotBeRead) {
+  home_.Dir().MakeDirs("folder.txt");
+  const office::TOpener opener(DemoOfficeKey(), home_.Dir().At("out"));
+
+  EXPECT_THAT(opener.Open(home_.Dir().At("missing.txt")).problem,
+              HasSubstr("cannot read the file: "));
+  EXPECT_NE(opener.Open(home_.Dir().At("missing.txt")).problem,
+            opener.Open(home_.Dir().At("folder.txt")).problem);
+  EXPECT_TRUE(Written().empty());
+}
+
 TEST_F(Opener, RefusesAFileSecuredForAnotherKey) {
   const office::TOfficeKey otherKey = office::TOfficeKey::Generate();
   const std::string secured = SecureWithConverter("vragenlijst");
