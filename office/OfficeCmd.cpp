@@ -384,7 +384,8 @@ void OpenMessageFile(const TMessageFile& file, const TOpener& opener, TReport& r
 
 int Open(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   const TArguments parsed =
-      Parse(arguments, 1, {"--key", "--passphrase-file", "--out", "--jobs"}, {"--mail", "--json"});
+      Parse(arguments, 1, {"--key", "--passphrase-file", "--out", "--jobs", "--ledger"},
+            {"--mail", "--json"});
   const std::optional<std::string> keyPath = Value(parsed, "--key");
   if (!keyPath) throw EUsage("open needs --key PEM");
   if (parsed.operands.empty()) throw EUsage("open needs at least one file");

@@ -299,6 +299,11 @@ TEST_F(OfficeProgram, KeepsALedgerSoThatNoMessageIsOpenedTwice) {
             (std::vector<std::string>{"e-2.xml", "e.xml", "sekuvo-office-ledger.sqlite"}));
 
   const ProgramResult listed = Office({"ledger", "--json", "--out", home_.At("opened")});
+  // A ledger of its own, elsewhere: everything is new to it.
+  const ProgramResult elsewhere =
+      OpenWithDemoKey({"--ledger", home_.At("other.sqlite"), home_.At("inbox/c.txt")});
+  EXPECT_EQ(elsewhere.exitCode, 0) << elsewhere.standardError;
+  EXPECT_THAT(elsewhere.standardOutput, HasSubstr("opened as "));
   EXPECT_EQ(listed.exitCode, 0) << listed.standardError;
   EXPECT_EQ(std::count(listed.standardOutput.begin(), listed.standardOutput.end(), '\n'), 6);
   EXPECT_EQ(std::count_if(listed.standardOutput.begin(), listed.standardOutput.end(),
