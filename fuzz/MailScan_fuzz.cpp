@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   visitor.messageEnd = [](const std::string& /*source*/) {};
   for (const bool mbox : {false, true}) {
     try {
-      sekuvo::office::ScanMessageFile({path, mbox}, visitor);
+      sekuvo::office::ScanMessageFile({path, mbox, ""}, visitor);
     } catch (const sekuvo::office::EMailScan&) {
     }
   }

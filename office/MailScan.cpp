@@ -72,7 +72,7 @@ std::vector<TMessageFile> MessageFilesOf(const std::string& store) {
       throw EMailScan(store + ": neither a Maildir nor an mbox file" +
                       (error ? " (" + error.message() + ")" : std::string()));
     }
-    return {{store, true}};
+    return {{store, true, ""}};
   }
   std::vector<TMessageFile> messages;
   for (const char* folder : {"cur", "new"}) {
@@ -83,7 +83,7 @@ std::vector<TMessageFile> MessageFilesOf(const std::string& store) {
     for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
       const std::string name = entry.path().filename().string();
       if (entry.is_regular_file() && !name.starts_with(".")) {
-        messages.push_back({entry.path().string(), false});
+        messages.push_back({entry.path().string(), false, ""});
       }
     }
     if (error) throw EMailScan(dir.string() + ": " + error.message());
@@ -109,8 +109,8 @@ void ScanMessageFile(const TMessageFile& file, const TMailVisitor& visitor) {
     GMimeMessage* parsed = g_mime_parser_construct_message(parser.get(), nullptr);
     if (parsed == nullptr) break;
     const TGObject<GMimeMessage> message(parsed);
-    const std::string source =
-        file.mbox ? file.path + ", message " + std::to_string(number) : file.path;
+    const std::string& name = file.name.empty() ? file.path : file.name;
+    const std::string source = file.mbox ? name + ", message " + std::to_string(number) : name;
     VisitParts(g_mime_message_get_mime_part(message.get()), source, visitor);
     visitor.messageEnd(source);
     if (!file.mbox) break;

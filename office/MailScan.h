@@ -23,6 +23,7 @@ class EMailScan : public Exception {
 struct TMessageFile {
   std::string path;
   bool mbox = false;  // many messages (an mbox) or one (a Maildir entry)
+  std::string name;   // what reports call it; the path when empty
 };
 
 // The message files of a store: a directory is read as a Maildir (its entries sorted by name),

@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "office/Gcrypt.h"
+#include "office/ImapBox.h"
 #include "office/Json.h"
 #include "office/KeyFile.h"
 #include "office/Ledger.h"
@@ -34,6 +35,9 @@ constexpr const char* kHelp =
     "       sekuvo-office open --key PEM [--passphrase-file F] [--out DIR] [--jobs N] [--json]\n"
     "                          [--mail] FILE|DIR|STORE...\n"
     "       sekuvo-office show [--json] [--mail] FILE|DIR|STORE...\n"
+    "       sekuvo-office fetch --imap URL --key PEM [--passphrase-file F] [--out DIR]\n"
+    "                           [--ledger DB] [--user U] [--password-file F] [--ca-file F]\n"
+    "                           [--move-to FOLDER] [--json]\n"
     "       sekuvo-office ledger [--json] [--out DIR | --ledger DB]\n"
     "       sekuvo-office --version | --help\n"
     "\n"
@@ -49,6 +53,11 @@ constexpr const char* kHelp =
     "        --ledger DB  the ledger (default: DIR/sekuvo-office-ledger.sqlite): every\n"
     "        questionnaire is recorded there; a message number opened before is a\n"
     "        duplicate and is not written again, so a stopped run goes on where it was.\n"
+    "fetch   opens the questionnaires of the messages on an IMAP server (imaps://host/INBOX,\n"
+    "        or imap:// with STARTTLS; the certificate checked, against F with --ca-file)\n"
+    "        not handled yet, as open --mail does; a message is marked handled (the keyword\n"
+    "        SekuvoOpened and seen, or moved to FOLDER) only once its questionnaires are\n"
+    "        written. The password is the first line of --password-file.\n"
     "show    lists the envelope of secured files without a key.\n"
     "ledger  lists what the ledger recorded (--json: JSON Lines).\n"
     "\n"
@@ -434,6 +443,67 @@ int Open(const std::vector<std::string>& arguments, std::ostream& out, std::ostr
   return report.Refused() != 0 ? 1 : 0;
 }
 
+// ---- fetch ------------------------------------------------------------------------------
+
+int Fetch(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+  const TArguments parsed = Parse(arguments, 1,
+                                  {"--imap", "--key", "--passphrase-file", "--out", "--ledger",
+                                   "--user", "--password-file", "--ca-file", "--move-to"},
+                                  {"--json"});
+  const std::optional<std::string> url = Value(parsed, "--imap");
+  if (!url) throw EUsage("fetch needs --imap URL");
+  const std::optional<std::string> keyPath = Value(parsed, "--key");
+  if (!keyPath) throw EUsage("fetch needs --key PEM");
+  if (!parsed.operands.empty()) throw EUsage("fetch takes no operands");
+  const std::string outDir = Value(parsed, "--out").value_or(".");
+  if (!os::DirectoryExists(outDir)) throw EUsage(outDir + " is not a folder");
+  TImapSettings settings{.url = *url,
+                         .user = Value(parsed, "--user").value_or(""),
+                         .password = "",
+                         .caFile = Value(parsed, "--ca-file").value_or("")};
+  if (const std::optional<std::string> file = Value(parsed, "--password-file")) {
+    const TSecureBytes password = ReadFirstLine(*file);
+    settings.password.assign(reinterpret_cast<const char*>(password.data()), password.size());
+  }
+  const TOfficeKey key = LoadKey(*keyPath, Value(parsed, "--passphrase-file"));
+  TLedger ledger(Value(parsed, "--ledger").value_or(LedgerPathIn(outDir)));
+  const TOpener opener(key, outDir, &ledger);
+  TReport report(out, parsed.flags.contains("--json"), ledger);
+  std::string temporaryDir;
+  if (!os::GetTempPath(temporaryDir)) throw EOfficeFiles("no private temporary folder");
+
+  TImapBox box(std::move(settings));
+  const std::string moveTo = Value(parsed, "--move-to").value_or("");
+  for (const uint64_t uid : box.Unhandled()) {
+    std::string path;
+    if (!os::GetTempFileName(temporaryDir, "imap", path)) {
+      throw EOfficeFiles("cannot make a temporary file in " + temporaryDir);
+    }
+    const size_t refusedBefore = report.Refused();
+    try {
+      box.Fetch(uid, path);
+      OpenMessageFile({path, false, ShownUrl(*url) + ", message " + std::to_string(uid)}, opener,
+                      report, err);
+    } catch (...) {
+      os::DeleteFile(path);
+      throw;
+    }
+    os::DeleteFile(path);
+    // Marked only once every questionnaire of the message is written (or was before).
+    if (report.Refused() == refusedBefore) {
+      box.MarkHandled(uid, moveTo);
+    } else {
+      box.MarkUnseen(uid);
+    }
+  }
+  const size_t all = report.Opened() + report.Duplicates() + report.Refused();
+  if (all == 0) err << "sekuvo-office: nothing to open\n";
+  if (report.Refused() != 0) {
+    err << "sekuvo-office: " << report.Refused() << " of " << all << " refused\n";
+  }
+  return report.Refused() != 0 ? 1 : 0;
+}
+
 // ---- show -------------------------------------------------------------------------------
 
 // Keeps what a reader found; the ciphertext is only counted.
@@ -597,6 +667,7 @@ int RunOfficeCommand(const std::vector<std::string>& arguments, std::ostream& ou
     if (command == "open") return Open(arguments, out, err);
     if (command == "show") return Show(arguments, out, err);
     if (command == "ledger") return Ledger(arguments, out);
+    if (command == "fetch") return Fetch(arguments, out, err);
     if (command == "--help" || command == "-h") {
       out << kHelp;
       return 0;

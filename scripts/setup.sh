@@ -12,9 +12,11 @@ packages=(build-essential cmake ninja-build pkg-config libgcrypt20-dev libssl-de
           desktop-file-utils shared-mime-info libglib2.0-bin
           libxcb1-dev xclip
           libsystemd-dev dbus thunderbird xdotool python3)
-# sekuvo-office: GMime for the mail stores, SQLite for its ledger, groff for its manual page
-# (libgcrypt is above); gpg for its benchmark's peer.
-packages+=(libgmime-3.0-dev libsqlite3-dev groff-base gpg)
+# sekuvo-office: GMime for the mail stores, SQLite for its ledger, libcurl for IMAP, groff for
+# its manual page (libgcrypt is above); Dovecot and openssl for its IMAP test's throw-away server,
+# gpg for its benchmark's peer.
+packages+=(libgmime-3.0-dev libsqlite3-dev libcurl4-gnutls-dev groff-base dovecot-imapd openssl
+           gpg)
 # The Windows program (scripts/build-windows.sh): MinGW-w64's C++ compiler with POSIX threads,
 # its binutils with windres, and libgcrypt built for it.
 packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libgcrypt-mingw-w64-dev)

@@ -14,6 +14,7 @@
 #include "office/Json.h"
 #include "pubkey/RSAPerst.h"
 #include "tests/app/support/ProgramRun.h"
+#include "tests/office/support/Dovecot.h"
 #include "tests/office/support/OfficeTesting.h"
 #include "tests/support/MemoryStreams.h"
 #include "tests/support/TestReceiver.h"
@@ -312,6 +313,59 @@ TEST_F(OfficeProgram, KeepsALedgerSoThatNoMessageIsOpenedTwice) {
   EXPECT_THAT(listed.standardOutput, HasSubstr("\"result\": \"opened\""));
   EXPECT_THAT(listed.standardOutput, HasSubstr("\"result\": \"duplicate\""));
   EXPECT_THAT(listed.standardOutput, HasSubstr("/inbox/c.txt\", \"written\": "));
+}
+
+TEST_F(OfficeProgram, FetchesFromTheMailServerAndMarksOnlyWhatIsWritten) {
+  const Dovecot server;
+  if (!server.Started()) GTEST_SKIP() << "Dovecot (dovecot-imapd) and openssl are needed";
+  const std::string secured = SecureWithConverter("via imap", {.description = "/i.xml"});
+  server.Deliver("1.good", MailWith(secured, "\r\n"));
+  server.Deliver("2.damaged", MailWith(secured.substr(0, secured.size() / 2), "\r\n"));
+  server.Deliver("3.none", "From: a@example.org\r\nSubject: hallo\r\n\r\nhallo\r\n");
+  server.MakeFolder("Verwerkt");
+  const auto fetch = [&](const std::vector<std::string>& extra) {
+    std::vector<std::string> arguments = {
+        "fetch",
+        "--imap",
+        server.Url(),
+        "--user",
+        Dovecot::kUser,
+        "--password-file",
+        server.PasswordFile(),
+        "--ca-file",
+        server.CertificateFile(),
+        "--key",
+        std::string(SEKUVO_FIXTURES_DIR) + "/keys/office-demo-private.pem",
+        "--out",
+        home_.At("opened")};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return Office(arguments);
+  };
+
+  const ProgramResult first = fetch({});
+  EXPECT_EQ(first.exitCode, 1) << first.standardOutput << first.standardError;
+  EXPECT_EQ(home_.ReadFile("opened/i.xml"), "via imap");
+  EXPECT_THAT(first.standardOutput, HasSubstr("/INBOX, message 2: refused: "));
+  EXPECT_THAT(first.standardOutput,
+              HasSubstr("/INBOX, message 3: no secured questionnaire in this message"));
+  // Handled: seen with the keyword; the refused one is left unseen for another run.
+  std::vector<std::string> flags;
+  for (const auto& entry : std::filesystem::directory_iterator(server.Maildir() + "/cur")) {
+    flags.push_back(entry.path().filename().string());
+  }
+  std::sort(flags.begin(), flags.end());
+  EXPECT_EQ(flags, (std::vector<std::string>{"1.good:2,Sa", "2.damaged:2,", "3.none:2,Sa"}));
+
+  // Only what was not handled comes again; a new message is moved once it is written.
+  server.Deliver("4.new",
+                 MailWith(SecureWithConverter("nieuw", {.description = "/n.xml"}), "\r\n"));
+  const ProgramResult second = fetch({"--move-to", "Verwerkt"});
+  EXPECT_EQ(second.exitCode, 1);
+  EXPECT_THAT(second.standardOutput, ::testing::Not(HasSubstr("message 1:")));
+  EXPECT_THAT(second.standardOutput, HasSubstr("message 4: message "));
+  EXPECT_EQ(home_.ReadFile("opened/n.xml"), "nieuw");
+  EXPECT_EQ(home_.List("opened").size(), 3u);  // i.xml, n.xml and the ledger
+  EXPECT_FALSE(std::filesystem::is_empty(server.Maildir() + "/.Verwerkt/cur"));
 }
 
 TEST_F(OfficeProgram, ShowsTheEnvelopeAsTextAndJsonWithoutAKey) {
