@@ -183,7 +183,7 @@ class TSecuredMessageReader::TDocument {
         return;
       case TState::kSrcDataEnd:
         if (line != EndTag(skv::kSrcData)) {
-          Refuse("SrcData Base64: " + std::string("a line after the closing line"));
+          Refuse("SrcData Base64: a line after the closing line");
         }
         state_ = TState::kElements;
         return;
