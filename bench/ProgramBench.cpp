@@ -19,13 +19,8 @@
 // WoW64 prefix of the bench's own, and Wine's own start (the program answering --version).
 //
 // Usage: sekuvo_bench [work directory]   (default: a new directory under $TMPDIR or /tmp)
-#include <fcntl.h>
 #include <gcrypt.h>
 #include <openssl/evp.h>
-#include <sched.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,14 +35,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "securedoc/Convertr.h"
 #include "securedoc/FileStrm.h"
 
-extern char** environ;
-
 namespace {
 
-constexpr size_t kMiB = 1024 * 1024;
+using namespace sekuvo::bench;
+
 constexpr size_t kCipherCall = 8192;
 const char kKeyHex[] = "0123456789abcdeffedcba98765432100123456789abcdef";
 const char kIvHex[] = "0001020304050607";
@@ -55,63 +50,11 @@ const uint8_t kKey[24] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef, 0xfe, 
                           0x76, 0x54, 0x32, 0x10, 0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef};
 const uint8_t kIv[8] = {0, 1, 2, 3, 4, 5, 6, 7};
 
-[[noreturn]] void Fail(const std::string& what) {
-  std::fprintf(stderr, "sekuvo_bench: %s\n", what.c_str());
-  std::exit(1);
-}
-
-struct Outcome {
-  double seconds = 0;
-  long peakKiB = 0;
-};
-
-// Runs a command to its end; its wall-clock time and peak resident size. `output`, the file the
-// command writes, is removed first, so that no contender pays for freeing a previous run's
-// output (on ext4 under load that alone can take a tenth of a second for 100 MiB).
-Outcome Run(const std::vector<std::string>& command, const std::vector<std::string>& environment,
-            const std::string& output) {
-  std::filesystem::remove(output);
-  std::vector<std::string> args = command, env = environment;
-  std::vector<char*> argv, envp;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  // What a command prints (a version, Wine's notes) is not the bench's output.
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t child = 0;
-  const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) Fail("cannot start " + command[0]);
-  int status = 0;
-  rusage usage{};
-  if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    Fail(command[0] + " failed");
-  }
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  return {took.count(), usage.ru_maxrss};
-}
-
 double Seconds(const std::function<void()>& run) {
   const auto start = std::chrono::steady_clock::now();
   run();
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   return took.count();
-}
-
-void WriteRandomFile(const std::string& path, size_t size) {
-  std::vector<uint8_t> block(kMiB);
-  gcry_randomize(block.data(), block.size(), GCRY_STRONG_RANDOM);
-  std::ofstream file(path, std::ios::binary);
-  for (size_t at = 0; at < size; at += block.size()) {
-    block[0] = static_cast<uint8_t>(at >> 20);  // no two MiB alike
-    file.write(reinterpret_cast<const char*>(block.data()),
-               static_cast<std::streamsize>(std::min(block.size(), size - at)));
-  }
-  if (!file) Fail("cannot write " + path);
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
@@ -276,24 +219,11 @@ Outcome PeerPipeline(const std::string& input, const std::string& output,
   return Run(command, {"PATH=/usr/bin:/bin"}, output);
 }
 
-// The last processor this process may run on, for pinning.
-std::string OneCore() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  sched_getaffinity(0, sizeof set, &set);
-  for (int cpu = CPU_SETSIZE - 1; cpu >= 0; --cpu) {
-    if (CPU_ISSET(cpu, &set)) return std::to_string(cpu);
-  }
-  return "0";
-}
-
-double MiBps(size_t bytes, double seconds) { return static_cast<double>(bytes) / kMiB / seconds; }
-
 void Throughput(const Program& program, const std::string& work, size_t size, int runs) {
   const std::string input = work + "/input-" + std::to_string(size / kMiB) + "MiB";
   WriteRandomFile(input, size);
   const std::vector<uint8_t> original = ReadFile(input);
-  const std::vector<std::string> pin = {"taskset", "-c", OneCore()};
+  const std::vector<std::string> pin = {"taskset", "-c", LastCores(1)};
   std::map<std::string, double> best;
   const auto keep = [&best](const std::string& name, double seconds) {
     if (best.count(name) == 0 || seconds < best[name]) best[name] = seconds;

@@ -10,10 +10,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
-    const sekuvo::office::TSecuredMessage message =
+    const sekuvo::office::TReadMessage read =
         sekuvo::office::ReadSecuredMessage({reinterpret_cast<const char*>(data), size});
-    if (message.keyId.size() != 40 || message.hash.size() != 40 || message.cipherText.size() < 16 ||
-        message.cipherText.size() % 8 != 0) {
+    const sekuvo::office::TSecuredMessage& message = read.message;
+    if (message.keyId.size() != 40 || message.hash.size() != 40 || read.cipherText.size() < 16 ||
+        read.cipherText.size() % 8 != 0 || read.cipherText.size() != message.cipherTextBytes) {
       std::abort();
     }
     for (const auto& field : message.fields) sekuvo::office::DecodeReferences(field.second);

@@ -1,7 +1,7 @@
-// Strict Base64 decoding (the basic alphabet of RFC 4648 with "=" padding) for the secured
-// message's two layers and PEM key files: the text must be a whole number of 4-character
-// groups, padding only at its end, nothing outside the alphabet (the callers take the line
-// breaks off first). Pure function; any thread.
+// Strict Base64 decoding of a whole text (the basic alphabet of RFC 4648 with "=" padding) for
+// PEM key files, by the secured message's own streaming decoder (securedoc/FrameRd.h): the text
+// must be a whole number of 4-character groups, padding only at its end, nothing outside the
+// alphabet (the caller takes the line breaks off first). Pure function; any thread.
 #pragma once
 
 #include <optional>

@@ -4,20 +4,20 @@
 #include <array>
 #include <charconv>
 
-#include "office/Base64Dec.h"
 #include "os/Unicode.h"
+#include "securedoc/FrameRd.h"
 #include "securedoc/SkvConst.h"
 
 namespace sekuvo::office {
 namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
-constexpr size_t kOuterLineLength = skv::kOuterLineLength;
 constexpr size_t kInnerLineLength = 72;
-constexpr size_t kBlankLineEvery = skv::kBlankLineEvery;
-constexpr size_t kKeyIdDigits = 40;
+constexpr size_t kHexDigits = 40;
 constexpr size_t kSymKeyLineDigits = skv::kWrappedKeyDigitsPerLine;
 constexpr size_t kBlock = 8;
+// "&#x" and at most four hexadecimal digits before the ";".
+constexpr size_t kMostReferenceDigits = 4;
 
 [[noreturn]] void Refuse(const std::string& what) { throw ESecuredMessage(what); }
 
@@ -52,77 +52,6 @@ constexpr std::array<TElement, 22> kElements = {{
     {skv::kSrcDataHashVal, true},
 }};
 
-// Lines split at LF, a CR before it dropped.
-std::vector<std::string_view> LooseLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    lines.push_back(line);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-  }
-  return lines;
-}
-
-// Lines separated by CR LF; the text must end with CR LF.
-std::vector<std::string_view> ExactLines(std::string_view text, const std::string& where) {
-  if (!text.ends_with(kCrLf)) Refuse(where + ": does not end with CR LF");
-  std::vector<std::string_view> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    const size_t end = text.find(kCrLf, start);
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
-
-// Base64 lines in the program's layout: full lines, an empty line after every 100th, then the
-// closing line of 0 to lineLength - 1 characters, decoded.
-std::string Base64Layer(const std::vector<std::string_view>& lines, size_t lineLength,
-                        const std::string& where) {
-  std::string text;
-  size_t i = 0, fullLines = 0;
-  while (i < lines.size() && lines[i].size() == lineLength) {
-    text += lines[i++];
-    if (++fullLines % kBlankLineEvery == 0) {
-      if (i >= lines.size() || !lines[i].empty()) {
-        Refuse(where + ": no empty line after full line " + std::to_string(fullLines));
-      }
-      ++i;
-    }
-  }
-  if (i >= lines.size()) Refuse(where + ": the closing line is missing");
-  if (lines[i].size() > lineLength) {
-    Refuse(where + ": line " + std::to_string(i + 1) + " is longer than " +
-           std::to_string(lineLength) + " characters");
-  }
-  text += lines[i++];
-  if (i != lines.size()) {
-    Refuse(where + ": " + std::to_string(lines.size() - i) + " line(s) after the closing line");
-  }
-  const std::optional<TSecureBytes> bytes = DecodeBase64(text);
-  if (!bytes) Refuse(where + ": not Base64");
-  return {reinterpret_cast<const char*>(bytes->data()), bytes->size()};
-}
-
-// The body between the two boundary lines, outer Base64 decoded.
-std::string Document(std::string_view file) {
-  const std::vector<std::string_view> lines = LooseLines(file);
-  const auto opening = std::find(lines.begin(), lines.end(), skv::kBoundaryMarker);
-  if (opening == lines.end()) Refuse("boundary lines: no boundary line");
-  if (opening + 1 == lines.end() || !opening[1].empty()) {
-    Refuse("boundary lines: no empty line after the opening boundary line");
-  }
-  const auto closing = std::find(opening + 1, lines.end(), skv::kBoundaryMarker);
-  if (closing == lines.end()) Refuse("boundary lines: no closing boundary line");
-  if (closing - opening < 4 || !closing[-1].empty()) {
-    Refuse("boundary lines: no empty line before the closing boundary line");
-  }
-  return Base64Layer({opening + 2, closing - 1}, kOuterLineLength, "outer Base64");
-}
-
 bool IsUpperHex(std::string_view text) {
   return text.find_first_not_of("0123456789ABCDEF") == std::string_view::npos;
 }
@@ -133,68 +62,19 @@ uint8_t HexByte(std::string_view pair) {
   return value;
 }
 
-// The value of a multi-line element: CR LF first, then its lines, each ended by CR LF.
+// The lines of a multi-line element's value: CR LF first, then its lines, each ended by CR LF.
 std::vector<std::string_view> ValueLines(std::string_view value, std::string_view name) {
-  if (!value.starts_with(kCrLf))
-    Refuse("document: " + std::string(name) + " is not on lines of its own");
-  return ExactLines(value.substr(2), "document: " + std::string(name));
-}
-
-void ReadElements(std::string_view document, TSecuredMessage& message, std::string& symKey,
-                  std::string& srcData) {
-  const std::vector<std::string_view> lines = ExactLines(document, "document");
-  if (lines.size() < 3 || lines[0] != skv::kXmlDeclaration ||
-      lines[1] != "<" + std::string(skv::kKlovexMessage) + ">" ||
-      lines.back() != "</" + std::string(skv::kKlovexMessage) + ">") {
-    Refuse("document: not an XML declaration and a KlovexMessage element");
+  const std::string where = "document: " + std::string(name);
+  if (!value.starts_with(kCrLf)) Refuse(where + " is not on lines of its own");
+  value.remove_prefix(kCrLf.size());
+  if (!value.ends_with(kCrLf)) Refuse(where + ": does not end with CR LF");
+  std::vector<std::string_view> lines;
+  while (!value.empty()) {
+    const size_t end = value.find(kCrLf);
+    lines.push_back(value.substr(0, end));
+    value.remove_prefix(end + kCrLf.size());
   }
-  size_t expected = 0;
-  for (size_t i = 2; i + 1 < lines.size(); ++i) {
-    const std::string_view line = lines[i];
-    const size_t close = line.find('>');
-    if (!line.starts_with('<') || line.starts_with("</") || close == std::string_view::npos) {
-      Refuse("document: line " + std::to_string(i + 1) + " is not a start tag");
-    }
-    const std::string name(line.substr(1, close - 1));
-    const std::string endTag = "</" + name + ">";
-    std::string value(line.substr(close + 1));
-    if (value.empty()) {
-      do {
-        if (++i + 1 >= lines.size()) Refuse("document: element " + name + " is not closed");
-        value += kCrLf;
-        value += lines[i];
-      } while (!value.ends_with(endTag));
-    } else if (!value.ends_with(endTag)) {
-      Refuse("document: element " + name + " is not closed on its line");
-    }
-    value.resize(value.size() - endTag.size());
-    if (value.find('<') != std::string::npos) Refuse("document: element " + name + " holds markup");
-
-    const auto found =
-        std::find_if(kElements.begin() + static_cast<ptrdiff_t>(expected), kElements.end(),
-                     [&](const TElement& element) { return element.name == name; });
-    if (found == kElements.end()) {
-      Refuse("document: element " + name + " is unknown, repeated or out of order");
-    }
-    for (; kElements.begin() + static_cast<ptrdiff_t>(expected) != found; ++expected) {
-      if (kElements[expected].required) {
-        Refuse("document: element " + std::string(kElements[expected].name) + " is missing");
-      }
-    }
-    ++expected;
-    if (name == skv::kSymKey) {
-      symKey = std::move(value);
-    } else if (name == skv::kSrcData) {
-      srcData = std::move(value);
-    } else {
-      message.fields.emplace_back(name, std::move(value));
-    }
-  }
-  for (; expected < kElements.size(); ++expected) {
-    if (kElements[expected].required) {
-      Refuse("document: element " + std::string(kElements[expected].name) + " is missing");
-    }
-  }
+  return lines;
 }
 
 void Expect(const TSecuredMessage& message, std::string_view name, std::string_view value) {
@@ -207,7 +87,7 @@ void Expect(const TSecuredMessage& message, std::string_view name, std::string_v
 std::string KeyIdentifier(const TSecuredMessage& message) {
   const std::string value = message.Raw(skv::kPubKeyId) + std::string(kCrLf);
   const std::vector<std::string_view> lines = ValueLines(value, skv::kPubKeyId);
-  if (lines.size() != 1 || lines[0].size() != kKeyIdDigits || !IsUpperHex(lines[0])) {
+  if (lines.size() != 1 || lines[0].size() != kHexDigits || !IsUpperHex(lines[0])) {
     Refuse("document: PubKeyId is not 40 uppercase hexadecimal digits");
   }
   return std::string(lines[0]);
@@ -215,16 +95,14 @@ std::string KeyIdentifier(const TSecuredMessage& message) {
 
 // SymKey holds the RSA result least significant byte first.
 std::vector<uint8_t> WrappedKey(std::string_view value) {
-  std::string digits;
+  std::vector<uint8_t> bytes;
   for (const std::string_view line : ValueLines(value, skv::kSymKey)) {
     if (line.empty() || line.size() > kSymKeyLineDigits || line.size() % 2 != 0 ||
         !IsUpperHex(line)) {
       Refuse("document: SymKey is not lines of uppercase hexadecimal digits");
     }
-    digits += line;
+    for (size_t i = 0; i < line.size(); i += 2) bytes.push_back(HexByte(line.substr(i, 2)));
   }
-  std::vector<uint8_t> bytes;
-  for (size_t i = 0; i < digits.size(); i += 2) bytes.push_back(HexByte(digits.substr(i, 2)));
   std::reverse(bytes.begin(), bytes.end());
   return bytes;
 }
@@ -238,7 +116,208 @@ int32_t Size(const std::string& text) {
   return size;
 }
 
+std::string EndTag(std::string_view name) { return "</" + std::string(name) + ">"; }
+
 }  // namespace
+
+// The secure document, line by line as the frame decodes it: the elements in their order,
+// SrcData's lines through the inner Base64 layer to the handler.
+class TSecuredMessageReader::TDocument {
+ public:
+  explicit TDocument(TSecuredMessageHandler& handler)
+      : handler_(handler),
+        frame_([this](const uint8_t* data, size_t size) {
+          lines_.Feed({reinterpret_cast<const char*>(data), size},
+                      [this](std::string_view line, bool cut) { Line(line, cut); });
+        }),
+        lines_(kMostFieldBytes, true),
+        srcData_(kInnerLineLength, "SrcData Base64", [this](const uint8_t* data, size_t size) {
+          message_.cipherTextBytes += size;
+          handler_.CipherText(data, size);
+        }) {}
+
+  void Feed(std::string_view data) { frame_.Feed(data); }
+  bool Framed() const { return frame_.Opened(); }
+
+  void Finish() {
+    frame_.Finish();
+    if (lines_.Pending()) Refuse("document: does not end with CR LF");
+    if (state_ != TState::kEnded) {
+      Refuse("document: not an XML declaration and a KlovexMessage element");
+    }
+    if (message_.cipherTextBytes < 2 * kBlock || message_.cipherTextBytes % kBlock != 0) {
+      Refuse("SrcData: " + std::to_string(message_.cipherTextBytes) +
+             " bytes are not an IV and whole Triple-DES blocks");
+    }
+    message_.hash = message_.Raw(skv::kSrcDataHashVal);
+    if (message_.hash.size() != kHexDigits || !IsUpperHex(message_.hash)) {
+      Refuse("document: SrcDataHashVal is not 40 uppercase hexadecimal digits");
+    }
+    handler_.End(message_);
+  }
+
+ private:
+  enum class TState { kDeclaration, kRoot, kElements, kValueLines, kSrcData, kSrcDataEnd, kEnded };
+
+  void Line(std::string_view line, bool cut) {
+    ++lineNumber_;
+    if (cut) {
+      Refuse("document: line " + std::to_string(lineNumber_) + " is longer than " +
+             std::to_string(kMostFieldBytes) + " bytes");
+    }
+    switch (state_) {
+      case TState::kDeclaration:
+        if (line != skv::kXmlDeclaration) NotTheDocument();
+        state_ = TState::kRoot;
+        return;
+      case TState::kRoot:
+        if (line != "<" + std::string(skv::kKlovexMessage) + ">") NotTheDocument();
+        state_ = TState::kElements;
+        return;
+      case TState::kElements:
+        return StartElement(line);
+      case TState::kValueLines:
+        return ValueLine(line);
+      case TState::kSrcData:
+        if (srcData_.Line(line, false)) state_ = TState::kSrcDataEnd;
+        return;
+      case TState::kSrcDataEnd:
+        if (line != EndTag(skv::kSrcData)) {
+          Refuse("SrcData Base64: a line after the closing line");
+        }
+        state_ = TState::kElements;
+        return;
+      case TState::kEnded:
+        NotTheDocument();
+    }
+  }
+
+  [[noreturn]] static void NotTheDocument() {
+    Refuse("document: not an XML declaration and a KlovexMessage element");
+  }
+
+  void StartElement(std::string_view line) {
+    if (line == EndTag(skv::kKlovexMessage)) {
+      Advance(kElements.size());
+      state_ = TState::kEnded;
+      return;
+    }
+    const size_t close = line.find('>');
+    if (!line.starts_with('<') || line.starts_with("</") || close == std::string_view::npos) {
+      Refuse("document: line " + std::to_string(lineNumber_) + " is not a start tag");
+    }
+    name_ = std::string(line.substr(1, close - 1));
+    const auto found =
+        std::find_if(kElements.begin() + static_cast<ptrdiff_t>(expected_), kElements.end(),
+                     [&](const TElement& element) { return element.name == name_; });
+    if (found == kElements.end()) {
+      Refuse("document: element " + name_ + " is unknown, repeated or out of order");
+    }
+    Advance(static_cast<size_t>(found - kElements.begin()));
+    ++expected_;
+    const std::string_view rest = line.substr(close + 1);
+    if (name_ == skv::kSrcData) {
+      if (!rest.empty()) Refuse("document: SrcData is not on lines of its own");
+      CheckEnvelope();
+      handler_.Envelope(message_);
+      state_ = TState::kSrcData;
+      return;
+    }
+    value_.clear();
+    if (rest.empty()) {
+      state_ = TState::kValueLines;
+      return;
+    }
+    if (!rest.ends_with(EndTag(name_))) {
+      Refuse("document: element " + name_ + " is not closed on its line");
+    }
+    value_ = rest.substr(0, rest.size() - EndTag(name_).size());
+    EndElement();
+  }
+
+  // The next line of a value on lines of its own, up to the line that ends with the end tag.
+  void ValueLine(std::string_view line) {
+    if (line == EndTag(skv::kKlovexMessage)) {
+      Refuse("document: element " + name_ + " is not closed");
+    }
+    if (value_.size() + kCrLf.size() + line.size() > kMostFieldBytes) {
+      Refuse("document: element " + name_ + " is longer than " + std::to_string(kMostFieldBytes) +
+             " bytes");
+    }
+    value_ += kCrLf;
+    value_ += line;
+    const std::string endTag = EndTag(name_);
+    if (!value_.ends_with(endTag)) return;
+    value_.resize(value_.size() - endTag.size());
+    state_ = TState::kElements;
+    EndElement();
+  }
+
+  void EndElement() {
+    if (value_.find('<') != std::string::npos) {
+      Refuse("document: element " + name_ + " holds markup");
+    }
+    if (name_ == skv::kSymKey) {
+      message_.wrappedKey = WrappedKey(value_);
+    } else {
+      message_.fields.emplace_back(name_, std::move(value_));
+    }
+    value_.clear();
+    state_ = TState::kElements;
+  }
+
+  // Every required element before `next` must have been there.
+  void Advance(size_t next) {
+    for (; expected_ < next; ++expected_) {
+      if (kElements[expected_].required) {
+        Refuse("document: element " + std::string(kElements[expected_].name) + " is missing");
+      }
+    }
+  }
+
+  void CheckEnvelope() {
+    Expect(message_, skv::kPubAlg, skv::kPubAlgName);
+    Expect(message_, skv::kPubKeyIdAlg, skv::kHashAlgName);
+    Expect(message_, skv::kSymAlg, skv::kSymAlgName);
+    Expect(message_, skv::kSrcDataHashAlg, skv::kHashAlgName);
+    message_.keyId = KeyIdentifier(message_);
+    message_.size = Size(message_.Raw(skv::kSrcDataSize));
+  }
+
+  TSecuredMessageHandler& handler_;
+  TFrameReader frame_;
+  TLineSplitter lines_;
+  TBase64LineReader srcData_;
+  TSecuredMessage message_;
+  TState state_ = TState::kDeclaration;
+  size_t lineNumber_ = 0;
+  size_t expected_ = 0;  // the index in kElements where the next element is looked for
+  std::string name_;     // the element being read
+  std::string value_;
+};
+
+TSecuredMessageReader::TSecuredMessageReader(TSecuredMessageHandler& handler)
+    : document_(std::make_unique<TDocument>(handler)) {}
+
+TSecuredMessageReader::~TSecuredMessageReader() = default;
+
+void TSecuredMessageReader::Feed(std::string_view data) {
+  try {
+    document_->Feed(data);
+  } catch (const EFrame& error) {
+    Refuse(error.Message());
+  }
+}
+
+void TSecuredMessageReader::Finish() {
+  try {
+    document_->Finish();
+  } catch (const EFrame& error) {
+    Refuse(error.Message());
+  }
+}
+
+bool TSecuredMessageReader::Framed() const { return document_->Framed(); }
 
 const std::string& TSecuredMessage::Raw(std::string_view name) const {
   static const std::string kNone;
@@ -261,52 +340,56 @@ std::string DecodeReferences(std::string_view value) {
   std::u16string units;
   std::string text;
   const auto flush = [&] {
+    if (units.empty()) return;
     text += os::Utf16ToUtf8(units);
     units.clear();
   };
   for (size_t i = 0; i < value.size(); ++i) {
-    const size_t end = value.find(';', i);
-    uint32_t unit = 0;
-    if (value.compare(i, 3, "&#x") == 0 && end != std::string_view::npos && end > i + 3 &&
-        end - i - 3 <= 4 &&
-        std::from_chars(value.data() + i + 3, value.data() + end, unit, 16).ptr ==
-            value.data() + end) {
-      units += static_cast<char16_t>(unit);
-      i = end;
-    } else {
-      flush();
-      text += value[i];
+    if (value.compare(i, 3, "&#x") == 0) {
+      // The ";" is looked for only within a reference's longest form, so that a long value
+      // without one is still read in one pass.
+      const std::string_view digits = value.substr(i + 3, kMostReferenceDigits + 1);
+      const size_t end = digits.find(';');
+      uint32_t unit = 0;
+      if (end != std::string_view::npos && end > 0 &&
+          std::from_chars(digits.data(), digits.data() + end, unit, 16).ptr ==
+              digits.data() + end) {
+        units += static_cast<char16_t>(unit);
+        i += 3 + end;
+        continue;
+      }
     }
+    flush();
+    text += value[i];
   }
   flush();
   return text;
 }
 
-TSecuredMessage ReadSecuredMessage(std::string_view file) {
-  TSecuredMessage message;
-  std::string symKey, srcData;
-  ReadElements(Document(file), message, symKey, srcData);
+namespace {
 
-  Expect(message, skv::kPubAlg, skv::kPubAlgName);
-  Expect(message, skv::kPubKeyIdAlg, skv::kHashAlgName);
-  Expect(message, skv::kSymAlg, skv::kSymAlgName);
-  Expect(message, skv::kSrcDataHashAlg, skv::kHashAlgName);
-  message.keyId = KeyIdentifier(message);
-  message.wrappedKey = WrappedKey(symKey);
-  message.size = Size(message.Raw(skv::kSrcDataSize));
-  message.hash = message.Raw(skv::kSrcDataHashVal);
-  if (message.hash.size() != kKeyIdDigits || !IsUpperHex(message.hash)) {
-    Refuse("document: SrcDataHashVal is not 40 uppercase hexadecimal digits");
+class TCollector final : public TSecuredMessageHandler {
+ public:
+  explicit TCollector(TReadMessage& read) : read_(read) {}
+  void Envelope(const TSecuredMessage& /*message*/) override {}
+  void CipherText(const uint8_t* data, size_t size) override {
+    read_.cipherText.insert(read_.cipherText.end(), data, data + size);
   }
+  void End(const TSecuredMessage& message) override { read_.message = message; }
 
-  const std::string cipherText =
-      Base64Layer(ValueLines(srcData, skv::kSrcData), kInnerLineLength, "SrcData Base64");
-  if (cipherText.size() < 2 * kBlock || cipherText.size() % kBlock != 0) {
-    Refuse("SrcData: " + std::to_string(cipherText.size()) +
-           " bytes are not an IV and whole Triple-DES blocks");
-  }
-  message.cipherText.assign(cipherText.begin(), cipherText.end());
-  return message;
+ private:
+  TReadMessage& read_;
+};
+
+}  // namespace
+
+TReadMessage ReadSecuredMessage(std::string_view file) {
+  TReadMessage read;
+  TCollector collector(read);
+  TSecuredMessageReader reader(collector);
+  reader.Feed(file);
+  reader.Finish();
+  return read;
 }
 
 }  // namespace sekuvo::office

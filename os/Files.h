@@ -161,6 +161,11 @@ bool CreateFileBeside(const std::string& target, std::string& path);
 // so that the new contents are on the disk when this returns true. On failure `path` is left
 // as it was.
 bool PutFileInPlace(const std::string& path, const std::string& target);
+// The same, but only under a new name, never replacing: when `target` exists, false with
+// kErrorFileExists (or kErrorAlreadyExists) and `path` is left as it was, held, to be put under
+// another name. On POSIX a second name is linked and the hidden one removed; on Windows
+// MoveFileExW without replacing.
+bool PutNewFileInPlace(const std::string& path, const std::string& target);
 
 // No limit on the size of a file read.
 inline constexpr uint64_t kNoSizeLimit = UINT64_MAX;

@@ -56,6 +56,11 @@ std::optional<std::string> ProcessCommandLine();
 uint32_t GetCurrentProcessId();
 uint32_t GetCurrentThreadId();
 
+// The processors the process may run on: those of its affinity set (sched_getaffinity,
+// GetProcessAffinityMask), fewer on Linux when the CPU quota of its control group (cgroup v2
+// cpu.max, its own and its parents') gives it less time. At least 1.
+unsigned UsableProcessorCount();
+
 // Times in FILETIME units (100 ns): creation as an absolute FILETIME, kernel and user times
 // as durations. The thread's times are the calling thread's.
 struct ExecutionTimes {

@@ -15,8 +15,11 @@ packages=(build-essential cmake ninja-build pkg-config libgcrypt20-dev libssl-de
 # The desktop's real portals for the mail hand-over's tests: the Email portal with its GTK back
 # end, the Documents portal (with the permission store, in xdg-desktop-portal) on FUSE.
 packages+=(xdg-desktop-portal xdg-desktop-portal-gtk fuse3)
-# sekuvo-office: GMime for the mail stores, groff for its manual page (libgcrypt is above).
-packages+=(libgmime-3.0-dev groff-base)
+# sekuvo-office: GMime for the mail stores, SQLite for its ledger, libcurl for IMAP, groff for
+# its manual page (libgcrypt is above); Dovecot and openssl for its IMAP test's throw-away server,
+# gpg for its benchmark's peer.
+packages+=(libgmime-3.0-dev libsqlite3-dev libcurl4-gnutls-dev groff-base dovecot-imapd openssl
+           gpg)
 # The Windows program (scripts/build-windows.sh), 32-bit and 64-bit: MinGW-w64's C++ compilers
 # with POSIX threads, their binutils with windres, and libgcrypt built for them; NSIS and zip for
 # its installer and its zip.

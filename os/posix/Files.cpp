@@ -295,6 +295,21 @@ bool PutFileInPlace(const std::string& path, const std::string& target) {
   return true;
 }
 
+bool PutNewFileInPlace(const std::string& path, const std::string& target) {
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.valid()) {
+    posix::SetLastErrorForPath(path);
+    return false;
+  }
+  if (!FileSync(fd.get())) return false;
+  // link() fails on an existing name, where rename() would replace it.
+  if (link(path.c_str(), target.c_str()) != 0) return posix::FailFromErrno();
+  unlink(path.c_str());
+  posix::ReleaseTemporaryFile(path);
+  SyncDirectoryOf(target);
+  return true;
+}
+
 void StartFileWriteBack(FileHandle handle, int64_t offset, int64_t length) {
   StartWriteBack(static_cast<int>(handle), offset, length);
 }

@@ -2,15 +2,21 @@
 //
 // Start times come from /proc (clock ticks after boot) turned into wall-clock FILETIMEs;
 // when /proc cannot be read the process's start is the moment this library was loaded.
-// Kernel and user times come from getrusage.
+// Kernel and user times come from getrusage; the usable processors from the affinity set and
+// the control group's CPU quota.
+#include <sched.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "os/Errors.h"
 #include "os/System.h"
@@ -18,6 +24,33 @@
 
 namespace sekuvo::os {
 namespace {
+
+// The processors a cpu.max line ("quota period", or "max period") allows; 0 for no limit.
+unsigned QuotaCpus(const std::string& path) {
+  std::ifstream file(path);
+  std::string quota;
+  uint64_t period = 0;
+  if (!(file >> quota >> period) || quota == "max" || period == 0) return 0;
+  const uint64_t microseconds = std::strtoull(quota.c_str(), nullptr, 10);
+  return static_cast<unsigned>(std::max<uint64_t>(1, (microseconds + period - 1) / period));
+}
+
+// The least quota of the process's control group and its parents; 0 when there is none.
+unsigned ControlGroupCpus() {
+  std::ifstream self("/proc/self/cgroup");
+  std::string line, group;
+  while (std::getline(self, line)) {
+    if (line.starts_with("0::")) group = line.substr(3);
+  }
+  if (group.empty()) return 0;
+  unsigned least = 0;
+  for (std::filesystem::path dir = group;; dir = dir.parent_path()) {
+    const unsigned cpus = QuotaCpus("/sys/fs/cgroup" + dir.string() + "/cpu.max");
+    if (cpus != 0 && (least == 0 || cpus < least)) least = cpus;
+    if (dir.empty() || dir == dir.parent_path()) break;
+  }
+  return least;
+}
 
 const FileTime processLoadTime = GetSystemTimeAsFileTime();
 
@@ -71,6 +104,15 @@ bool FillUsage(int who, ExecutionTimes& times) {
 }  // namespace
 
 uint32_t GetCurrentProcessId() { return static_cast<uint32_t>(getpid()); }
+
+unsigned UsableProcessorCount() {
+  unsigned cpus = std::max(1u, std::thread::hardware_concurrency());
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) cpus = std::max(1, CPU_COUNT(&set));
+  const unsigned quota = ControlGroupCpus();
+  return quota != 0 ? std::min(cpus, quota) : cpus;
+}
 
 uint32_t GetCurrentThreadId() { return static_cast<uint32_t>(gettid()); }
 

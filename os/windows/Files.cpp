@@ -142,6 +142,25 @@ bool PutFileInPlace(const std::string& path, const std::string& target) {
   return false;
 }
 
+bool PutNewFileInPlace(const std::string& path, const std::string& target) {
+  UniqueHandle file = windows::OpenRegularFile(path, GENERIC_WRITE, windows::kShareAll,
+                                               OPEN_EXISTING, kNoSizeLimit);
+  if (!file.valid() || !FileSync(reinterpret_cast<FileHandle>(file.get())) || !file.close()) {
+    return false;
+  }
+  windows::ReleaseTemporaryFile(path);
+  std::wstring source, wide;
+  if (windows::ToWide(path, source) && windows::ToWide(target, wide) &&
+      MoveFileExW(source.c_str(), wide.c_str(), MOVEFILE_WRITE_THROUGH) != 0) {
+    return true;
+  }
+  windows::FailFromSystem();
+  const uint32_t code = GetLastError();
+  windows::HoldFile(path);
+  SetLastError(code);
+  return false;
+}
+
 // The system copies the bytes (CopyFileExW). A target that is replaced gets the copy under a
 // new name beside it first, which is flushed and renamed over it.
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) {

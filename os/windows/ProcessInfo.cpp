@@ -21,6 +21,16 @@ bool FillTimes(const FILETIME& creation, const FILETIME& exit, const FILETIME& k
 
 uint32_t GetCurrentProcessId() { return ::GetCurrentProcessId(); }
 
+unsigned UsableProcessorCount() {
+  DWORD_PTR process = 0, system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) == 0 || process == 0) {
+    return 1;
+  }
+  unsigned count = 0;
+  for (; process != 0; process &= process - 1) ++count;
+  return count;
+}
+
 uint32_t GetCurrentThreadId() { return ::GetCurrentThreadId(); }
 
 bool GetThreadTimes(ExecutionTimes& times) {

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "office/Json.h"
 #include "pubkey/RSAPerst.h"
 #include "tests/app/support/ProgramRun.h"
+#include "tests/office/support/Dovecot.h"
 #include "tests/office/support/OfficeTesting.h"
 #include "tests/support/MemoryStreams.h"
 #include "tests/support/TestReceiver.h"
@@ -155,9 +157,15 @@ TEST_F(OfficeProgram, KeygenNeverReplacesAKeyAndNeedsAPassphrase) {
   home_.WriteFile("nothing.txt", "\n");
   const ProgramResult empty =
       Office({"keygen", "--passphrase-file", home_.At("nothing.txt"), home_.At("empty")});
-  EXPECT_EQ(empty.exitCode, 1);
+  EXPECT_EQ(empty.exitCode, 2);
   EXPECT_THAT(empty.standardError, HasSubstr("the passphrase is empty"));
   EXPECT_TRUE(home_.List("empty").empty());
+
+  home_.WriteFile("short.txt", "kort\n");
+  const ProgramResult weak =
+      Office({"keygen", "--passphrase-file", home_.At("short.txt"), home_.At("empty")});
+  EXPECT_EQ(weak.exitCode, 0) << weak.standardError;
+  EXPECT_THAT(weak.standardError, HasSubstr("warning: the passphrase is shorter than 12"));
 }
 
 TEST_F(OfficeProgram, OpensTheAttachmentTheMailProgramWasGiven) {
@@ -195,7 +203,8 @@ TEST_F(OfficeProgram, OpensEverySecuredFileOfAFolderAndReportsTheOthers) {
 }
 
 // A mail with the secured file attached as a mail program sends it.
-std::string MailWith(const std::string& secured, const std::string& lineEnd) {
+std::string MailWith(const std::string& secured, const std::string& lineEnd,
+                     const std::string& name = "NAARZEB.TXT") {
   std::string base64(4 * ((secured.size() + 2) / 3), '\0');
   EVP_EncodeBlock(reinterpret_cast<unsigned char*>(base64.data()),
                   reinterpret_cast<const unsigned char*>(secured.data()),
@@ -205,8 +214,12 @@ std::string MailWith(const std::string& secured, const std::string& lineEnd) {
       "Subject: vragenlijst\nMIME-Version: 1.0\n"
       "Content-Type: multipart/mixed; boundary=\"grens\"\n\n--grens\n"
       "Content-Type: text/plain; charset=utf-8\n\nZie de bijlage.\n--grens\n"
-      "Content-Type: text/plain; name=\"NAARZEB.TXT\"\n"
-      "Content-Disposition: attachment; filename=\"naarzeb.txt\"\n"
+      "Content-Type: text/plain; name=\"" +
+      name +
+      "\"\n"
+      "Content-Disposition: attachment; filename=\"" +
+      name +
+      "\"\n"
       "Content-Transfer-Encoding: base64\n\n";
   for (size_t at = 0; at < base64.size(); at += 76) mail += base64.substr(at, 76) + "\n";
   mail += "--grens--\n";
@@ -235,6 +248,126 @@ TEST_F(OfficeProgram, FindsTheSecuredAttachmentsOfAMaildirAndAnMbox) {
   EXPECT_THAT(opened.standardOutput, HasSubstr("/mbox, message 1: message "));
 }
 
+TEST_F(OfficeProgram, FindsEveryQuestionnaireByItsFrameAndNamesTheMessagesWithout) {
+  home_.WriteFile("Maildir/new/1.any-name",
+                  MailWith(SecureWithConverter("eigen naam", {.description = "/a.xml"}), "\n",
+                           "opgave oktober.txt"));
+  // The respondent's mail forwarded as an attachment.
+  home_.WriteFile(
+      "Maildir/new/2.forwarded",
+      "From: collega@example.org\nSubject: Fwd: vragenlijst\nMIME-Version: 1.0\n"
+      "Content-Type: multipart/mixed; boundary=\"buiten\"\n\n--buiten\n"
+      "Content-Type: text/plain\n\nZie onder.\n--buiten\n"
+      "Content-Type: message/rfc822\n\n" +
+          MailWith(SecureWithConverter("doorgestuurd", {.description = "/f.xml"}), "\n") +
+          "\n--buiten--\n");
+  home_.WriteFile("Maildir/cur/3.none:2,S", "From: a@example.org\nSubject: hallo\n\nhallo\n");
+  home_.Dir().MakeDirs("Maildir/tmp");
+
+  const ProgramResult opened = OpenWithDemoKey({"--json", home_.At("Maildir")}, true);
+
+  EXPECT_EQ(opened.exitCode, 0) << opened.standardOutput << opened.standardError;
+  EXPECT_EQ(home_.ReadFile("opened/a.xml"), "eigen naam");
+  EXPECT_EQ(home_.ReadFile("opened/f.xml"), "doorgestuurd");
+  EXPECT_THAT(opened.standardOutput,
+              HasSubstr("{\"source\": " + office::JsonString(home_.At("Maildir/cur/3.none:2,S")) +
+                        ", \"result\": \"none\"}\n"));
+  EXPECT_THAT(opened.standardOutput,
+              HasSubstr("/Maildir/new/2.forwarded\", \"result\": \"opened\""));
+  EXPECT_EQ(std::count(opened.standardOutput.begin(), opened.standardOutput.end(), '\n'), 3);
+
+  home_.Dir().MakeDirs("Empty/cur");
+  home_.Dir().MakeDirs("Empty/new");
+  const ProgramResult empty = OpenWithDemoKey({home_.At("Empty")}, true);
+  EXPECT_EQ(empty.exitCode, 0);
+  EXPECT_THAT(empty.standardError, HasSubstr("nothing to open"));
+}
+
+TEST_F(OfficeProgram, KeepsALedgerSoThatNoMessageIsOpenedTwice) {
+  const std::string secured = SecureWithConverter("eenmaal", {.description = "/e.xml"});
+  home_.WriteFile("inbox/a.txt", secured);
+  home_.WriteFile("inbox/b-copy.txt", secured);
+  home_.WriteFile("inbox/c.txt", SecureWithConverter("anders", {.description = "/e.xml"}));
+
+  const ProgramResult first = OpenWithDemoKey({home_.At("inbox")});
+  EXPECT_EQ(first.exitCode, 0) << first.standardError;
+  EXPECT_THAT(first.standardError, HasSubstr("1 of 3 opened before, not written again"));
+  // A rerun, as after an interruption: nothing is written again.
+  const ProgramResult again = OpenWithDemoKey({home_.At("inbox")});
+  EXPECT_EQ(again.exitCode, 0) << again.standardError;
+  EXPECT_THAT(again.standardError, HasSubstr("3 of 3 opened before"));
+  EXPECT_EQ(home_.List("opened"),
+            (std::vector<std::string>{"e-2.xml", "e.xml", "sekuvo-office-ledger.sqlite"}));
+
+  const ProgramResult listed = Office({"ledger", "--json", "--out", home_.At("opened")});
+  // A ledger of its own, elsewhere: everything is new to it.
+  const ProgramResult elsewhere =
+      OpenWithDemoKey({"--ledger", home_.At("other.sqlite"), home_.At("inbox/c.txt")});
+  EXPECT_EQ(elsewhere.exitCode, 0) << elsewhere.standardError;
+  EXPECT_THAT(elsewhere.standardOutput, HasSubstr("opened as "));
+  EXPECT_EQ(listed.exitCode, 0) << listed.standardError;
+  EXPECT_EQ(std::count(listed.standardOutput.begin(), listed.standardOutput.end(), '\n'), 6);
+  EXPECT_EQ(std::count_if(listed.standardOutput.begin(), listed.standardOutput.end(),
+                          [](char c) { return c == '{'; }),
+            6);
+  EXPECT_THAT(listed.standardOutput, HasSubstr("\"result\": \"opened\""));
+  EXPECT_THAT(listed.standardOutput, HasSubstr("\"result\": \"duplicate\""));
+  EXPECT_THAT(listed.standardOutput, HasSubstr("/inbox/c.txt\", \"written\": "));
+}
+
+TEST_F(OfficeProgram, FetchesFromTheMailServerAndMarksOnlyWhatIsWritten) {
+  const Dovecot server;
+  if (!server.Started()) GTEST_SKIP() << "Dovecot (dovecot-imapd) and openssl are needed";
+  const std::string secured = SecureWithConverter("via imap", {.description = "/i.xml"});
+  server.Deliver("1.good", MailWith(secured, "\r\n"));
+  server.Deliver("2.damaged", MailWith(secured.substr(0, secured.size() / 2), "\r\n"));
+  server.Deliver("3.none", "From: a@example.org\r\nSubject: hallo\r\n\r\nhallo\r\n");
+  server.MakeFolder("Verwerkt");
+  const auto fetch = [&](const std::vector<std::string>& extra) {
+    std::vector<std::string> arguments = {
+        "fetch",
+        "--imap",
+        server.Url(),
+        "--user",
+        Dovecot::kUser,
+        "--password-file",
+        server.PasswordFile(),
+        "--ca-file",
+        server.CertificateFile(),
+        "--key",
+        std::string(SEKUVO_FIXTURES_DIR) + "/keys/office-demo-private.pem",
+        "--out",
+        home_.At("opened")};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return Office(arguments);
+  };
+
+  const ProgramResult first = fetch({});
+  EXPECT_EQ(first.exitCode, 1) << first.standardOutput << first.standardError;
+  EXPECT_EQ(home_.ReadFile("opened/i.xml"), "via imap");
+  EXPECT_THAT(first.standardOutput, HasSubstr("/INBOX, message 2: refused: "));
+  EXPECT_THAT(first.standardOutput,
+              HasSubstr("/INBOX, message 3: no secured questionnaire in this message"));
+  // Handled: seen with the keyword; the refused one is left unseen for another run.
+  std::vector<std::string> flags;
+  for (const auto& entry : std::filesystem::directory_iterator(server.Maildir() + "/cur")) {
+    flags.push_back(entry.path().filename().string());
+  }
+  std::sort(flags.begin(), flags.end());
+  EXPECT_EQ(flags, (std::vector<std::string>{"1.good:2,Sa", "2.damaged:2,", "3.none:2,Sa"}));
+
+  // Only what was not handled comes again; a new message is moved once it is written.
+  server.Deliver("4.new",
+                 MailWith(SecureWithConverter("nieuw", {.description = "/n.xml"}), "\r\n"));
+  const ProgramResult second = fetch({"--move-to", "Verwerkt"});
+  EXPECT_EQ(second.exitCode, 1);
+  EXPECT_THAT(second.standardOutput, ::testing::Not(HasSubstr("message 1:")));
+  EXPECT_THAT(second.standardOutput, HasSubstr("message 4: message "));
+  EXPECT_EQ(home_.ReadFile("opened/n.xml"), "nieuw");
+  EXPECT_EQ(home_.List("opened").size(), 3u);  // i.xml, n.xml and the ledger
+  EXPECT_FALSE(std::filesystem::is_empty(server.Maildir() + "/.Verwerkt/cur"));
+}
+
 TEST_F(OfficeProgram, ShowsTheEnvelopeAsTextAndJsonWithoutAKey) {
   const std::string secured =
       home_.WriteFile("s.txt", SecureWithConverter("x", {.idRespondent = "say \"hi\"\\\t\x1B[2J"}));
@@ -256,15 +389,38 @@ TEST_F(OfficeProgram, ShowsTheEnvelopeAsTextAndJsonWithoutAKey) {
   EXPECT_THAT(json.standardOutput, HasSubstr("\"cipherTextBytes\": 16}"));
 }
 
-TEST_F(OfficeProgram, RefusesAWrongCommandLineWithItsUsage) {
-  for (const std::vector<std::string>& arguments : {std::vector<std::string>{},
-                                                    {"unpack"},
-                                                    {"open", "x"},
-                                                    {"show", "--xml", "x"},
-                                                    {"keygen"}}) {
+TEST_F(OfficeProgram, SaysWhatIsWrongAndExitsTwoForTheCommandLineTheKeyOrThePassphrase) {
+  const std::string key = std::string(SEKUVO_FIXTURES_DIR) + "/keys/office-demo-private.pem";
+  const struct {
+    std::vector<std::string> arguments;
+    const char* message;
+  } kCases[] = {
+      {{}, "no command given"},
+      {{"unpack"}, "unknown command unpack"},
+      {{"open", "x"}, "open needs --key PEM"},
+      {{"show", "--xml", "x"}, "unknown option --xml"},
+      {{"keygen"}, "keygen takes one directory"},
+      {{"open", "--key", key, "--jobs", "0", "x"}, "--jobs takes a number from 1 to 1024"},
+      {{"open", "--key", key, "--out", home_.At("nowhere"), "x"}, "it does not exist"},
+      {{"open", "--key", home_.At("missing.pem"), "x"}, "No such file or directory"},
+  };
+  for (const auto& [arguments, message] : kCases) {
     const ProgramResult result = Office(arguments);
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_THAT(result.standardError, HasSubstr("usage: sekuvo-office keygen"));
+    EXPECT_EQ(result.exitCode, 2) << message;
+    EXPECT_THAT(result.standardError, HasSubstr(message));
+    EXPECT_THAT(result.standardError, ::testing::Not(HasSubstr("usage:")));
+  }
+}
+
+TEST_F(OfficeProgram, TellsItsVersionAndEveryCommandAndOption) {
+  const ProgramResult version = Office({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_THAT(version.standardOutput, MatchesRegex("sekuvo-office [0-9.]+\n"));
+  const ProgramResult help = Office({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  for (const char* word : {"keygen", "open", "show", "--passphrase-file", "--out", "--jobs",
+                           "--json", "--mail", "--version", "Exit status"}) {
+    EXPECT_THAT(help.standardOutput, HasSubstr(word));
   }
 }
 

@@ -84,6 +84,32 @@ TEST_F(Opener, NeverReplacesAFileButTakesTheNextNumberedName) {
   EXPECT_EQ(home_.Dir().ReadFile("out/opgave 2026-3.xml"), "new");
 }
 
+TEST_F(Opener, FindsAFreeNameWithoutALimit) {
+  const std::string secured = SecureWithConverter("same", {.description = "opgave.xml"});
+  const office::TOpener opener(DemoOfficeKey(), home_.Dir().At("out"));
+  for (int i = 0; i < 1200; ++i) ASSERT_TRUE(opener.OpenText(secured).opened) << i;
+
+  EXPECT_EQ(Written().size(), 1200u);
+  EXPECT_EQ(home_.Dir().ReadFile("out/opgave-1200.xml"), "same");
+}
+
+TEST_F(Opener, ReadsTheSameWhateverPiecesTheTextComesIn) {
+  const std::string plain = PatternBytes(40000, 3);
+  const std::string secured = SecureWithConverter(plain, {.description = "stukjes.dat"});
+  for (const size_t piece : {size_t{1}, size_t{7}, size_t{4096}}) {
+    SCOPED_TRACE(piece);
+    const office::TOpenResult result = office::TOpener(DemoOfficeKey(), home_.Dir().At("out"))
+                                           .OpenStream([&](const office::TTake& take) {
+                                             for (size_t at = 0; at < secured.size(); at += piece) {
+                                               take(std::string_view(secured).substr(at, piece));
+                                             }
+                                             return std::string();
+                                           });
+    ASSERT_TRUE(result.opened) << result.problem;
+    EXPECT_EQ(ReadFileContents(result.written), plain);
+  }
+}
+
 TEST_F(Opener, TakesLineFeedsForTheLineBreaksOutsideTheDocument) {
   // A mail program may store a text attachment with line feeds alone.
   std::string secured = SecureWithConverter("vragenlijst\r\n");
@@ -190,6 +216,19 @@ const DamageCase kDamageCases[] = {
        return Replace(d, "", "<SrcDataSize>1000<", "<SrcDataSize>1001<");
      }),
      "SrcDataSize: the questionnaire is 1000 bytes, the envelope says 1001"},
+    {"OverlongField", InDocument([](const std::string& d) {
+       return Replace(d, "", "<SrcDataDescription>",
+                      "<SrcDataDescription>" + std::string(office::kMostFieldBytes, 'a'));
+     }),
+     "document: line 15 is longer than 524288 bytes"},
+    {"OverlongValueOnLines", InDocument([](const std::string& d) {
+       std::string lines;
+       for (int i = 0; i < 20000; ++i) lines += "ABCDEFABCDEFABCDEFABCDEFABCDEF\r\n";
+       return Replace(d, "", "<SymKey>\r\n", "<SymKey>\r\n" + lines);
+     }),
+     "document: element SymKey is longer than 524288 bytes"},
+    {"NoFrameAtAll", [](const std::string&) { return std::string("Beste collega,\r\n"); },
+     "boundary lines: no boundary line"},
     {"CipherTextNotWholeBlocks", InDocument([](const std::string& d) {
        // Four Base64 characters more are three bytes more.
        return Replace(d, "<SrcData>\r\n", "\r\n</SrcData>", "AAAA\r\n</SrcData>");
@@ -210,6 +249,17 @@ TEST_P(DamagedFile, IsRefusedWithItsReasonAndNothingIsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(EachLayer, DamagedFile, ::testing::ValuesIn(kDamageCases),
                          [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(Opener, SaysWhyAFileCannotBeRead) {
+  home_.Dir().MakeDirs("folder.txt");
+  const office::TOpener opener(DemoOfficeKey(), home_.Dir().At("out"));
+
+  EXPECT_THAT(opener.Open(home_.Dir().At("missing.txt")).problem,
+              HasSubstr("cannot read the file: "));
+  EXPECT_NE(opener.Open(home_.Dir().At("missing.txt")).problem,
+            opener.Open(home_.Dir().At("folder.txt")).problem);
+  EXPECT_TRUE(Written().empty());
+}
 
 TEST_F(Opener, RefusesAFileSecuredForAnotherKey) {
   const office::TOfficeKey otherKey = office::TOfficeKey::Generate();
@@ -249,15 +299,18 @@ TEST_P(SafeName, KeepsOnlyTheLastComponentAndNothingThatHidesOrEscapes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Descriptions, SafeName,
-    ::testing::Values(NameCase{"/home/a/opgave.xml", "opgave.xml"},
-                      NameCase{"C:\\Users\\a\\Mijn vragenlijst.xml", "Mijn vragenlijst.xml"},
-                      NameCase{"C:opgave.xml", "Copgave.xml"},
-                      NameCase{"../../etc/passwd", "passwd"}, NameCase{"..", "fallback.dat"},
-                      NameCase{"/home/a/", "fallback.dat"}, NameCase{"", "fallback.dat"},
-                      NameCase{".bashrc", "bashrc"}, NameCase{" . opgave. ", "opgave"},
-                      NameCase{"a\x01\x1B[31m\x7F.txt", "a[31m.txt"},
-                      NameCase{"caf\xC3\xA9.xml", "caf\xC3\xA9.xml"},
-                      NameCase{"\xFF.xml", "fallback.dat"}));
+    ::testing::Values(
+        NameCase{"/home/a/opgave.xml", "opgave.xml"},
+        NameCase{"C:\\Users\\a\\Mijn vragenlijst.xml", "Mijn vragenlijst.xml"},
+        NameCase{"C:opgave.xml", "Copgave.xml"}, NameCase{"../../etc/passwd", "passwd"},
+        NameCase{"..", "fallback.dat"}, NameCase{"/home/a/", "fallback.dat"},
+        NameCase{"", "fallback.dat"}, NameCase{".bashrc", "bashrc"},
+        NameCase{" . opgave. ", "opgave"}, NameCase{"a\x01\x1B[31m\x7F.txt", "a[31m.txt"},
+        NameCase{"caf\xC3\xA9.xml", "caf\xC3\xA9.xml"}, NameCase{"\xFF.xml", "fallback.dat"},
+        // A right-to-left override, a zero-width joiner, a C1 control, a tag.
+        NameCase{"\xE2\x80\xAEgnp.exe", "gnp.exe"},
+        NameCase{"op\xE2\x80\x8Dgave\xC2\x85.xml", "opgave.xml"},
+        NameCase{"x\xF3\xA0\x80\x81.txt", "x.txt"}, NameCase{"\xE2\x81\xA6", "fallback.dat"}));
 
 TEST(SafeNameLength, IsCutToTwoHundredBytesWithoutSplittingACharacter) {
   std::string long_;

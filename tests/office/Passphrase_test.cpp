@@ -97,7 +97,7 @@ TEST(TerminalPassphrase, TwoDifferentAnswersMakeNoKey) {
   const TerminalRun made =
       RunOnTerminal({"keygen", dir.Path()}, {{kFirst, "een\n"}, {kSecond, "twee\n"}});
 
-  EXPECT_EQ(made.exitCode, 1);
+  EXPECT_EQ(made.exitCode, 2);
   EXPECT_THAT(made.screen, HasSubstr("the two passphrases differ"));
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }

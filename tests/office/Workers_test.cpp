@@ -1,39 +1,33 @@
-// The worker pool runs every job once, and the memory budget holds a job back while others
-// hold the memory it would need.
+// The worker pool runs every job once, on as many threads as asked, never more than there are
+// jobs, and by default on the CPUs the process may use.
 #include "office/Workers.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <thread>
 #include <vector>
+
+#include "os/System.h"
 
 namespace sekuvo::test {
 namespace {
 
 TEST(Workers, RunEveryJobExactlyOnce) {
   for (const size_t count : {0, 1, 7, 1000}) {
-    std::vector<std::atomic<int>> runs(count);
-    office::RunJobs(count, [&](size_t i) { ++runs[i]; });
-    for (size_t i = 0; i < count; ++i) EXPECT_EQ(runs[i], 1) << i << " of " << count;
+    for (const unsigned workers : {1u, 4u}) {
+      std::vector<std::atomic<int>> runs(count);
+      office::RunJobs(count, workers, [&](size_t i) { ++runs[i]; });
+      for (size_t i = 0; i < count; ++i) EXPECT_EQ(runs[i], 1) << i << " of " << count;
+    }
   }
 }
 
-TEST(MemoryBudget, HoldsAJobBackUntilTheMemoryIsGivenBack) {
-  office::TMemoryBudget budget(100);
-  budget.Acquire(150);  // alone, a job may take more than the limit
-  std::atomic<bool> acquired{false};
-  std::thread waiting([&] {
-    budget.Acquire(10);
-    acquired = true;
-    budget.Release(10);
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_FALSE(acquired);
-  budget.Release(150);
-  waiting.join();
-  EXPECT_TRUE(acquired);
+TEST(Workers, AreAsManyAsAskedOrTheUsableCpusButNeverMoreThanTheJobs) {
+  EXPECT_EQ(office::WorkerCount(100, 3), 3u);
+  EXPECT_EQ(office::WorkerCount(2, 8), 2u);
+  EXPECT_EQ(office::WorkerCount(0, 8), 1u);
+  EXPECT_EQ(office::WorkerCount(1000, 0), os::UsableProcessorCount());
+  EXPECT_GE(os::UsableProcessorCount(), 1u);
 }
 
 }  // namespace

@@ -132,6 +132,30 @@ TEST(FileBesideTest, RemovesOnlyUnheldFilesOfItsOwnPattern) {
   close(other);
 }
 
+// Put in place as a new name only: an existing file is never replaced, and the complete file
+// stays, held, to be put under another name.
+TEST(FileBesideTest, IsPutInPlaceAsANewNameWithoutReplacingOne) {
+  test::ScratchDir scratch;
+  const std::string dir = scratch.Path() + "/";
+  test::WriteFileContents(dir + "opgave.xml", "kept");
+  std::string path;
+  ASSERT_TRUE(CreateFileBeside(dir + "opgave.xml", path));
+  test::WriteFileContents(path, "new");
+
+  EXPECT_FALSE(PutNewFileInPlace(path, dir + "opgave.xml"));
+  EXPECT_TRUE(GetLastError() == kErrorFileExists || GetLastError() == kErrorAlreadyExists);
+  EXPECT_EQ(test::ReadFileContents(dir + "opgave.xml"), "kept");
+  const int other = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0) << "still held";
+
+  ASSERT_TRUE(PutNewFileInPlace(path, dir + "opgave-2.xml"));
+  EXPECT_EQ(test::ReadFileContents(dir + "opgave-2.xml"), "new");
+  EXPECT_FALSE(FileExists(path));
+  EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0) << "released once in place";
+  close(other);
+}
+
 // An atomic write names its complete file with the same pattern just before the rename: what a
 // run killed in between left is removed by the first atomic write into that directory, a held
 // one stays, and the write itself leaves nothing beside its target.

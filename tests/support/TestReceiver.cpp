@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "os/Unicode.h"
-
 namespace sekuvo::test {
 namespace {
 
@@ -24,8 +22,7 @@ constexpr int kBlankLineEvery = 100;
 std::vector<std::string_view> SplitLines(std::string_view text, const std::string& where) {
   if (!text.ends_with(kCrLf)) Refuse(where + ": does not end with CR LF");
   std::vector<std::string_view> lines;
-  size_t start = 0;
-  while (start < text.size()) {
+  for (size_t start = 0; start < text.size();) {
     const size_t end = text.find(kCrLf, start);
     lines.push_back(text.substr(start, end - start));
     start = end + 2;
@@ -33,32 +30,34 @@ std::vector<std::string_view> SplitLines(std::string_view text, const std::strin
   return lines;
 }
 
-// Base64 lines in the system's layout: full lines of `lineLength`, an empty line after every
-// 100th, then the closing line of 0 to lineLength - 1 characters. Returns the text without
-// line breaks.
-std::string Base64Text(const std::vector<std::string_view>& lines, size_t lineLength,
-                       const std::string& where) {
+// How the system lays out `characters` of Base64: full lines of `lineLength`, an empty line
+// after every 100th, and a closing line of what is left (possibly nothing), each with CR LF.
+std::string LaidOut(std::string_view characters, size_t lineLength) {
   std::string text;
-  size_t i = 0, fullLines = 0;
-  while (i < lines.size() && lines[i].size() == lineLength) {
-    text += lines[i++];
-    if (++fullLines % kBlankLineEvery == 0) {
-      if (i >= lines.size() || !lines[i].empty()) {
-        Refuse(where + ": no empty line after full line " + std::to_string(fullLines));
-      }
-      ++i;
-    }
+  size_t full = 0;
+  for (; characters.size() >= lineLength; characters.remove_prefix(lineLength)) {
+    text.append(characters.substr(0, lineLength)).append(kCrLf);
+    if (++full % kBlankLineEvery == 0) text.append(kCrLf);
   }
-  if (i >= lines.size()) Refuse(where + ": no closing line");
-  if (lines[i].size() > lineLength) {
-    Refuse(where + ": line " + std::to_string(i + 1) + " is longer than " +
-           std::to_string(lineLength));
+  return text.append(characters).append(kCrLf);
+}
+
+// The Base64 characters of a layer: its line breaks taken out, then the layer compared with
+// the layout those characters must have.
+std::string Base64Text(std::string_view layer, size_t lineLength, const std::string& where) {
+  std::string characters;
+  for (const char c : layer) {
+    if (c != '\r' && c != '\n') characters += c;
   }
-  text += lines[i++];
-  if (i != lines.size()) {
-    Refuse(where + ": " + std::to_string(lines.size() - i) + " line(s) after the closing line");
+  const std::string expected = LaidOut(characters, lineLength);
+  if (layer != expected) {
+    const auto [differs, unused] =
+        std::mismatch(layer.begin(), layer.end(), expected.begin(), expected.end());
+    const auto line = std::count(layer.begin(), differs, '\n') + 1;
+    Refuse(where + ": not in lines of " + std::to_string(lineLength) +
+           " with an empty line after every 100th, from line " + std::to_string(line));
   }
-  return text;
+  return characters;
 }
 
 std::string DecodeBase64(const std::string& text, const std::string& where) {
@@ -73,8 +72,8 @@ std::string DecodeBase64(const std::string& text, const std::string& where) {
   return bytes;
 }
 
-// Preamble, body lines and trailer around the two boundary lines.
-std::vector<std::string_view> BodyLines(std::string_view text, TReceivedDocument& received) {
+// Preamble and trailer around the two boundary lines; returns the body between them.
+std::string_view Body(std::string_view text, TReceivedDocument& received) {
   const std::string opening = std::string(kBoundary) + "\r\n\r\n";
   size_t start = text.find(opening);
   while (start != std::string_view::npos && start != 0 && !text.substr(0, start).ends_with(kCrLf)) {
@@ -90,7 +89,7 @@ std::vector<std::string_view> BodyLines(std::string_view text, TReceivedDocument
     Refuse("no empty line and closing boundary line after the body");
   }
   received.trailer = text.substr(end + closing.size());
-  return SplitLines(text.substr(bodyStart, end + 2 - bodyStart), "outer Base64");
+  return text.substr(bodyStart, end + 2 - bodyStart);
 }
 
 // The document's elements: "<N>value</N>" on one line, or "<N>" alone on its line with the
@@ -245,17 +244,21 @@ std::string Decipher(const std::string& documentKey, const std::string& cipherTe
   return plain;
 }
 
-// A character reference's code point as UTF-8, by way of its UTF-16 units.
-std::string CodePointText(uint32_t c) {
-  std::u16string units;
-  if (c < 0x10000) {
-    units += static_cast<char16_t>(c);
+// A code point as UTF-8.
+std::string Utf8(uint32_t c) {
+  std::string text;
+  if (c < 0x80) {
+    text += static_cast<char>(c);
+  } else if (c < 0x800) {
+    text += {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
+  } else if (c < 0x10000) {
+    text += {static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
+             static_cast<char>(0x80 | (c & 0x3F))};
   } else {
-    c -= 0x10000;
-    units += static_cast<char16_t>(0xD800 + (c >> 10));
-    units += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    text += {static_cast<char>(0xF0 | c >> 18), static_cast<char>(0x80 | (c >> 12 & 0x3F)),
+             static_cast<char>(0x80 | (c >> 6 & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
   }
-  return os::Utf16ToUtf8(units);
+  return text;
 }
 
 }  // namespace
@@ -275,14 +278,23 @@ bool TReceivedDocument::HasField(std::string_view name) const {
 std::string TReceivedDocument::Text(std::string_view name) const {
   const std::string& value = Field(name);
   std::string text;
-  for (size_t i = 0; i < value.size(); ++i) {
-    const size_t end = value.find(';', i);
-    if (value.compare(i, 3, "&#x") == 0 && end != std::string::npos) {
-      text += CodePointText(
-          static_cast<uint32_t>(std::stoul(value.substr(i + 3, end - i - 3), nullptr, 16)));
-      i = end;
+  uint32_t high = 0;  // a high surrogate, waiting for the low one after it
+  for (size_t i = 0; i < value.size();) {
+    const size_t end = value.compare(i, 3, "&#x") == 0 ? value.find(';', i) : std::string::npos;
+    if (end == std::string::npos) {
+      text += value[i++];
+      continue;
+    }
+    const auto unit =
+        static_cast<uint32_t>(std::stoul(value.substr(i + 3, end - i - 3), nullptr, 16));
+    i = end + 1;
+    if (unit >= 0xD800 && unit < 0xDC00) {
+      high = unit;
+    } else if (unit >= 0xDC00 && unit < 0xE000 && high != 0) {
+      text += Utf8(0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00));
+      high = 0;
     } else {
-      text += value[i];
+      text += Utf8(unit);
     }
   }
   return text;
@@ -306,8 +318,8 @@ TReceivedDocument OpenSecuredText(std::string_view securedText, EVP_PKEY* privat
     privateKey = demoKey.get();
   }
   TReceivedDocument received;
-  received.document = DecodeBase64(Base64Text(BodyLines(securedText, received), 64, "outer Base64"),
-                                   "outer Base64");
+  received.document =
+      DecodeBase64(Base64Text(Body(securedText, received), 64, "outer Base64"), "outer Base64");
   ReadElements(received.document, received);
 
   Expect(received, "PubAlg", "RSAPkcs1V15");
@@ -319,9 +331,8 @@ TReceivedDocument OpenSecuredText(std::string_view securedText, EVP_PKEY* privat
   received.documentKey = UnwrapDocumentKey(privateKey, WrappedKey(received.Field("SymKey")));
   const std::string& srcData = received.Field("SrcData");
   if (!srcData.starts_with(kCrLf)) Refuse("SrcData does not start on a line of its own");
-  received.cipherText = DecodeBase64(
-      Base64Text(SplitLines(std::string_view(srcData).substr(2), "SrcData"), 72, "SrcData"),
-      "SrcData");
+  received.cipherText =
+      DecodeBase64(Base64Text(std::string_view(srcData).substr(2), 72, "SrcData"), "SrcData");
   received.plain = Decipher(received.documentKey, received.cipherText);
 
   Expect(received, "SrcDataHashVal", Hex(Sha1(received.plain)));

@@ -1,0 +1,213 @@
+#include "securedoc/FrameRd.h"
+
+#include <algorithm>
+
+#include "rtl/Classes.h"
+#include "securedoc/SkvConst.h"
+
+namespace sekuvo {
+namespace {
+
+// Characters outside the alphabet; every value of one inside it is below 64.
+constexpr uint8_t kInvalid = 0xFF;
+constexpr size_t kGroup = 4;
+
+constexpr std::array<uint8_t, 256> MakeValues() {
+  std::array<uint8_t, 256> values{};
+  values.fill(kInvalid);
+  constexpr std::string_view alphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (size_t i = 0; i < alphabet.size(); ++i) {
+    values[static_cast<uint8_t>(alphabet[i])] = static_cast<uint8_t>(i);
+  }
+  return values;
+}
+constexpr std::array<uint8_t, 256> kValues = MakeValues();
+
+}  // namespace
+
+// ---- Lines ------------------------------------------------------------------------------
+
+size_t TLineSplitter::LineEnd(std::string_view data) const {
+  size_t end = data.find('\n');
+  if (!crLfOnly_) return end;
+  while (end != std::string_view::npos &&
+         (end > 0 ? data[end - 1] : (started_ ? last_ : '\0')) != '\r') {
+    end = data.find('\n', end + 1);
+  }
+  return end;
+}
+
+void TLineSplitter::Hold(std::string_view piece) {
+  if (piece.empty()) return;
+  started_ = true;
+  last_ = piece.back();
+  const size_t room = mostBytes_ + 1 - std::min(held_.size(), mostBytes_ + 1);
+  held_.append(piece.substr(0, room));
+  cut_ = cut_ || piece.size() > room;
+}
+
+// ---- Base64 -----------------------------------------------------------------------------
+
+TBase64Decoder::~TBase64Decoder() { SecureZero(scratch_.data(), scratch_.size()); }
+
+bool TBase64Decoder::DecodeGroups(const char* text, size_t groups) {
+  while (groups > 0) {
+    // Decoded bytes gather in the scratch block and go on when it is full: fewer, larger
+    // pieces for the stages after this one.
+    const size_t now = std::min(groups, (scratch_.size() - filled_) / 3);
+    uint8_t* out = scratch_.data() + filled_;
+    for (size_t g = 0; g < now; ++g, text += kGroup) {
+      const uint32_t a = kValues[static_cast<uint8_t>(text[0])],
+                     b = kValues[static_cast<uint8_t>(text[1])],
+                     c = kValues[static_cast<uint8_t>(text[2])],
+                     d = kValues[static_cast<uint8_t>(text[3])];
+      if ((a | b | c | d) >= 64) return false;
+      const uint32_t bits = a << 18 | b << 12 | c << 6 | d;
+      *out++ = static_cast<uint8_t>(bits >> 16);
+      *out++ = static_cast<uint8_t>(bits >> 8);
+      *out++ = static_cast<uint8_t>(bits);
+    }
+    filled_ += now * 3;
+    groups -= now;
+    if (scratch_.size() - filled_ < 3) HandOn();
+  }
+  return true;
+}
+
+void TBase64Decoder::HandOn() {
+  if (filled_ == 0) return;
+  sink_(scratch_.data(), filled_);
+  filled_ = 0;
+}
+
+bool TBase64Decoder::Feed(std::string_view text) {
+  // The group held is known not to be the last once more text follows it.
+  while (!text.empty() && held_ < kGroup) {
+    group_[held_++] = text.front();
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return true;
+  if (!DecodeGroups(group_.data(), 1)) return false;
+  // Every whole group but the last of this piece now; the last is held.
+  const size_t keep = text.size() % kGroup == 0 ? kGroup : text.size() % kGroup;
+  if (!DecodeGroups(text.data(), (text.size() - keep) / kGroup)) return false;
+  held_ = keep;
+  std::copy_n(text.end() - static_cast<ptrdiff_t>(keep), keep, group_.begin());
+  return true;
+}
+
+bool TBase64Decoder::Finish() {
+  if (held_ != 0 && held_ != kGroup) return false;
+  if (held_ == kGroup) {
+    const size_t padding = group_[3] != '=' ? 0 : group_[2] == '=' ? 2 : 1;
+    uint32_t bits = 0;
+    for (size_t i = 0; i < kGroup; ++i) {
+      const uint8_t value = i < kGroup - padding ? kValues[static_cast<uint8_t>(group_[i])] : 0;
+      if (value == kInvalid) return false;
+      bits = bits << 6 | static_cast<uint32_t>(value);
+    }
+    // Bits below the last whole byte must be zero, so that one text has one meaning.
+    if (padding != 0 && (bits & ((1u << (8 * padding)) - 1)) != 0) return false;
+    if (scratch_.size() - filled_ < 3) HandOn();
+    for (size_t i = 0; i < 3 - padding; ++i) {
+      scratch_[filled_++] = static_cast<uint8_t>(bits >> (16 - 8 * i));
+    }
+    held_ = 0;
+  }
+  HandOn();
+  return true;
+}
+
+// ---- The line layout --------------------------------------------------------------------
+
+TBase64LineReader::TBase64LineReader(size_t lineLength, std::string where, TBytesSink sink)
+    : lineLength_(lineLength), where_(std::move(where)), decoder_(std::move(sink)) {}
+
+void TBase64LineReader::Refuse(const std::string& what) const {
+  throw EFrame(where_ + ": " + what);
+}
+
+bool TBase64LineReader::Line(std::string_view line, bool cut) {
+  if (closed_) Refuse("a line after the closing line");
+  ++lines_;
+  if (blankDue_) {
+    if (!line.empty() || cut) {
+      Refuse("no empty line after full line " + std::to_string(fullLines_));
+    }
+    blankDue_ = false;
+    return false;
+  }
+  if (cut || line.size() > lineLength_) {
+    Refuse("line " + std::to_string(lines_) + " is longer than " + std::to_string(lineLength_) +
+           " characters");
+  }
+  if (!decoder_.Feed(line)) Refuse("not Base64");
+  if (line.size() == lineLength_) {
+    blankDue_ = ++fullLines_ % static_cast<size_t>(skv::kBlankLineEvery) == 0;
+    return false;
+  }
+  if (!decoder_.Finish()) Refuse("not Base64");
+  closed_ = true;
+  return true;
+}
+
+// ---- The frame --------------------------------------------------------------------------
+
+TFrameReader::TFrameReader(TBytesSink document)
+    : lines_(kMostLineBytes, false),
+      body_(static_cast<size_t>(skv::kOuterLineLength), "outer Base64", std::move(document)) {}
+
+void TFrameReader::Feed(std::string_view data) {
+  if (state_ == TState::kAfter) return;
+  lines_.Feed(data, [this](std::string_view line, bool cut) { Line(line, cut); });
+}
+
+void TFrameReader::Line(std::string_view line, bool cut) {
+  const bool boundary = !cut && line == skv::kBoundaryMarker;
+  switch (state_) {
+    case TState::kExplanation:
+      if (boundary) state_ = TState::kOpened;
+      return;
+    case TState::kOpened:
+      if (!line.empty() || cut) {
+        throw EFrame("boundary lines: no empty line after the opening boundary line");
+      }
+      state_ = TState::kBody;
+      return;
+    case TState::kBody:
+      if (boundary) throw EFrame("boundary lines: no empty line before the closing boundary line");
+      if (body_.Line(line, cut)) state_ = TState::kBodyEnded;
+      return;
+    case TState::kBodyEnded:
+      if (boundary) throw EFrame("boundary lines: no empty line before the closing boundary line");
+      if (!line.empty() || cut) throw EFrame("outer Base64: a line after the closing line");
+      state_ = TState::kClosing;
+      return;
+    case TState::kClosing:
+      if (!boundary) throw EFrame("outer Base64: a line after the closing line");
+      state_ = TState::kAfter;
+      return;
+    case TState::kAfter:
+      return;
+  }
+}
+
+void TFrameReader::Finish() {
+  // A closing boundary line without its line break still counts.
+  if (state_ == TState::kClosing && lines_.Pending()) Feed("\n");
+  switch (state_) {
+    case TState::kExplanation:
+      throw EFrame("boundary lines: no boundary line");
+    case TState::kOpened:
+      throw EFrame("boundary lines: no empty line after the opening boundary line");
+    case TState::kBody:
+    case TState::kBodyEnded:
+    case TState::kClosing:
+      throw EFrame("boundary lines: no closing boundary line");
+    case TState::kAfter:
+      return;
+  }
+}
+
+}  // namespace sekuvo
