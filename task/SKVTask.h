@@ -69,10 +69,13 @@ class TTask {
   bool ExecuteTransport();
   // The four steps with the closing message.
   bool SecureAndSend();
+  // Writes the result status file. A successful ExecuteTransport writes it at once; a success
+  // that cannot be written is logged and shown and stays a success, since the questionnaire has
+  // left or been saved.
   bool ReportResultStatus();
-  // Ends the run: the result status file, the release of the holder and the transport, the log
-  // line "Finished". Only the first call acts; the destructor makes it when nobody did. The exit
-  // code is read after it, since a result status file that cannot be written fails the run.
+  // Ends the run: the result status file (unless a successful transport wrote it already), the
+  // release of the holder and the transport, the log line "Finished". Only the first call acts;
+  // the destructor makes it when nobody did.
   void Finish();
 
   // Secure is at work: its step runs and may be cancelled.
@@ -125,10 +128,24 @@ class TTask {
   bool SaveFile();
   std::string ClosingMessage() const;
   std::string FailureMessage() const;
-  void RefuseQuestionnaireAsExport() const;
+  // The files of one run, by what they are in it.
+  enum TRunFileRole {
+    rfQuestionnaire,
+    rfExport,
+    rfResultFile,
+    rfLog,
+    rfKeyFile,
+    rfParameterFile,
+    rfSettings
+  };
+  // Refuses `fileName`, which the run writes as `role`, when it is another file of the run.
+  void RefuseRunFileClash(const std::string& fileName, TRunFileRole role) const;
+  // Before anything leaves the machine: the result status file can be read and replaced (its
+  // directory takes a new file). Raises the message for the user when it cannot.
+  void CheckResultFile() const;
   // Applies `change` to the result status file and replaces the file with the outcome at once.
-  // False, with the failure logged and shown, when the file cannot be read or written.
-  bool ChangeResultFile(const std::function<void(TCustomIniFile&)>& change);
+  // False, with the failure logged (and shown when `show`), when it cannot be read or written.
+  bool ChangeResultFile(const std::function<void(TCustomIniFile&)>& change, bool show);
   // Says, in the log and a message, that the remembered settings could not be saved.
   void ReportSettingsNotSaved();
 
@@ -145,6 +162,8 @@ class TTask {
   std::unique_ptr<TSecureProgress> progress_;
   bool secureCancelled_ = false;
   bool finished_ = false;
+  // The outcome of a successful transport is in the result status file.
+  bool resultReported_ = false;
   std::unique_ptr<TMailTransport> mailTransport_;
   std::string transportName_;
   std::string sentFileName_;
