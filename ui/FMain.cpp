@@ -282,6 +282,7 @@ void TMainForm::TaskDone(bool prepare, bool success) {
     btnSend->setEnabled(success);
     SetFileEditsReadOnly(success);
     SetDefaultButton(success ? btnSend : btnOpen);
+    FocusDefaultButton(success ? btnSend : btnOpen);
   } else {
     btnOpen->setEnabled(false);
     dropTarget_->SetEnabled(false);
@@ -296,6 +297,7 @@ void TMainForm::TaskDone(bool prepare, bool success) {
       btnClose->setText(ToQString(Text("TMainForm.btnClose.Caption")));
       closeResult_ = QDialog::Rejected;
       SetDefaultButton(btnConfig);
+      FocusDefaultButton(btnConfig);
     }
   }
   btnClose->setEnabled(true);
@@ -308,6 +310,13 @@ void TMainForm::SetDefaultButton(QPushButton* button) {
   Application().ProcessMessages();
   button->setDefault(true);
   Application().ProcessMessages();
+}
+
+// The controls were disabled while the step ran, and the focus went to whatever could still take
+// it, "Annuleren" often: a button that has the focus is the one Enter and Space press. So the
+// focus goes to the default button, that Enter presses what the window offers next.
+void TMainForm::FocusDefaultButton(QPushButton* button) {
+  if (button->isEnabled()) button->setFocus(Qt::OtherFocusReason);
 }
 
 void TMainForm::SelectFile(const std::string& fileName) {
