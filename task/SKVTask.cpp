@@ -154,7 +154,15 @@ void TTask::RaiseDone(bool prepare, bool success) {
 }
 
 void TTask::SetFileToSecure(const std::string& fileName) {
-  const std::string longName = SysGetLongPathName(fileName);
+  std::string longName;
+  try {
+    longName = SysGetLongPathName(fileName);
+  } catch (const EInOutError& error) {
+    // The path helper's own text is for the log; the user reads which questionnaire is gone.
+    WriteLogLine(TLogLevel::Error, error.Message());
+    throw EInOutError(Format(LoadResString(kSQuestionnaireNotFound), {fileName}),
+                      error.ErrorCode());
+  }
   if (cryptData_ && UpperCase(cryptData_->SourceFileName()) != UpperCase(longName)) {
     cryptData_.reset();
   }

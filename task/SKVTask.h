@@ -54,8 +54,9 @@ class TTask {
   // The application's title := `text`, then the pending messages are handled.
   void SetStatus(const std::string& text);
 
-  // The questionnaire chosen in the main window: EInOutError when it does not exist,
-  // ETaskParametersError when it is no file. A holder made for another file is dropped.
+  // The questionnaire chosen in the main window: EInOutError with the user's text "De ingevulde
+  // vragenlijst ... is niet gevonden." when it does not exist (the path helper's text is
+  // logged), ETaskParametersError when it is no file. A holder made for another file is dropped.
   void SetFileToSecure(const std::string& fileName);
   const std::string& GetFileToSecure() const { return parameters_->FileToSecure; }
   // The save target, stored in its long form.

@@ -373,7 +373,14 @@ void TMainForm::btnCloseClick() {
 
 void TMainForm::SendAndShow() {
   edtMessageId->clear();
-  task_.SetFileToSecure(FromQString(edtFileIn->text()));
+  try {
+    task_.SetFileToSecure(FromQString(edtFileIn->text()));
+  } catch (const Exception& error) {
+    // The questionnaire went away after it was chosen: say so, and let another be chosen.
+    task_.ShowInfo(error.Message());
+    TaskDone(true, false);
+    return;
+  }
   edtFileIn->setText(ToQString(task_.GetFileToSecure()));
   const bool fileMode = !task_.Parameters().UseMapi;
   if (fileMode && !edtFileOut->text().isEmpty()) {
