@@ -519,7 +519,8 @@ bool TTaskParameters::ExecuteConfigDialog() {
     if (RespondentIdEditable) IdRespondent = data.respondentId;
     SaveSettings();
     return true;
-  } catch (const Exception&) {
+  } catch (const Exception& error) {
+    LogError("Configuration not taken over: " + error.Message());
     return false;
   }
 }

@@ -110,6 +110,7 @@ TTask::TTask(std::string commandLine, std::string programFileName)
     }
     DeriveTransportType();
     SetStatus(TitleText());
+    NoteUserHiveNotUsed();
     try {
       parameters_->ValidateParameters(true);
     } catch (const Exception&) {
@@ -132,6 +133,8 @@ void TTask::Finish() {
     if (!parameters_->Success) parameters_->ResultDescription = LoadResString(kSRunStopped);
   }
   if (os::RegistryLockTimedOut()) ReportSettingsNotSaved();
+  // An unattended run that failed says, after all, why its saved settings were not used.
+  if (!userHiveNote_.empty() && !parameters_->Success) ShowInfo(userHiveNote_);
   if (!resultReported_) ReportResultStatus();
   mailTransport_.reset();
   cryptData_.reset();
@@ -701,6 +704,21 @@ bool TTask::ReportResultStatus() {
   Application().ProcessMessages();
   WriteLogLine(TLogLevel::Error, p.ResultDescription);
   return false;
+}
+
+void TTask::NoteUserHiveNotUsed() {
+  const uint32_t code = os::UserHiveRefusal();
+  if (code == os::kErrorSuccess) return;
+  const std::string hive = os::RegistryHivePath(os::RegistryHive::kCurrentUser);
+  WriteLogLine(TLogLevel::Error,
+               "User hive " + hive + " not used, the defaults apply: " + os::SystemErrorText(code));
+  const std::string note = Format(LoadResString(kSUserHiveNotUsed), {hive, FileErrorReason(code)});
+  // Shown at once to a person; an unattended run shows it only should it fail.
+  if (parameters_->UnattendedExec) {
+    userHiveNote_ = note;
+  } else {
+    ShowInfo(note);
+  }
 }
 
 void TTask::ReportSettingsNotSaved() {

@@ -149,6 +149,8 @@ class TTask {
   bool ChangeResultFile(const std::function<void(TCustomIniFile&)>& change, bool show);
   // Says, in the log and a message, that the remembered settings could not be saved.
   void ReportSettingsNotSaved();
+  // Says, in the log and a message, that the user hive was refused and the defaults apply.
+  void NoteUserHiveNotUsed();
 
   TTransportType transportType_ = ttMail;
   TMessageReceiver* pixelForm_ = nullptr;
@@ -165,6 +167,8 @@ class TTask {
   bool finished_ = false;
   // The outcome of a successful transport is in the result status file.
   bool resultReported_ = false;
+  // Why the saved settings were not used, kept for the end of an unattended run.
+  std::string userHiveNote_;
   std::unique_ptr<TMailTransport> mailTransport_;
   std::string transportName_;
   std::string sentFileName_;

@@ -222,6 +222,33 @@ TEST_F(OddInput, AResultFileThatCannotBeWrittenFailsTheRun) {
   EXPECT_THAT(LogMessages(home_.ReadFile("data/sekuvo.log")),
               ::testing::Contains(HasSubstr("Error: Result status file " + dir + "/status.ini")));
   EXPECT_EQ(home_.ReadFile("ro/status.ini"), kEarlierSuccess);
+  EXPECT_FALSE(home_.Exists("out/s.txt")) << "checked before the questionnaire was saved";
+}
+
+// A user hive that cannot be used is named, with the reason, in the log and in a message; the
+// run goes on with the defaults (here: a mail program, of which there is none).
+TEST_F(OddInput, AnUnusableUserHiveIsNamedWithItsReason) {
+  const std::string hive = home_.At("user/user.reg");
+  const std::vector<std::pair<std::string, std::function<void()>>> cases = {
+      {"a folder", [&] { std::filesystem::create_directories(hive); }},
+      {"a named pipe", [&] { ASSERT_EQ(mkfifo(hive.c_str(), 0600), 0); }},
+      {"a link to a device", [&] { std::filesystem::create_symlink("/dev/zero", hive); }},
+      {"too large",
+       [&] { std::filesystem::resize_file(home_.WriteFile("user/user.reg", ""), 17 << 20); }},
+  };
+  for (const auto& [name, make] : cases) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove_all(hive);
+    make();
+    const ProgramResult result =
+        home_.Run(Quiet({"/LogFile:" + home_.At("data/sekuvo.log"), questionnaire_}));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_THAT(result.standardError,
+                HasSubstr("Uw bewaarde instellingen in \"" + hive + "\" zijn niet gebruikt: "));
+    EXPECT_THAT(LogMessages(home_.ReadFile("data/sekuvo.log")),
+                ::testing::Contains(HasSubstr("Error: User hive " + hive + " not used")));
+  }
+  std::filesystem::remove_all(hive);
 }
 
 // A run that builds its message in the private temporary directory (mail mode: the message is
