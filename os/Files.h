@@ -86,6 +86,12 @@ bool SetCurrentDirectory(const std::string& dir);
 // can serve none of these; the program's own files are still found from ProgramDirectory().
 std::string ProgramOwnFolder(const std::string& programFileName);
 
+// The program's own site-wide file of `programFileName` with the extension `ext` (".ini", the
+// parameter INI file; ".key", the office's key file). Beside the program, as ChangeFileExt makes
+// it; on POSIX, for a program installed under /usr (whose directories of programs hold no
+// configuration, FHS), /etc/sekuvo/ with the program's file name and `ext`.
+std::string ProgramSiteFile(const std::string& programFileName, const std::string& ext);
+
 // The "Windows directory": ${XDG_STATE_HOME:-$HOME/.local/state}/sekuvo (created on demand);
 // on Windows the system's own (GetWindowsDirectoryW).
 std::string WindowsDirectory();

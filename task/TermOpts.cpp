@@ -7,6 +7,7 @@
 #include "os/Files.h"
 #include "platform/MultLang.h"
 #include "platform/ProgramBanner.h"
+#include "pubkey/PubKey.h"
 #include "resources/StringIds.h"
 #include "rtl/SysUtils.h"
 #include "task/ProcCmdLine.h"
@@ -14,6 +15,13 @@
 
 namespace sekuvo {
 namespace {
+
+// Set by the build: the built-in key is the project's demonstration key.
+#ifdef SEKUVO_DEMONSTRATION_KEY
+constexpr bool kBuiltInKeyIsDemonstrationKey = SEKUVO_DEMONSTRATION_KEY != 0;
+#else
+constexpr bool kBuiltInKeyIsDemonstrationKey = false;
+#endif
 
 enum class TTerminalOption { kHelp, kVersion, kConfigure };
 
@@ -92,9 +100,22 @@ int Configure(const std::string& option, TTaskParameters& parameters, std::ostre
   return 0;
 }
 
+// The identifier of the key the program secures for when no key file is named, and a warning
+// when that is the project's demonstration key.
+std::string BuiltInKeyText() {
+  try {
+    TRSAPublicResourceKey key;
+    std::string text = Format(LoadResString(kSBuiltInKey), {key.Sha1Id()}) + "\n";
+    if (kBuiltInKeyIsDemonstrationKey) text += LoadResString(kSDemonstrationKey) + "\n";
+    return text;
+  } catch (const Exception& error) {
+    return TerminalLines(error.Message()) + "\n";
+  }
+}
+
 std::string VersionText() {
   return GetProgramBanner() + "\n" +
-         Format(LoadResString(kSVersionSource), {os::ProgramFileName()}) + "\n";
+         Format(LoadResString(kSVersionSource), {os::ProgramFileName()}) + "\n" + BuiltInKeyText();
 }
 
 }  // namespace

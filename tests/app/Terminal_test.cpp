@@ -40,6 +40,14 @@ TEST(TerminalOptions, AnswerOnStandardOutputWithExitCodeZero) {
       {{"--version"},
        "sekuvo V1.0.10.20",
        "Versie uit het versieblok van het programmabestand " + ProgramPath()},
+      {{"--version"},
+       "sekuvo V1.0.10.20",
+       "Ingebouwde sleutel van het ZEB: 5721556BD4FEBF35546790D74FE8E35779E209C0"},
+      {{"--version"},
+       "sekuvo V1.0.10.20",
+       "Dit is de demonstratiesleutel van het project: het ZEB kan niet lezen wat ermee "
+       "beveiligd wordt. Een programma voor echte opgaven wordt gebouwd met de sleutel van het "
+       "ZEB (SEKUVO_OFFICE_KEY)."},
       {{"/QuietStartup", "--version", "/ResultIniFile:status.ini"}, "sekuvo V1.0.10.20", ""},
   };
   for (const TerminalCase& terminal : cases) {
