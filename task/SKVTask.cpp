@@ -141,6 +141,11 @@ void TTask::Finish() {
   WriteLogLine(TLogLevel::Info, "Finished");
 }
 
+void TTask::LogError(const std::string& text) {
+  WriteLogLine(TLogLevel::Error, text);
+  lastLoggedError_ = text;
+}
+
 void TTask::SetStatus(const std::string& text) {
   Application().SetTitle(text);
   Application().ProcessMessages();
@@ -162,7 +167,7 @@ void TTask::SetFileToSecure(const std::string& fileName) {
     longName = SysGetLongPathName(fileName);
   } catch (const EInOutError& error) {
     // The path helper's own text is for the log; the user reads which questionnaire is gone.
-    WriteLogLine(TLogLevel::Error, error.Message());
+    LogError(error.Message());
     throw EInOutError(Format(LoadResString(kSQuestionnaireNotFound), {fileName}),
                       error.ErrorCode());
   }
@@ -183,7 +188,7 @@ bool TTask::Validate() {
   if (parameters_->FileToSecure.empty()) {
     lastError_ = Format(LoadResString(kSParameterNotSpecified) + ".",
                         {TTaskParameters::GetParameterName(piFileToSecure)});
-    WriteLogLine(TLogLevel::Error, lastError_);
+    LogError(lastError_);
     return false;
   }
   RaiseBusy();
@@ -205,7 +210,7 @@ bool TTask::Validate() {
     result = true;
   } catch (const Exception& error) {
     lastError_ = error.Message();
-    WriteLogLine(TLogLevel::Error, lastError_);
+    LogError(lastError_);
   }
   parameters_->ResultDescription = lastError_;
   RaiseDone(true, result);
@@ -218,6 +223,18 @@ std::string TTask::KnownExportFile() const {
   return known ? parameters_->XportFileToSend : std::string();
 }
 
+std::unique_ptr<TInputBufferedFileStream> TTask::OpenQuestionnaire() {
+  const std::string& fileName = parameters_->FileToSecure;
+  try {
+    return std::make_unique<TInputBufferedFileStream>(fileName, famRead, fsmExclusive,
+                                                      kQuestionnaireBufferSize);
+  } catch (const EFOpenError& error) {
+    const uint32_t code = os::GetLastError();
+    LogError(error.Message());
+    throw Exception(Format(LoadResString(kSFileNotUsable), {fileName, FileErrorReason(code)}));
+  }
+}
+
 void TTask::SecureIntoHolder() {
   TTaskParameters& p = *parameters_;
   TStream& output = *cryptData_->Stream();
@@ -225,7 +242,8 @@ void TTask::SecureIntoHolder() {
   securedFrom_.clear();
   std::string transActId;
   {
-    TInputBufferedFileStream input(p.FileToSecure, famRead, fsmExclusive, kQuestionnaireBufferSize);
+    std::unique_ptr<TInputBufferedFileStream> opened = OpenQuestionnaire();
+    TInputBufferedFileStream& input = *opened;
     p.Seed3 = TTaskParameters::NewSeed();
     // The converter reads and writes through counting streams, which also stop it on request.
     TProgressStream countedInput(input, *progress_);
@@ -243,7 +261,10 @@ void TTask::SecureIntoHolder() {
       try {
         convertor.LoadPublicKey(&keyStream);
       } catch (const Exception& error) {
-        throw Exception(Format(LoadResString(kSFileNotUsable), {p.KeyFile, error.Message()}));
+        // The key reader's own text is for the log; the user learns what the file is not.
+        LogError(error.Message());
+        throw Exception(
+            Format(LoadResString(kSFileNotUsable), {p.KeyFile, LoadResString(kSNotAnOfficeKey)}));
       }
     }
 
@@ -421,7 +442,7 @@ std::string RunFileRoleName(int role) {
 
 // A file the run writes (`role`) that is also another file of the run would overwrite it, or
 // be overwritten by it: refused, by any name or link, before anything is written.
-void TTask::RefuseRunFileClash(const std::string& fileName, TRunFileRole role) const {
+void TTask::RefuseRunFileClash(const std::string& fileName, TRunFileRole role) {
   if (fileName.empty()) return;
   const TTaskParameters& p = *parameters_;
   const std::pair<const std::string*, TRunFileRole> others[] = {
@@ -433,9 +454,8 @@ void TTask::RefuseRunFileClash(const std::string& fileName, TRunFileRole role) c
       {&p.CommandIniFile, rfParameterFile}};
   const std::string hive = os::RegistryHivePath(os::RegistryHive::kCurrentUser);
   const auto refuse = [&](TRunFileRole other) {
-    WriteLogLine(TLogLevel::Error, "File " + fileName + " refused as the " +
-                                       kRunFileRoleLogNames[role] + ": it is also the " +
-                                       kRunFileRoleLogNames[other]);
+    LogError("File " + fileName + " refused as the " + kRunFileRoleLogNames[role] +
+             ": it is also the " + kRunFileRoleLogNames[other]);
     if (role == rfExport && other == rfQuestionnaire) {
       throw Exception(Format(LoadResString(kSExportIsQuestionnaire), {fileName}));
     }
@@ -519,7 +539,7 @@ bool TTask::SendMail() {
                                       mailTransport_->SelectedName());
     result = true;
   } catch (const Exception& error) {
-    WriteLogLine(TLogLevel::Error, error.Message());
+    LogError(error.Message());
     lastError_ = error.Message();
   }
   mailTransport_.reset();
@@ -534,7 +554,7 @@ bool TTask::SaveFile() {
     return true;
   }
   const std::string reason = os::SystemErrorText(os::GetLastError());
-  WriteLogLine(TLogLevel::Error, "SaveAs failed: " + reason);
+  LogError("SaveAs failed: " + reason);
   lastError_ = reason;
   return false;
 }
@@ -556,7 +576,7 @@ bool TTask::ExecuteTransport() {
         result = SendMail();
       } else {
         lastError_ = "No Mail transport selected";
-        WriteLogLine(TLogLevel::Error, lastError_);
+        LogError(lastError_);
         transportName_ = lastError_;
       }
     } else {
@@ -567,7 +587,7 @@ bool TTask::ExecuteTransport() {
     }
   } catch (const Exception& error) {
     lastError_ = error.Message();
-    WriteLogLine(TLogLevel::Error, lastError_);
+    LogError(lastError_);
   }
   mailTransport_.reset();
   cryptData_.reset();
@@ -600,7 +620,9 @@ std::string TTask::ClosingMessage() const {
 std::string TTask::FailureMessage() const {
   switch (transportType_) {
     case ttMail:
-      return lastError_ + " " + Format(LoadResString(kSMailNotProcessed), {transportName_});
+      // The way on that needs no mail program: saving the file and mailing it by hand.
+      return lastError_ + " " + Format(LoadResString(kSMailNotProcessed), {transportName_}) +
+             LoadResString(kSMailTryManual);
     case ttFile: {
       // The possible causes are general; the system's own reason (a full disk, a full temporary
       // directory, a read-only target) follows them, so that the user can act on it.
@@ -636,7 +658,7 @@ bool TTask::SecureAndSend() {
 
 // ---- The result status file ----------------------------------------------------------------
 
-void TTask::CheckResultFile() const {
+void TTask::CheckResultFile() {
   const std::string& fileName = parameters_->ResultIniFile;
   if (fileName.empty()) return;
   TIniText text;
@@ -668,7 +690,7 @@ bool TTask::ChangeResultFile(const std::function<void(TCustomIniFile&)>& change,
 
 bool TTask::ReportResultStatus() {
   if (!parameters_) {
-    WriteLogLine(TLogLevel::Error, "cannot report resultstatus");
+    LogError("cannot report resultstatus");
     return false;
   }
   TTaskParameters& p = *parameters_;
@@ -702,7 +724,8 @@ bool TTask::ReportResultStatus() {
       },
       false);
   Application().ProcessMessages();
-  WriteLogLine(TLogLevel::Error, p.ResultDescription);
+  // The outcome, unless the step that failed has logged that very text already.
+  if (p.ResultDescription != lastLoggedError_) LogError(p.ResultDescription);
   return false;
 }
 

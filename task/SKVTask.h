@@ -111,6 +111,10 @@ class TTask {
 
  private:
   void DeriveTransportType();
+  // Logs `text` at level Error and remembers it, so that the run's outcome is not logged twice.
+  void LogError(const std::string& text);
+  // The questionnaire opened for the securing; the user's text with the reason when it cannot be.
+  std::unique_ptr<TInputBufferedFileStream> OpenQuestionnaire();
   void RaiseBusy();
   void RaiseDone(bool prepare, bool success);
   // The file the message will be saved as when that is known before the securing, else empty.
@@ -140,10 +144,10 @@ class TTask {
     rfSettings
   };
   // Refuses `fileName`, which the run writes as `role`, when it is another file of the run.
-  void RefuseRunFileClash(const std::string& fileName, TRunFileRole role) const;
+  void RefuseRunFileClash(const std::string& fileName, TRunFileRole role);
   // Before anything leaves the machine: the result status file can be read and replaced (its
   // directory takes a new file). Raises the message for the user when it cannot.
-  void CheckResultFile() const;
+  void CheckResultFile();
   // Applies `change` to the result status file and replaces the file with the outcome at once.
   // False, with the failure logged (and shown when `show`), when it cannot be read or written.
   bool ChangeResultFile(const std::function<void(TCustomIniFile&)>& change, bool show);
@@ -169,6 +173,8 @@ class TTask {
   bool resultReported_ = false;
   // Why the saved settings were not used, kept for the end of an unattended run.
   std::string userHiveNote_;
+  // The last text this task logged at level Error.
+  std::string lastLoggedError_;
   std::unique_ptr<TMailTransport> mailTransport_;
   std::string transportName_;
   std::string sentFileName_;

@@ -133,7 +133,8 @@ TEST_F(OddInput, NamesThatAreNoRegularFilesAndUselessKeys) {
     const std::string file = home_.WriteFile("data/office.key", KeyXml(key.sign, key.exponent));
     ExpectRefused(Quiet({"/KeyFile:" + file, questionnaire_}),
                   "Het bestand \"" + file +
-                      "\" is niet bruikbaar: Public Key not loadable: RSA key not usable: ");
+                      "\" is niet bruikbaar: het bevat geen bruikbare publieke RSA-sleutel in "
+                      "XML-vorm.");
   }
 }
 
@@ -218,7 +219,7 @@ TEST_F(OddInput, AResultFileThatCannotBeWrittenFailsTheRun) {
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_THAT(result.standardError, HasSubstr("Het bestand \"" + dir +
                                               "/status.ini\" kan niet worden geschreven: "
-                                              "Read-only file system."));
+                                              "de schijf is alleen-lezen."));
   EXPECT_THAT(LogMessages(home_.ReadFile("data/sekuvo.log")),
               ::testing::Contains(HasSubstr("Error: Result status file " + dir + "/status.ini")));
   EXPECT_EQ(home_.ReadFile("ro/status.ini"), kEarlierSuccess);
@@ -290,7 +291,7 @@ TEST_F(OddInput, TemporaryDirectoryProblemsSayWhatIsWrong) {
   EXPECT_THAT(result.standardError,
               ::testing::ContainsRegex("Flush failed. Het bestand \"" + small +
                                        "/sekuvo-[0-9]+/SK[VX][0-9A-F]{8}.tmp\" kan niet worden "
-                                       "geschreven: No space left on device."));
+                                       "geschreven: de schijf is vol."));
   EXPECT_EQ(home_.ReadFile("data/status.ini"), "[Status]\r\nCanceled=1\r\n");
 }
 

@@ -232,9 +232,10 @@ TEST_F(TaskSteps, AFailedSecuringLeavesNoHolder) {
 
   EXPECT_FALSE(task->Secure());
 
-  const std::string message =
-      "Het bestand \"" + key + "\" is niet bruikbaar: Public Key not loadable: SimpleXMLParser: ";
-  EXPECT_THAT(task->LastError(), ::testing::StartsWith(message));
+  // The reader's own text goes to the log; the user reads what the file is not.
+  EXPECT_EQ(task->LastError(), "Het bestand \"" + key +
+                                   "\" is niet bruikbaar: het bevat geen bruikbare publieke "
+                                   "RSA-sleutel in XML-vorm.");
   EXPECT_EQ(task->Parameters().ResultDescription, task->LastError());
   EXPECT_EQ(task->CryptData(), nullptr);
   EXPECT_FALSE(task->Secure()) << "nothing to secure into until validated again";
