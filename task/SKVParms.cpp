@@ -341,7 +341,8 @@ void TTaskParameters::TakeValues(Reader& reader) {
   }
   if (languageMissing) {
     WriteLogLine(TLogLevel::Warning,
-                 Format(LoadResString(kSLanguageModuleNotAvailable), {NaturalLanguage}));
+                 Format(LoadResString(kSLanguageModuleNotAvailable), {NaturalLanguage}) + " " +
+                     LanguageModuleRefusal());
   }
 
   WindowTitleOfParent = reader.Value(piWindowTitleOfParent);
