@@ -463,6 +463,8 @@ void TTask::RefuseRunFileClash(const std::string& fileName, TRunFileRole role) {
                            {fileName, RunFileRoleName(other), RunFileRoleName(role)}));
   };
   for (const auto& [other, otherRole] : others) {
+    // In mail mode no export is written.
+    if (otherRole == rfExport && transportType_ != ttFile) continue;
     if (otherRole != role && !other->empty() && os::SameFile(fileName, *other)) refuse(otherRole);
   }
   if (!hive.empty() && os::SameFile(fileName, hive)) refuse(rfSettings);
