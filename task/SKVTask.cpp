@@ -555,9 +555,11 @@ bool TTask::SaveFile() {
     lastError_.clear();
     return true;
   }
-  const std::string reason = os::SystemErrorText(os::GetLastError());
-  LogError("SaveAs failed: " + reason);
-  lastError_ = reason;
+  const uint32_t code = os::GetLastError();
+  LogError("SaveAs failed: " + os::SystemErrorText(code));
+  // The user reads the reason in words of the program's language.
+  lastError_ = Format(LoadResString(kSFileNotWritable),
+                      {parameters_->XportFileToSend, FileErrorReason(code)});
   return false;
 }
 

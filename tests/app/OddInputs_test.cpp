@@ -191,6 +191,16 @@ TEST_F(OddInput, AnotherUsersLinkInASharedDirectoryIsNeverFollowed) {
                                 "het is een symbolische koppeling van een andere gebruiker in een "
                                 "map waarin anderen mogen schrijven")));
   EXPECT_EQ(home_.ReadFile("victim/.profile"), "victim\n");
+
+  // As the export, the link is refused in the user's words too.
+  const ProgramResult saved =
+      home_.Run({"/QuietStartup", "/UnattendedExec", "/XportFileToSend:" + shared + "/status.ini",
+                 questionnaire_});
+  EXPECT_EQ(saved.exitCode, 1);
+  EXPECT_THAT(saved.standardError,
+              HasSubstr("\" kan niet worden geschreven: het is een symbolische koppeling van een "
+                        "andere gebruiker in een map waarin anderen mogen schrijven."));
+  EXPECT_EQ(home_.ReadFile("victim/.profile"), "victim\n");
 }
 
 // The result status file's directory is read-only (a mount of the run's own namespace): the
