@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <array>
 
+#include "os/System.h"
 #include "platform/MultLang.h"
 #include "platform/SKVUtil.h"
 #include "platform/SysPaths.h"
@@ -303,6 +304,9 @@ void TMainForm::TaskDone(bool prepare, bool success) {
   btnClose->setEnabled(true);
   busy_ = false;
   Application().ProcessMessages();
+  // A stop requested from outside (a signal) closes the window once its step is over, which
+  // a close asked for during the step could not.
+  if (os::StopRequested()) done(QDialog::Rejected);
 }
 
 void TMainForm::SetDefaultButton(QPushButton* button) {

@@ -15,6 +15,7 @@
 
 #include "tests/app/support/ProgramRun.h"
 #include "tests/support/TestReceiver.h"
+#include "tests/support/VirtualDisplay.h"
 
 namespace sekuvo::test {
 namespace {
@@ -254,6 +255,37 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGTERM, SIGINT,
                          [](const ::testing::TestParamInfo<int>& row) {
                            return std::string(sigabbrev_np(row.param));
                          });
+
+// A stop while the main window waits for the user closes it; the run reports Canceled=1.
+TEST_F(SharedFiles, AStopClosesTheMainWindow) {
+  if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+  const VirtualDisplay server;
+  ASSERT_FALSE(server.Name().empty()) << "Xvfb did not start";
+  home_.SetEnvironment("DISPLAY", server.Name());
+  home_.SetEnvironment("SEKUVO_HEADLESS", "0");
+  const std::string log = home_.At("data/sekuvo.log");
+  int pid = 0;
+  bool sent = false;
+  RunOptions options;
+  options.started = [&pid](int started) { pid = started; };
+  options.whileRunning = [&] {
+    // The window validated the questionnaire it was given and now waits.
+    if (sent || !home_.Exists("data/sekuvo.log") ||
+        home_.ReadFile("data/sekuvo.log").find("Validate on task parameters: ok") ==
+            std::string::npos) {
+      return;
+    }
+    kill(pid, SIGTERM);
+    sent = true;
+  };
+  const ProgramResult result = home_.Run(
+      {"/ResultIniFile:" + home_.At("data/status.ini"), "/LogFile:" + log, questionnaire_},
+      options);
+  ASSERT_TRUE(sent) << result.standardError;
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(StatusValue(home_.ReadFile("data/status.ini"), "Canceled"), "1");
+  EXPECT_THAT(home_.ReadFile("data/sekuvo.log"), HasSubstr("Run stopped on request"));
+}
 
 // A run killed outright can tidy nothing: the message it was building has no name yet, so
 // nothing of it is left beside the export.
