@@ -223,11 +223,11 @@ std::string TTask::KnownExportFile() const {
   return known ? parameters_->XportFileToSend : std::string();
 }
 
-std::unique_ptr<TInputBufferedFileStream> TTask::OpenQuestionnaire() {
-  const std::string& fileName = parameters_->FileToSecure;
+std::unique_ptr<TInputBufferedFileStream> TTask::OpenForReading(const std::string& fileName,
+                                                                TFileShareMode share,
+                                                                int32_t bufferSize) {
   try {
-    return std::make_unique<TInputBufferedFileStream>(fileName, famRead, fsmExclusive,
-                                                      kQuestionnaireBufferSize);
+    return std::make_unique<TInputBufferedFileStream>(fileName, famRead, share, bufferSize);
   } catch (const EFOpenError& error) {
     const uint32_t code = os::GetLastError();
     LogError(error.Message());
@@ -242,7 +242,8 @@ void TTask::SecureIntoHolder() {
   securedFrom_.clear();
   std::string transActId;
   {
-    std::unique_ptr<TInputBufferedFileStream> opened = OpenQuestionnaire();
+    const std::unique_ptr<TInputBufferedFileStream> opened =
+        OpenForReading(p.FileToSecure, fsmExclusive, kQuestionnaireBufferSize);
     TInputBufferedFileStream& input = *opened;
     p.Seed3 = TTaskParameters::NewSeed();
     // The converter reads and writes through counting streams, which also stop it on request.
@@ -257,9 +258,10 @@ void TTask::SecureIntoHolder() {
     convertor.SrcDataFormat = p.OrgDataFormat;
     if (!p.KeyFile.empty()) {
       // The key reader takes the file a byte at a time: it reads through the read-ahead.
-      TInputBufferedFileStream keyStream(p.KeyFile, famRead, fsmDenyWrite, kKeyFileBufferSize);
+      const std::unique_ptr<TInputBufferedFileStream> keyStream =
+          OpenForReading(p.KeyFile, fsmDenyWrite, kKeyFileBufferSize);
       try {
-        convertor.LoadPublicKey(&keyStream);
+        convertor.LoadPublicKey(keyStream.get());
       } catch (const Exception& error) {
         // The key reader's own text is for the log; the user learns what the file is not.
         LogError(error.Message());

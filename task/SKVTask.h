@@ -113,8 +113,11 @@ class TTask {
   void DeriveTransportType();
   // Logs `text` at level Error and remembers it, so that the run's outcome is not logged twice.
   void LogError(const std::string& text);
-  // The questionnaire opened for the securing; the user's text with the reason when it cannot be.
-  std::unique_ptr<TInputBufferedFileStream> OpenQuestionnaire();
+  // A file of the run (the questionnaire, the key file) opened with a read-ahead; the user's text
+  // with the file and the reason when it cannot be, the stream's own in the log.
+  std::unique_ptr<TInputBufferedFileStream> OpenForReading(const std::string& fileName,
+                                                           TFileShareMode share,
+                                                           int32_t bufferSize);
   void RaiseBusy();
   void RaiseDone(bool prepare, bool success);
   // The file the message will be saved as when that is known before the securing, else empty.

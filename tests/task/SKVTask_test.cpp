@@ -224,6 +224,19 @@ TEST_P(ChangeAfterCancelledSave, MakesANewMessage) {
 INSTANTIATE_TEST_SUITE_P(QuestionnaireOrParameters, ChangeAfterCancelledSave,
                          ::testing::Values("contents", "respondent"));
 
+// A questionnaire that another program holds for itself is named with that reason in words.
+TEST_F(TaskSteps, AQuestionnaireHeldElsewhereIsNamedWithItsReason) {
+  const os::FileHandle held =
+      os::FileOpen(questionnaire_, os::FileAccess::kRead, os::FileShare::kExclusive);
+  ASSERT_NE(held, os::kInvalidFileHandle);
+  auto task = FileModeTask();
+  ASSERT_TRUE(task->Validate());
+  EXPECT_FALSE(task->Secure());
+  EXPECT_EQ(task->LastError(), "Het bestand \"" + questionnaire_ +
+                                   "\" is niet bruikbaar: een ander programma gebruikt het.");
+  os::FileClose(held);
+}
+
 TEST_F(TaskSteps, AFailedSecuringLeavesNoHolder) {
   const std::string key = home_.WriteFile("data/kapot.key", "<RSAKeyValue>");
   auto task = FileModeTask("/UnattendedExec /KeyFile:" + Quoted(key));
