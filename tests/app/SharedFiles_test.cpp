@@ -258,6 +258,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGTERM, SIGINT,
 
 // A stop while the main window waits for the user closes it; the run reports Canceled=1.
 TEST_F(SharedFiles, AStopClosesTheMainWindow) {
+  if (!std::filesystem::exists(std::string(SEKUVO_BUILD_DIR) + "/lib/sekuvo/sekuvo-qt.so")) {
+    GTEST_SKIP() << "built without the user interface";
+  }
   if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
   const VirtualDisplay server;
   ASSERT_FALSE(server.Name().empty()) << "Xvfb did not start";
