@@ -67,6 +67,9 @@ int main(int argc, char** argv) {
     return *exitCode;
   }
   sekuvo::SetApplication(ChooseApplication(argc, argv));
+  // A stop from outside (a caller's time-out, Ctrl+C, a logout) ends the run in order: the
+  // securing stops, what it made is removed and the result file says Canceled=1.
+  sekuvo::os::CatchStopRequests([] { sekuvo::Application().WakeUp(); });
   // Windows hands the program one command line, which the parser reads as it is; elsewhere the
   // arguments are joined into one.
   const std::optional<std::string> systemCommandLine = sekuvo::os::ProcessCommandLine();

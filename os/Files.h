@@ -14,6 +14,10 @@
 
 namespace sekuvo::os {
 
+// An open file (a descriptor on POSIX, a HANDLE on Windows), or kInvalidFileHandle.
+using FileHandle = intptr_t;
+inline constexpr FileHandle kInvalidFileHandle = -1;
+
 // ---- Path names -------------------------------------------------------------------------
 
 // The path separator this platform writes, and every character it takes as one on input.
@@ -81,6 +85,12 @@ bool SetCurrentDirectory(const std::string& dir);
 // read). An installed program lives in a read-only directory, so the executable's own directory
 // can serve none of these; the program's own files are still found from ProgramDirectory().
 std::string ProgramOwnFolder(const std::string& programFileName);
+
+// The program's own site-wide file of `programFileName` with the extension `ext` (".ini", the
+// parameter INI file; ".key", the office's key file). Beside the program, as ChangeFileExt makes
+// it; on POSIX, for a program installed under /usr (whose directories of programs hold no
+// configuration, FHS), /etc/sekuvo/ with the program's file name and `ext`.
+std::string ProgramSiteFile(const std::string& programFileName, const std::string& ext);
 
 // The "Windows directory": ${XDG_STATE_HOME:-$HOME/.local/state}/sekuvo (created on demand);
 // on Windows the system's own (GetWindowsDirectoryW).
@@ -167,6 +177,16 @@ bool PutFileInPlace(const std::string& path, const std::string& target);
 // MoveFileExW without replacing.
 bool PutNewFileInPlace(const std::string& path, const std::string& target);
 
+// A file without a name in the directory of `target` (that of a symbolic link's target), open
+// for reading and writing, mode 0600: a run killed while it fills the file leaves nothing there.
+// Where the file system (or the platform: Windows) does not offer such files,
+// kInvalidFileHandle with kErrorNotSupported, and the caller uses CreateFileBeside.
+FileHandle CreateUnnamedFileBeside(const std::string& target);
+// Puts the complete unnamed file `handle` (CreateUnnamedFileBeside(target)) in place: syncs it,
+// gives it a held hidden name beside `target` and renames that over `target`, as PutFileInPlace
+// does. The handle stays open; the caller closes it.
+bool PutUnnamedFileInPlace(FileHandle handle, const std::string& target);
+
 // No limit on the size of a file read.
 inline constexpr uint64_t kNoSizeLimit = UINT64_MAX;
 // Reads a whole regular file of at most `maxSize` bytes (kErrorFileTooLarge above it).
@@ -183,8 +203,20 @@ bool ReadWholeFile(const std::string& path, std::string& data, uint64_t maxSize 
 // True when `path` names such a usable regular file of at most `maxSize` bytes.
 bool CheckRegularFile(const std::string& path, uint64_t maxSize = kNoSizeLimit);
 
-// True when both names lead to the same file (the same device and inode, through links too).
+// True when both names lead to the same file: the same device and inode, through links too,
+// or, when neither exists yet, the same file still to be made (the same full name once the
+// links on the way are followed; on Windows the same full name, compared without case).
 bool SameFile(const std::string& first, const std::string& second);
+
+// ---- Runs that share files --------------------------------------------------------------
+
+// An exclusive lock between processes on the directory of `path` (that of a symbolic link's
+// target), waited for: runs that write the same files hold it while they put their outputs in
+// place, so that the files one run leaves belong together. POSIX: flock on the directory. Windows:
+// a named mutex of the directory's full name. kInvalidFileHandle with the last error set when
+// it cannot be taken.
+FileHandle LockDirectoryOf(const std::string& path);
+void UnlockDirectory(FileHandle lock);
 
 // ---- File times -------------------------------------------------------------------------
 
@@ -198,9 +230,6 @@ bool GetFileTimes(const std::string& path, FileTime& creation, FileTime& lastWri
 bool GetFileSize(const std::string& path, uint64_t& size);
 
 // ---- Handles ----------------------------------------------------------------------------
-
-using FileHandle = intptr_t;
-inline constexpr FileHandle kInvalidFileHandle = -1;
 
 enum class FileAccess { kRead, kWrite, kReadWrite };
 // Sharing as on Windows. On POSIX: advisory locks between cooperating processes

@@ -74,6 +74,12 @@ std::string RegistryHivePath(RegistryHive hive);
 // wait again. True once a change of this process has given up so.
 bool RegistryLockTimedOut();
 
+// Why the user hive's file, which exists, could not be read the last time it was: a directory,
+// a named pipe, a device, another user's link in a shared directory, a file above 16 MiB or one
+// that cannot be read; kErrorSuccess when it could (or is missing). Such a hive reads as empty, as
+// a missing one does, so the run goes on with the defaults and says why. Windows: kErrorSuccess.
+uint32_t UserHiveRefusal();
+
 // kErrorSuccess when the key exists, kErrorFileNotFound when it does not, kErrorAccessDenied for
 // write access to the machine hive.
 uint32_t RegistryOpenKey(RegistryHive hive, const std::string& keyPath, RegistryAccess access);

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -71,6 +72,15 @@ bool GetProcessTimes(ExecutionTimes& times);
 
 // Sleeps the calling thread.
 void Sleep(uint32_t milliseconds);
+
+// Requests from outside that the run stop: SIGTERM, SIGINT and SIGHUP on POSIX (a caller's
+// time-out, Ctrl+C, a closed terminal, a logout); Ctrl+C, Ctrl+Break and the console's closing
+// on Windows. From this call on such a request no longer ends the process at once: it is noted
+// for StopRequested, and `onStop` is called once, on a thread of its own, so that the run can
+// stop, remove what it made and report the outcome. Called once, before threads are started.
+void CatchStopRequests(std::function<void()> onStop);
+// A stop has been requested.
+bool StopRequested();
 
 // ---- Memory -----------------------------------------------------------------------------
 

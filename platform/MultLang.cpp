@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 
+#include "os/Errors.h"
 #include "os/Files.h"
 #include "os/Resources.h"
 #include "os/StringTable.h"
@@ -21,11 +22,19 @@ struct ModuleSlot {
   std::mutex mutex;
   std::shared_ptr<const os::StringTable> module;
   std::string code;
+  // Why the last module asked for was not loaded.
+  std::string refusal;
 };
 
 ModuleSlot& Slot() {
   static ModuleSlot slot;
   return slot;
+}
+
+void NoteRefusal(std::string reason) {
+  ModuleSlot& slot = Slot();
+  std::lock_guard lock(slot.mutex);
+  slot.refusal = std::move(reason);
 }
 
 std::shared_ptr<const os::StringTable> CurrentModule() {
@@ -51,13 +60,22 @@ std::shared_ptr<const os::StringTable> ReadModule(const std::string& programFile
   std::string source;
   // A language module is a small text file; anything larger is not one.
   constexpr uint64_t kMaxModuleSize = uint64_t{16} << 20;
-  if (!os::ReadWholeFile(beside, source, kMaxModuleSize) &&
-      !os::ReadWholeFile(installed, source, kMaxModuleSize)) {
-    return nullptr;
+  std::string read = beside;
+  if (!os::ReadWholeFile(beside, source, kMaxModuleSize)) {
+    const uint32_t besideError = os::GetLastError();
+    read = installed;
+    if (!os::ReadWholeFile(installed, source, kMaxModuleSize)) {
+      NoteRefusal(beside + ": " + os::SystemErrorText(besideError) + "; " + installed + ": " +
+                  os::SystemErrorText(os::GetLastError()));
+      return nullptr;
+    }
   }
   auto table = std::make_shared<os::StringTable>();
   std::string error;
-  if (!table->Parse(source, error)) return nullptr;
+  if (!table->Parse(source, error)) {
+    NoteRefusal(read + ": " + error);
+    return nullptr;
+  }
   return table;
 }
 
@@ -68,9 +86,15 @@ bool LoadLanguageModule(const std::string& code) {
 }
 
 bool LoadLanguageModuleBeside(const std::string& programFileName, const std::string& code) {
-  if (programFileName.empty() || code.empty() || code.size() > kMaxCodeLength) return false;
+  if (programFileName.empty() || code.empty() || code.size() > kMaxCodeLength) {
+    NoteRefusal("the code " + code + " is not a language code of at most four characters");
+    return false;
+  }
   // The code becomes part of a file name; it must not lead to another directory.
-  if (code.find_first_of(os::kPathDelimiters) != std::string::npos) return false;
+  if (code.find_first_of(os::kPathDelimiters) != std::string::npos) {
+    NoteRefusal("the code " + code + " names a folder");
+    return false;
+  }
   std::string loadedCode = code;
   std::shared_ptr<const os::StringTable> module = ReadModule(programFileName, loadedCode);
   if (!module && code.size() > kFallbackCodeLength) {
@@ -83,6 +107,12 @@ bool LoadLanguageModuleBeside(const std::string& programFileName, const std::str
 }
 
 void UnloadLanguageModule() { InstallModule(nullptr, {}); }
+
+std::string LanguageModuleRefusal() {
+  ModuleSlot& slot = Slot();
+  std::lock_guard lock(slot.mutex);
+  return slot.refusal;
+}
 
 std::string LoadedLanguageCode() {
   ModuleSlot& slot = Slot();

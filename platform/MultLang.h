@@ -23,6 +23,10 @@ bool LoadLanguageModule(const std::string& code);
 // state stays.
 bool LoadLanguageModuleBeside(const std::string& programFileName, const std::string& code);
 
+// Why the last module asked for was not loaded: the files tried and the system's or the
+// parser's reason (English, for the log).
+std::string LanguageModuleRefusal();
+
 // Drops the loaded module: the program's own texts apply again.
 void UnloadLanguageModule();
 

@@ -14,9 +14,25 @@ namespace {
 
 // The codes whose reasons the text SFileRefusalReasons gives, in its order.
 constexpr uint32_t kReasonCodes[] = {
-    os::kErrorIsDirectory,   os::kErrorIsFifo,         os::kErrorIsDevice, os::kErrorIsSocket,
-    os::kErrorUntrustedLink, os::kErrorIsSymbolicLink, os::kErrorNotOwner, os::kErrorOpenToOthers,
-    os::kErrorFileTooLarge,  os::kErrorTimeout,
+    os::kErrorIsDirectory,
+    os::kErrorIsFifo,
+    os::kErrorIsDevice,
+    os::kErrorIsSocket,
+    os::kErrorUntrustedLink,
+    os::kErrorIsSymbolicLink,
+    os::kErrorNotOwner,
+    os::kErrorOpenToOthers,
+    os::kErrorFileTooLarge,
+    os::kErrorTimeout,
+    // The everyday reasons, in the user's words rather than the system's.
+    os::kErrorFileNotFound,
+    os::kErrorPathNotFound,
+    os::kErrorAccessDenied,
+    os::kErrorWriteProtect,
+    os::kErrorDiskFull,
+    os::kErrorHandleDiskFull,
+    os::kErrorSharingViolation,
+    os::kErrorLockViolation,
 };
 
 std::string NthReason(size_t index) {

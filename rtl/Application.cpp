@@ -130,8 +130,9 @@ void TApplication::Run(TMessageReceiver& mainReceiver) {
     std::optional<Message> message;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      wakeUp_.wait(lock, [this] { return terminated_ || !queue_.empty(); });
-      if (terminated_) return;
+      // A stop requested from outside ends the loop too; what was still to come is dropped.
+      wakeUp_.wait(lock, [this] { return terminated_ || os::StopRequested() || !queue_.empty(); });
+      if (terminated_ || os::StopRequested()) return;
       message = queue_.front();
       queue_.pop_front();
     }

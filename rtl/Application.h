@@ -138,7 +138,8 @@ class TApplication {
   // meanwhile wait for the next call or the loop. An exception from a handler leaves
   // ProcessMessages or Run; that message counts as handled.
   virtual void ProcessMessages();
-  // Handles messages as they arrive until Terminate, or until `mainReceiver` is destroyed.
+  // Handles messages as they arrive until Terminate, until `mainReceiver` is destroyed, or until
+  // a stop is requested from outside (os::StopRequested; a WakeUp makes the loop look).
   virtual void Run(TMessageReceiver& mainReceiver);
   // Ends Run after the message being handled; any thread.
   void Terminate();

@@ -123,7 +123,10 @@ enum : uint16_t {
 // EFOpenError "Cannot open file %s" (the system's text appended after ". ").
 class TFileStream : public THandleStream {
  public:
-  TFileStream(const std::string& fileName, uint16_t mode);
+  // `opened`, when valid: a file already open, which the stream takes over instead of opening
+  // `fileName`; the name then only names it.
+  TFileStream(const std::string& fileName, uint16_t mode,
+              os::FileHandle opened = os::kInvalidFileHandle);
   ~TFileStream() override;
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;

@@ -304,8 +304,9 @@ os::FileHandle OpenFileForStream(const std::string& fileName, uint16_t mode) {
 
 }  // namespace
 
-TFileStream::TFileStream(const std::string& fileName, uint16_t mode)
-    : THandleStream(OpenFileForStream(fileName, mode)), fileName_(fileName) {}
+TFileStream::TFileStream(const std::string& fileName, uint16_t mode, os::FileHandle opened)
+    : THandleStream(opened != os::kInvalidFileHandle ? opened : OpenFileForStream(fileName, mode)),
+      fileName_(fileName) {}
 
 TFileStream::~TFileStream() {
   if (handle_ != os::kInvalidFileHandle) os::FileClose(handle_);

@@ -42,8 +42,9 @@ TStreamBuffer::~TStreamBuffer() { SecureZero(data_.get(), used_); }
 // ---- TBufferedFileStream ------------------------------------------------------------------
 
 TBufferedFileStream::TBufferedFileStream(const std::string& fileName, TFileAccessMode access,
-                                         TFileShareMode share, int32_t bufferSize)
-    : TFileStream(fileName, FileModeOf(access, share)), writeBuffer_(bufferSize) {}
+                                         TFileShareMode share, int32_t bufferSize,
+                                         os::FileHandle opened)
+    : TFileStream(fileName, FileModeOf(access, share), opened), writeBuffer_(bufferSize) {}
 
 TBufferedFileStream::~TBufferedFileStream() {
   try {
@@ -116,12 +117,14 @@ TTemporaryFileStream::TTemporaryFileStream(const std::string& prefix)
     : TTemporaryFileStream(TExistingFile{NewTemporaryFile(prefix)}) {}
 
 TTemporaryFileStream::TTemporaryFileStream(const TExistingFile& file)
-    : TBufferedFileStream(file.name, famReadWrite, fsmDenyWrite, kBufferSize) {}
+    : TBufferedFileStream(file.name, famReadWrite, fsmDenyWrite, kBufferSize, file.unnamed),
+      unnamed_(file.unnamed != os::kInvalidFileHandle) {}
 
 TTemporaryFileStream::~TTemporaryFileStream() {
   if (keepFile_) return;
   DropWaiting();  // the file goes away: its unwritten bytes need no write
-  os::DeleteFile(FileName());
+  // A file without a name goes with its handle.
+  if (!unnamed_) os::DeleteFile(FileName());
 }
 
 // ---- TReplacementFileStream ---------------------------------------------------------------
@@ -134,15 +137,6 @@ namespace {
 // small part.
 constexpr int64_t kWriteBackPiece = int64_t{1} << 20;
 constexpr int64_t kSyncPiece = int64_t{16} << 20;
-
-std::string NewFileBeside(const std::string& target) {
-  std::string name;
-  if (!os::CreateFileBeside(target, name)) {
-    throw EFCreateError("Cannot create a file beside " + target + ". " +
-                        os::SystemErrorText(os::GetLastError()));
-  }
-  return name;
-}
 
 }  // namespace
 
@@ -187,8 +181,21 @@ void TBackgroundSync::Work() {
   }
 }
 
+// A file without a name beside `target` where the file system allows it, else a hidden one.
+TTemporaryFileStream::TExistingFile TReplacementFileStream::NewFileBeside(
+    const std::string& target) {
+  const os::FileHandle unnamed = os::CreateUnnamedFileBeside(target);
+  if (unnamed != os::kInvalidFileHandle) return {target, unnamed};
+  std::string name;
+  if (!os::CreateFileBeside(target, name)) {
+    throw EFCreateError("Cannot create a file beside " + target + ". " +
+                        os::SystemErrorText(os::GetLastError()));
+  }
+  return {name};
+}
+
 TReplacementFileStream::TReplacementFileStream(const std::string& target)
-    : TTemporaryFileStream(TExistingFile{NewFileBeside(target)}), target_(target), sync_(handle_) {}
+    : TTemporaryFileStream(NewFileBeside(target)), target_(target), sync_(handle_) {}
 
 int32_t TReplacementFileStream::WriteToFile(const void* buffer, int32_t count) {
   const int32_t written = TTemporaryFileStream::WriteToFile(buffer, count);
@@ -206,12 +213,17 @@ int32_t TReplacementFileStream::WriteToFile(const void* buffer, int32_t count) {
 
 bool TReplacementFileStream::PutInPlace() {
   Flush();
-  const bool synced = sync_.Stop();
+  bool placed = sync_.Stop();
+  // A file without a name is given one through its open handle; a named one is renamed once
+  // it is closed.
+  if (placed && Unnamed()) placed = os::PutUnnamedFileInPlace(handle_, target_);
+  const uint32_t code = os::GetLastError();
   os::FileClose(handle_);
   handle_ = os::kInvalidFileHandle;
-  if (!synced || !os::PutFileInPlace(FileName(), target_)) return false;
-  KeepFile();
-  return true;
+  os::SetLastError(code);
+  if (placed && !Unnamed()) placed = os::PutFileInPlace(FileName(), target_);
+  if (placed) KeepFile();
+  return placed;
 }
 
 // ---- TInputBufferedFileStream -------------------------------------------------------------

@@ -53,8 +53,9 @@ class TStreamBuffer {
 class TBufferedFileStream : public TFileStream {
  public:
   // Opens or creates `fileName` (EFCreateError / EFOpenError as the file stream raises them).
+  // `opened`: as for TFileStream.
   TBufferedFileStream(const std::string& fileName, TFileAccessMode access, TFileShareMode share,
-                      int32_t bufferSize);
+                      int32_t bufferSize, os::FileHandle opened = os::kInvalidFileHandle);
   // Writes the waiting bytes (a failure here is lost, so callers that must know call Flush);
   // the buffer is wiped.
   ~TBufferedFileStream() override;
@@ -97,17 +98,25 @@ class TTemporaryFileStream : public TBufferedFileStream {
   explicit TTemporaryFileStream(const std::string& prefix);
   ~TTemporaryFileStream() override;
 
+  // The file has no name; FileName() is that of the file it is to become.
+  bool Unnamed() const { return unnamed_; }
+
  protected:
   struct TExistingFile {
     std::string name;
+    // The file's open handle when it has no name (`name` then names it in messages only), else
+    // kInvalidFileHandle.
+    os::FileHandle unnamed = os::kInvalidFileHandle;
   };
-  // Over a new, empty file made by the caller, deleted with the stream as above.
+  // Over a new, empty file made by the caller, deleted with the stream as above; a file without
+  // a name goes when its handle is closed.
   explicit TTemporaryFileStream(const TExistingFile& file);
   // The file has become another file's contents and stays when the stream goes.
   void KeepFile() { keepFile_ = true; }
 
  private:
   bool keepFile_ = false;
+  bool unnamed_ = false;
 };
 
 // Syncs an open file to the disk on a thread of its own whenever asked, so that the writer never
@@ -139,8 +148,10 @@ class TBackgroundSync {
   std::thread thread_;
 };
 
-// A temporary stream over a new hidden file beside `target` (os::CreateFileBeside), that
-// becomes `target` once complete: by a rename in the same directory, not a copy. While the file
+// A temporary stream over a new file beside `target`, that becomes `target` once complete: by a
+// rename in the same directory, not a copy. The file has no name until it is complete where the
+// file system allows it (os::CreateUnnamedFileBeside), so that a run killed while it is written
+// leaves nothing; elsewhere it is a hidden file (os::CreateFileBeside). While the file
 // grows, its write-back to the disk is started and it is synced on a thread of its own, so that
 // putting it in place has little left to sync. Deleted with the stream unless it was put in
 // place.
@@ -161,6 +172,8 @@ class TReplacementFileStream final : public TTemporaryFileStream {
   std::string NameInMessages() const override { return target_; }
 
  private:
+  static TExistingFile NewFileBeside(const std::string& target);
+
   std::string target_;
   int64_t written_ = 0;
   int64_t writeBackStart_ = 0;

@@ -33,10 +33,15 @@ TQuoting QuotingOf(const std::string& argument) {
 bool IsNamedParameter(const std::string& argument) {
   if (argument.size() < 2 || (argument[0] != '/' && argument[0] != '-')) return false;
   const size_t colon = argument.find(':');
-  // "/opgave.xml", a questionnaire directly under the root, is a file and not a name.
-  if (colon == std::string::npos && argument[0] == '/' && os::FileExists(argument)) return false;
-  // A name holds no blank either: "/a b:c" is one text, not the name "a b".
   const std::string name = argument.substr(1, colon == std::string::npos ? colon : colon - 1);
+  // "/opgave.xml", a questionnaire directly under the root, is a file and not a name: one that
+  // exists, or one whose name has a dot, which no parameter's name has (the run then says that
+  // the questionnaire is not found, rather than that no parameter has that name).
+  if (colon == std::string::npos && argument[0] == '/' &&
+      (os::FileExists(argument) || name.find('.') != std::string::npos)) {
+    return false;
+  }
+  // A name holds no blank either: "/a b:c" is one text, not the name "a b".
   return name.find_first_of("/ \t") == std::string::npos;
 }
 

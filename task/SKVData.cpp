@@ -53,6 +53,11 @@ bool TCryptData::SaveAs(const std::string& exportFile) {
   stream_->Flush();
   auto* beside = dynamic_cast<TReplacementFileStream*>(stream_.get());
   if (beside != nullptr && beside->Target() == exportFile) return beside->PutInPlace();
+  // A message without a name can only become the export it was built beside.
+  if (stream_->Unnamed()) {
+    os::SetLastError(os::kErrorInvalidParameter);
+    return false;
+  }
   return os::CopyFile(stream_->FileName(), exportFile, false);
 }
 

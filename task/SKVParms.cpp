@@ -108,9 +108,10 @@ void RequireQuestionnaire(const std::string& parameter, const std::string& fileN
   RequireRegularFile(parameter, fileName, os::kNoSizeLimit);
 }
 
-// The key file beside the program, used without a KeyFile parameter; "" when there is none.
+// The program's own key file (beside it, or in /etc/sekuvo/ when installed), used without a
+// KeyFile parameter; "" when there is none.
 std::string OwnKeyFile(const TTaskParameters& parameters) {
-  const std::string ownKey = os::ChangeFileExt(parameters.ProgramFileName, ".key");
+  const std::string ownKey = os::ProgramSiteFile(parameters.ProgramFileName, ".key");
   return os::FileExists(ownKey) ? SysGetLongPathName(ownKey) : "";
 }
 
@@ -181,7 +182,7 @@ const std::vector<TCmdParamCfg>& ParamTable() {
 
 TSekuvoIniCmd::TSekuvoIniCmd(std::string fileName)
     : TIniFile(fileName.empty()
-                   ? os::ChangeFileExt(TTaskParameters::DefaultProgramFileName(), ".ini")
+                   ? os::ProgramSiteFile(TTaskParameters::DefaultProgramFileName(), ".ini")
                    : std::move(fileName)) {}
 
 std::string TSekuvoIniCmd::ReadValue(const std::string& key,
@@ -263,11 +264,11 @@ void TTaskParameters::ReadRememberedSettings() {
 
 std::string TTaskParameters::ParameterIniFileName(const std::string& named) const {
   if (!named.empty()) return named;
-  // The program's own parameter file sits beside it: "<program>.ini" for a program file that
-  // ends in ".exe" or, as on POSIX, has no extension at all.
+  // The program's own parameter file, "<program>.ini" beside it (or in /etc/sekuvo/ when it is
+  // installed), for a program file that ends in ".exe" or, as on POSIX, has no extension.
   const std::string ext = os::ExtractFileExt(ProgramFileName);
   if (!ext.empty() && UpperCase(ext) != ".EXE") return {};
-  const std::string own = os::ChangeFileExt(ProgramFileName, ".ini");
+  const std::string own = os::ProgramSiteFile(ProgramFileName, ".ini");
   return os::FileExists(own) ? own : std::string();
 }
 
@@ -340,7 +341,8 @@ void TTaskParameters::TakeValues(Reader& reader) {
   }
   if (languageMissing) {
     WriteLogLine(TLogLevel::Warning,
-                 Format(LoadResString(kSLanguageModuleNotAvailable), {NaturalLanguage}));
+                 Format(LoadResString(kSLanguageModuleNotAvailable), {NaturalLanguage}) + " " +
+                     LanguageModuleRefusal());
   }
 
   WindowTitleOfParent = reader.Value(piWindowTitleOfParent);
@@ -519,7 +521,8 @@ bool TTaskParameters::ExecuteConfigDialog() {
     if (RespondentIdEditable) IdRespondent = data.respondentId;
     SaveSettings();
     return true;
-  } catch (const Exception&) {
+  } catch (const Exception& error) {
+    LogError("Configuration not taken over: " + error.Message());
     return false;
   }
 }

@@ -3,6 +3,7 @@
 #include "os/Errors.h"
 #include "os/Files.h"
 #include "os/Registry.h"
+#include "os/System.h"
 #include "platform/MultLang.h"
 #include "platform/SKVUtil.h"
 #include "platform/SysPaths.h"
@@ -75,6 +76,23 @@ bool LoadIniText(const std::string& fileName, TIniText& text) {
   return os::GetLastError() == os::kErrorFileNotFound;
 }
 
+// An exclusive lock, between runs, on the directory of a file, held for the object's life.
+class TDirectoryLock {
+ public:
+  explicit TDirectoryLock(const std::string& path) : lock_(os::LockDirectoryOf(path)) {
+    if (lock_ == os::kInvalidFileHandle) {
+      WriteLogLine(TLogLevel::Warning, "Directory of " + path + " not locked: " +
+                                           os::SystemErrorText(os::GetLastError()));
+    }
+  }
+  ~TDirectoryLock() { os::UnlockDirectory(lock_); }
+  TDirectoryLock(const TDirectoryLock&) = delete;
+  TDirectoryLock& operator=(const TDirectoryLock&) = delete;
+
+ private:
+  const os::FileHandle lock_;
+};
+
 // The keys a successful run writes into the result status file's section.
 constexpr const char* kSuccessKeys[] = {"SendDate", "SendTime", "Receiptstring"};
 
@@ -92,6 +110,7 @@ TTask::TTask(std::string commandLine, std::string programFileName)
     }
     DeriveTransportType();
     SetStatus(TitleText());
+    NoteUserHiveNotUsed();
     try {
       parameters_->ValidateParameters(true);
     } catch (const Exception&) {
@@ -109,11 +128,22 @@ void TTask::Finish() {
   if (finished_) return;
   finished_ = true;
   SetStatus(TitleText());
+  if (os::StopRequested()) {
+    WriteLogLine(TLogLevel::Info, "Run stopped on request from outside");
+    if (!parameters_->Success) parameters_->ResultDescription = LoadResString(kSRunStopped);
+  }
   if (os::RegistryLockTimedOut()) ReportSettingsNotSaved();
-  ReportResultStatus();
+  // An unattended run that failed says, after all, why its saved settings were not used.
+  if (!userHiveNote_.empty() && !parameters_->Success) ShowInfo(userHiveNote_);
+  if (!resultReported_) ReportResultStatus();
   mailTransport_.reset();
   cryptData_.reset();
   WriteLogLine(TLogLevel::Info, "Finished");
+}
+
+void TTask::LogError(const std::string& text) {
+  WriteLogLine(TLogLevel::Error, text);
+  lastLoggedError_ = text;
 }
 
 void TTask::SetStatus(const std::string& text) {
@@ -132,7 +162,15 @@ void TTask::RaiseDone(bool prepare, bool success) {
 }
 
 void TTask::SetFileToSecure(const std::string& fileName) {
-  const std::string longName = SysGetLongPathName(fileName);
+  std::string longName;
+  try {
+    longName = SysGetLongPathName(fileName);
+  } catch (const EInOutError& error) {
+    // The path helper's own text is for the log; the user reads which questionnaire is gone.
+    LogError(error.Message());
+    throw EInOutError(Format(LoadResString(kSQuestionnaireNotFound), {fileName}),
+                      error.ErrorCode());
+  }
   if (cryptData_ && UpperCase(cryptData_->SourceFileName()) != UpperCase(longName)) {
     cryptData_.reset();
   }
@@ -150,7 +188,7 @@ bool TTask::Validate() {
   if (parameters_->FileToSecure.empty()) {
     lastError_ = Format(LoadResString(kSParameterNotSpecified) + ".",
                         {TTaskParameters::GetParameterName(piFileToSecure)});
-    WriteLogLine(TLogLevel::Error, lastError_);
+    LogError(lastError_);
     return false;
   }
   RaiseBusy();
@@ -158,6 +196,8 @@ bool TTask::Validate() {
   bool result = false;
   try {
     parameters_->ValidateParameters(false);
+    RefuseRunFileClash(KnownExportFile(), rfExport);
+    RefuseRunFileClash(parameters_->ResultIniFile, rfResultFile);
     WriteLogLine(TLogLevel::Info, "Validate on task parameters: ok");
     // A holder that already carries a message (or the remains of a failed attempt) is not
     // written to again: the next message gets a fresh one, unless the message is still valid.
@@ -170,7 +210,7 @@ bool TTask::Validate() {
     result = true;
   } catch (const Exception& error) {
     lastError_ = error.Message();
-    WriteLogLine(TLogLevel::Error, lastError_);
+    LogError(lastError_);
   }
   parameters_->ResultDescription = lastError_;
   RaiseDone(true, result);
@@ -183,6 +223,18 @@ std::string TTask::KnownExportFile() const {
   return known ? parameters_->XportFileToSend : std::string();
 }
 
+std::unique_ptr<TInputBufferedFileStream> TTask::OpenForReading(const std::string& fileName,
+                                                                TFileShareMode share,
+                                                                int32_t bufferSize) {
+  try {
+    return std::make_unique<TInputBufferedFileStream>(fileName, famRead, share, bufferSize);
+  } catch (const EFOpenError& error) {
+    const uint32_t code = os::GetLastError();
+    LogError(error.Message());
+    throw Exception(Format(LoadResString(kSFileNotUsable), {fileName, FileErrorReason(code)}));
+  }
+}
+
 void TTask::SecureIntoHolder() {
   TTaskParameters& p = *parameters_;
   TStream& output = *cryptData_->Stream();
@@ -190,7 +242,9 @@ void TTask::SecureIntoHolder() {
   securedFrom_.clear();
   std::string transActId;
   {
-    TInputBufferedFileStream input(p.FileToSecure, famRead, fsmExclusive, kQuestionnaireBufferSize);
+    const std::unique_ptr<TInputBufferedFileStream> opened =
+        OpenForReading(p.FileToSecure, fsmExclusive, kQuestionnaireBufferSize);
+    TInputBufferedFileStream& input = *opened;
     p.Seed3 = TTaskParameters::NewSeed();
     // The converter reads and writes through counting streams, which also stop it on request.
     TProgressStream countedInput(input, *progress_);
@@ -204,11 +258,15 @@ void TTask::SecureIntoHolder() {
     convertor.SrcDataFormat = p.OrgDataFormat;
     if (!p.KeyFile.empty()) {
       // The key reader takes the file a byte at a time: it reads through the read-ahead.
-      TInputBufferedFileStream keyStream(p.KeyFile, famRead, fsmDenyWrite, kKeyFileBufferSize);
+      const std::unique_ptr<TInputBufferedFileStream> keyStream =
+          OpenForReading(p.KeyFile, fsmDenyWrite, kKeyFileBufferSize);
       try {
-        convertor.LoadPublicKey(&keyStream);
+        convertor.LoadPublicKey(keyStream.get());
       } catch (const Exception& error) {
-        throw Exception(Format(LoadResString(kSFileNotUsable), {p.KeyFile, error.Message()}));
+        // The key reader's own text is for the log; the user learns what the file is not.
+        LogError(error.Message());
+        throw Exception(
+            Format(LoadResString(kSFileNotUsable), {p.KeyFile, LoadResString(kSNotAnOfficeKey)}));
       }
     }
 
@@ -240,6 +298,7 @@ void TTask::RunConversion(TSekudocConvertor& convertor) {
   try {
     while (application.MsgWaitForThread(thread, kProgressSliceMilliseconds) !=
            TWaitResult::kThreadEnded) {
+      if (os::StopRequested()) progress_->Cancel();
       application.ProcessMessages();
       ShowProgress(shown);
     }
@@ -314,8 +373,10 @@ bool TTask::Secure() {
     } catch (const Exception& error) {
       secureCancelled_ = progress_->Cancelled();
       lastError_ = secureCancelled_ ? LoadResString(kSSecureCancelled) : error.Message();
+      const char* cancelled =
+          os::StopRequested() ? "Securing stopped on request" : "Securing cancelled by user";
       WriteLogLine(secureCancelled_ ? TLogLevel::Info : TLogLevel::Error,
-                   secureCancelled_ ? "Securing cancelled by user" : lastError_);
+                   secureCancelled_ ? cancelled : lastError_);
       // What a failed attempt left in the holder is never sent.
       cryptData_.reset();
       securedFrom_.clear();
@@ -364,14 +425,51 @@ bool TTask::PrepareMailTransport() {
   return true;
 }
 
-// Saving the secured questionnaire over the questionnaire itself (by any name or link) would
-// destroy it; refused before anything is written.
-void TTask::RefuseQuestionnaireAsExport() const {
-  const TTaskParameters& p = *parameters_;
-  if (!p.XportFileToSend.empty() && !p.FileToSecure.empty() &&
-      os::SameFile(p.XportFileToSend, p.FileToSecure)) {
-    throw Exception(Format(LoadResString(kSExportIsQuestionnaire), {p.XportFileToSend}));
+// What each role is called in the log.
+constexpr const char* kRunFileRoleLogNames[] = {"questionnaire", "export",   "result status file",
+                                                "log file",      "key file", "parameter INI file",
+                                                "user hive"};
+
+// The role's name for the user: one of the "|"-separated names of the roles' text.
+std::string RunFileRoleName(int role) {
+  const std::string names = LoadResString(kSRunFileRoles);
+  size_t start = 0;
+  for (int skipped = 0; skipped < role && start != std::string::npos; ++skipped) {
+    start = names.find('|', start);
+    if (start != std::string::npos) ++start;
   }
+  if (start == std::string::npos) return {};
+  return names.substr(start, names.find('|', start) - start);
+}
+
+// A file the run writes (`role`) that is also another file of the run would overwrite it, or
+// be overwritten by it: refused, by any name or link, before anything is written.
+void TTask::RefuseRunFileClash(const std::string& fileName, TRunFileRole role) {
+  if (fileName.empty()) return;
+  const TTaskParameters& p = *parameters_;
+  const std::pair<const std::string*, TRunFileRole> others[] = {
+      {&p.FileToSecure, rfQuestionnaire},
+      {&p.XportFileToSend, rfExport},
+      {&p.ResultIniFile, rfResultFile},
+      {&p.LogFile, rfLog},
+      {&p.KeyFile, rfKeyFile},
+      {&p.CommandIniFile, rfParameterFile}};
+  const std::string hive = os::RegistryHivePath(os::RegistryHive::kCurrentUser);
+  const auto refuse = [&](TRunFileRole other) {
+    LogError("File " + fileName + " refused as the " + kRunFileRoleLogNames[role] +
+             ": it is also the " + kRunFileRoleLogNames[other]);
+    if (role == rfExport && other == rfQuestionnaire) {
+      throw Exception(Format(LoadResString(kSExportIsQuestionnaire), {fileName}));
+    }
+    throw Exception(Format(LoadResString(kSRunFileClash),
+                           {fileName, RunFileRoleName(other), RunFileRoleName(role)}));
+  };
+  for (const auto& [other, otherRole] : others) {
+    // In mail mode no export is written.
+    if (otherRole == rfExport && transportType_ != ttFile) continue;
+    if (otherRole != role && !other->empty() && os::SameFile(fileName, *other)) refuse(otherRole);
+  }
+  if (!hive.empty() && os::SameFile(fileName, hive)) refuse(rfSettings);
 }
 
 bool TTask::PrepareFileTransport() {
@@ -381,7 +479,7 @@ bool TTask::PrepareFileTransport() {
   if (!p.XportFileToSend.empty()) SetExportFile(p.XportFileToSend);
   if (p.UnattendedExec) {
     p.ValidateParameters(true);
-    RefuseQuestionnaireAsExport();
+    RefuseRunFileClash(p.XportFileToSend, rfExport);
     lastError_.clear();
     return true;
   }
@@ -406,7 +504,7 @@ bool TTask::PrepareFileTransport() {
   if (saveDialog_->fileName.empty()) return false;
   SetExportFile(saveDialog_->fileName);
   p.ValidateParameters(true);
-  RefuseQuestionnaireAsExport();
+  RefuseRunFileClash(p.XportFileToSend, rfExport);
   lastError_.clear();
   return true;
 }
@@ -420,6 +518,7 @@ bool TTask::CanTransport() {
   lastError_ = LoadResString(kSProblemOccurred);
   bool result = false;
   try {
+    CheckResultFile();
     result = transportType_ == ttMail ? PrepareMailTransport() : PrepareFileTransport();
   } catch (const Exception& error) {
     lastError_ = error.Message();
@@ -453,7 +552,7 @@ bool TTask::SendMail() {
     }
     result = true;
   } catch (const Exception& error) {
-    WriteLogLine(TLogLevel::Error, error.Message());
+    LogError(error.Message());
     lastError_ = error.Message();
   }
   mailTransport_.reset();
@@ -467,9 +566,11 @@ bool TTask::SaveFile() {
     lastError_.clear();
     return true;
   }
-  const std::string reason = os::SystemErrorText(os::GetLastError());
-  WriteLogLine(TLogLevel::Error, "SaveAs failed: " + reason);
-  lastError_ = reason;
+  const uint32_t code = os::GetLastError();
+  LogError("SaveAs failed: " + os::SystemErrorText(code));
+  // The user reads the reason in words of the program's language.
+  lastError_ = Format(LoadResString(kSFileNotWritable),
+                      {parameters_->XportFileToSend, FileErrorReason(code)});
   return false;
 }
 
@@ -480,6 +581,7 @@ bool TTask::ExecuteTransport() {
   attachmentUnconfirmed_ = false;
   SetStatus(LoadResString(kSSending));
   bool result = false;
+  std::optional<TDirectoryLock> outputLock;
   try {
     if (cryptData_ == nullptr || cryptData_->Stream() == nullptr) {
       throw Exception("No TextToSend available");
@@ -490,21 +592,27 @@ bool TTask::ExecuteTransport() {
         result = SendMail();
       } else {
         lastError_ = "No Mail transport selected";
-        WriteLogLine(TLogLevel::Error, lastError_);
+        LogError(lastError_);
         transportName_ = lastError_;
       }
     } else {
+      // Runs that share the export and the result file put them in place one run after the
+      // other, so that the receipt beside an export is that export's.
+      outputLock.emplace(parameters_->XportFileToSend);
       result = SaveFile();
     }
   } catch (const Exception& error) {
     lastError_ = error.Message();
-    WriteLogLine(TLogLevel::Error, lastError_);
+    LogError(lastError_);
   }
   mailTransport_.reset();
   cryptData_.reset();
-  SetStatus(LoadResString(result ? kSSent : kSNotSent));
   parameters_->Success = result;
   parameters_->ResultDescription = lastError_;
+  // What was handed over or saved is reported at once, while the export is still this run's.
+  if (result) ReportResultStatus();
+  outputLock.reset();
+  SetStatus(LoadResString(result ? kSSent : kSNotSent));
   RaiseDone(false, parameters_->Success);
   return result;
 }
@@ -535,7 +643,9 @@ std::string TTask::ClosingMessage() const {
 std::string TTask::FailureMessage() const {
   switch (transportType_) {
     case ttMail:
-      return lastError_ + " " + Format(LoadResString(kSMailNotProcessed), {transportName_});
+      // The way on that needs no mail program: saving the file and mailing it by hand.
+      return lastError_ + " " + Format(LoadResString(kSMailNotProcessed), {transportName_}) +
+             LoadResString(kSMailTryManual);
     case ttFile: {
       // The possible causes are general; the system's own reason (a full disk, a full temporary
       // directory, a read-only target) follows them, so that the user can act on it.
@@ -571,7 +681,22 @@ bool TTask::SecureAndSend() {
 
 // ---- The result status file ----------------------------------------------------------------
 
-bool TTask::ChangeResultFile(const std::function<void(TCustomIniFile&)>& change) {
+void TTask::CheckResultFile() {
+  const std::string& fileName = parameters_->ResultIniFile;
+  if (fileName.empty()) return;
+  TIniText text;
+  std::string probe;
+  if (LoadIniText(fileName, text) && os::CreateFileBeside(fileName, probe)) {
+    os::DeleteFile(probe);
+    return;
+  }
+  const uint32_t code = os::GetLastError();
+  WriteLogLine(TLogLevel::Error,
+               "Result status file " + fileName + " not writable: " + os::SystemErrorText(code));
+  throw Exception(Format(LoadResString(kSFileNotWritable), {fileName, FileErrorReason(code)}));
+}
+
+bool TTask::ChangeResultFile(const std::function<void(TCustomIniFile&)>& change, bool show) {
   const std::string& fileName = parameters_->ResultIniFile;
   if (fileName.empty()) return true;
   TIniText text;
@@ -579,45 +704,67 @@ bool TTask::ChangeResultFile(const std::function<void(TCustomIniFile&)>& change)
     change(text);
     if (os::WriteFileAtomically(fileName, text.Text())) return true;
   }
-  // The calling program would read an old outcome as this run's: the run fails, and says so.
   const uint32_t code = os::GetLastError();
   WriteLogLine(TLogLevel::Error,
                "Result status file " + fileName + " not written: " + os::SystemErrorText(code));
-  ShowInfo(Format(LoadResString(kSFileNotWritable), {fileName, FileErrorReason(code)}));
+  if (show) ShowInfo(Format(LoadResString(kSFileNotWritable), {fileName, FileErrorReason(code)}));
   return false;
 }
 
 bool TTask::ReportResultStatus() {
   if (!parameters_) {
-    WriteLogLine(TLogLevel::Error, "cannot report resultstatus");
+    LogError("cannot report resultstatus");
     return false;
   }
   TTaskParameters& p = *parameters_;
   if (p.Success) {
+    resultReported_ = true;
     const os::SystemTime now = os::GetLocalTime();
-    const bool written = ChangeResultFile([&](TCustomIniFile& ini) {
-      ini.WriteString(kStatusSection, "Canceled", "0");
-      if (ini.ReadString(kStatusSection, "SendDate", "").empty()) {
-        ini.WriteString(kStatusSection, "SendDate", FormatDateTime("ddmmyyyy", now));
-      }
-      if (ini.ReadString(kStatusSection, "SendTime", "").empty()) {
-        ini.WriteString(kStatusSection, "SendTime", FormatDateTime("hhnnss", now));
-      }
-      ini.WriteString(kStatusSection, "Receiptstring",
-                      p.MessageNumber.substr(0, kMaxReceiptLength));
-    });
-    if (written) return true;
-    p.Success = false;
-    return false;
+    const bool written = ChangeResultFile(
+        [&](TCustomIniFile& ini) {
+          ini.WriteString(kStatusSection, "Canceled", "0");
+          if (ini.ReadString(kStatusSection, "SendDate", "").empty()) {
+            ini.WriteString(kStatusSection, "SendDate", FormatDateTime("ddmmyyyy", now));
+          }
+          if (ini.ReadString(kStatusSection, "SendTime", "").empty()) {
+            ini.WriteString(kStatusSection, "SendTime", FormatDateTime("hhnnss", now));
+          }
+          ini.WriteString(kStatusSection, "Receiptstring",
+                          p.MessageNumber.substr(0, kMaxReceiptLength));
+        },
+        true);
+    // The questionnaire was handed over or saved: the run succeeded, and the calling program
+    // must not send it again; the failure to report it has been logged and shown.
+    return written;
   }
-  // A receipt of an earlier run must never stand beside this run's Canceled=1.
-  ChangeResultFile([](TCustomIniFile& ini) {
-    ini.WriteString(kStatusSection, "Canceled", "1");
-    for (const char* key : kSuccessKeys) ini.DeleteKey(kStatusSection, key);
-  });
+  // A receipt of an earlier run must never stand beside this run's Canceled=1. The failure was
+  // shown already (or chosen by the user), and the exit code says it: a file that cannot take
+  // the outcome is logged, not shown in a second box.
+  ChangeResultFile(
+      [](TCustomIniFile& ini) {
+        ini.WriteString(kStatusSection, "Canceled", "1");
+        for (const char* key : kSuccessKeys) ini.DeleteKey(kStatusSection, key);
+      },
+      false);
   Application().ProcessMessages();
-  WriteLogLine(TLogLevel::Error, p.ResultDescription);
+  // The outcome, unless the step that failed has logged that very text already.
+  if (p.ResultDescription != lastLoggedError_) LogError(p.ResultDescription);
   return false;
+}
+
+void TTask::NoteUserHiveNotUsed() {
+  const uint32_t code = os::UserHiveRefusal();
+  if (code == os::kErrorSuccess) return;
+  const std::string hive = os::RegistryHivePath(os::RegistryHive::kCurrentUser);
+  WriteLogLine(TLogLevel::Error,
+               "User hive " + hive + " not used, the defaults apply: " + os::SystemErrorText(code));
+  const std::string note = Format(LoadResString(kSUserHiveNotUsed), {hive, FileErrorReason(code)});
+  // Shown at once to a person; an unattended run shows it only should it fail.
+  if (parameters_->UnattendedExec) {
+    userHiveNote_ = note;
+  } else {
+    ShowInfo(note);
+  }
 }
 
 void TTask::ReportSettingsNotSaved() {
@@ -632,6 +779,11 @@ void TTask::ReportSettingsNotSaved() {
 // ---- Messages to the user ------------------------------------------------------------------
 
 void TTask::ShowInfo(const std::string& text) {
+  // A run stopped from outside ends without waiting for anyone to read a box.
+  if (os::StopRequested()) {
+    WriteLogLine(TLogLevel::Info, "Message not shown, the run is stopping: " + text);
+    return;
+  }
   Application().BringToFront();
   Application().ProcessMessages();
   Application().MessageBox(text, Application().Title(), MB_SETFOREGROUND | MB_ICONINFORMATION);

@@ -54,8 +54,9 @@ class TTask {
   // The application's title := `text`, then the pending messages are handled.
   void SetStatus(const std::string& text);
 
-  // The questionnaire chosen in the main window: EInOutError when it does not exist,
-  // ETaskParametersError when it is no file. A holder made for another file is dropped.
+  // The questionnaire chosen in the main window: EInOutError with the user's text "De ingevulde
+  // vragenlijst ... is niet gevonden." when it does not exist (the path helper's text is
+  // logged), ETaskParametersError when it is no file. A holder made for another file is dropped.
   void SetFileToSecure(const std::string& fileName);
   const std::string& GetFileToSecure() const { return parameters_->FileToSecure; }
   // The save target, stored in its long form.
@@ -69,10 +70,13 @@ class TTask {
   bool ExecuteTransport();
   // The four steps with the closing message.
   bool SecureAndSend();
+  // Writes the result status file. A successful ExecuteTransport writes it at once; a success
+  // that cannot be written is logged and shown and stays a success, since the questionnaire has
+  // left or been saved.
   bool ReportResultStatus();
-  // Ends the run: the result status file, the release of the holder and the transport, the log
-  // line "Finished". Only the first call acts; the destructor makes it when nobody did. The exit
-  // code is read after it, since a result status file that cannot be written fails the run.
+  // Ends the run: the result status file (unless a successful transport wrote it already), the
+  // release of the holder and the transport, the log line "Finished". Only the first call acts;
+  // the destructor makes it when nobody did.
   void Finish();
 
   // Secure is at work: its step runs and may be cancelled.
@@ -109,6 +113,13 @@ class TTask {
 
  private:
   void DeriveTransportType();
+  // Logs `text` at level Error and remembers it, so that the run's outcome is not logged twice.
+  void LogError(const std::string& text);
+  // A file of the run (the questionnaire, the key file) opened with a read-ahead; the user's text
+  // with the file and the reason when it cannot be, the stream's own in the log.
+  std::unique_ptr<TInputBufferedFileStream> OpenForReading(const std::string& fileName,
+                                                           TFileShareMode share,
+                                                           int32_t bufferSize);
   void RaiseBusy();
   void RaiseDone(bool prepare, bool success);
   // The file the message will be saved as when that is known before the securing, else empty.
@@ -127,12 +138,28 @@ class TTask {
   bool SaveFile();
   std::string ClosingMessage() const;
   std::string FailureMessage() const;
-  void RefuseQuestionnaireAsExport() const;
+  // The files of one run, by what they are in it.
+  enum TRunFileRole {
+    rfQuestionnaire,
+    rfExport,
+    rfResultFile,
+    rfLog,
+    rfKeyFile,
+    rfParameterFile,
+    rfSettings
+  };
+  // Refuses `fileName`, which the run writes as `role`, when it is another file of the run.
+  void RefuseRunFileClash(const std::string& fileName, TRunFileRole role);
+  // Before anything leaves the machine: the result status file can be read and replaced (its
+  // directory takes a new file). Raises the message for the user when it cannot.
+  void CheckResultFile();
   // Applies `change` to the result status file and replaces the file with the outcome at once.
-  // False, with the failure logged and shown, when the file cannot be read or written.
-  bool ChangeResultFile(const std::function<void(TCustomIniFile&)>& change);
+  // False, with the failure logged (and shown when `show`), when it cannot be read or written.
+  bool ChangeResultFile(const std::function<void(TCustomIniFile&)>& change, bool show);
   // Says, in the log and a message, that the remembered settings could not be saved.
   void ReportSettingsNotSaved();
+  // Says, in the log and a message, that the user hive was refused and the defaults apply.
+  void NoteUserHiveNotUsed();
 
   TTransportType transportType_ = ttMail;
   TMessageReceiver* pixelForm_ = nullptr;
@@ -147,6 +174,12 @@ class TTask {
   std::unique_ptr<TSecureProgress> progress_;
   bool secureCancelled_ = false;
   bool finished_ = false;
+  // The outcome of a successful transport is in the result status file.
+  bool resultReported_ = false;
+  // Why the saved settings were not used, kept for the end of an unattended run.
+  std::string userHiveNote_;
+  // The last text this task logged at level Error.
+  std::string lastLoggedError_;
   std::unique_ptr<TMailTransport> mailTransport_;
   std::string transportName_;
   std::string sentFileName_;

@@ -1,6 +1,9 @@
 // The options a person at a terminal expects of a POSIX program, taken before anything else of
 // the run: "--help" or "-h" prints the usage text on standard output, "--version" the program
 // banner and where the version came from; both end the program with exit code 0 and no window.
+// "--configure=file" and "--configure=mail[=<program>]" make and remember the choice of the
+// configuration dialog without a window (exit code 0, or 1 with the reason on the error
+// output); "--configure" alone lists the usable mail programs.
 // "/?" and "/Help" stay parameters of the run, which shows the usage in a box and ends with
 // exit code 1.
 //

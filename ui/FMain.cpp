@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <array>
 
+#include "os/System.h"
 #include "platform/MultLang.h"
 #include "platform/SKVUtil.h"
 #include "platform/SysPaths.h"
@@ -282,6 +283,7 @@ void TMainForm::TaskDone(bool prepare, bool success) {
     btnSend->setEnabled(success);
     SetFileEditsReadOnly(success);
     SetDefaultButton(success ? btnSend : btnOpen);
+    FocusDefaultButton(success ? btnSend : btnOpen);
   } else {
     btnOpen->setEnabled(false);
     dropTarget_->SetEnabled(false);
@@ -296,11 +298,15 @@ void TMainForm::TaskDone(bool prepare, bool success) {
       btnClose->setText(ToQString(Text("TMainForm.btnClose.Caption")));
       closeResult_ = QDialog::Rejected;
       SetDefaultButton(btnConfig);
+      FocusDefaultButton(btnConfig);
     }
   }
   btnClose->setEnabled(true);
   busy_ = false;
   Application().ProcessMessages();
+  // A stop requested from outside (a signal) closes the window once its step is over, which
+  // a close asked for during the step could not.
+  if (os::StopRequested()) done(QDialog::Rejected);
 }
 
 void TMainForm::SetDefaultButton(QPushButton* button) {
@@ -308,6 +314,13 @@ void TMainForm::SetDefaultButton(QPushButton* button) {
   Application().ProcessMessages();
   button->setDefault(true);
   Application().ProcessMessages();
+}
+
+// The controls were disabled while the step ran, and the focus went to whatever could still take
+// it, "Annuleren" often: a button that has the focus is the one Enter and Space press. So the
+// focus goes to the default button, that Enter presses what the window offers next.
+void TMainForm::FocusDefaultButton(QPushButton* button) {
+  if (button->isEnabled()) button->setFocus(Qt::OtherFocusReason);
 }
 
 void TMainForm::SelectFile(const std::string& fileName) {
@@ -364,7 +377,14 @@ void TMainForm::btnCloseClick() {
 
 void TMainForm::SendAndShow() {
   edtMessageId->clear();
-  task_.SetFileToSecure(FromQString(edtFileIn->text()));
+  try {
+    task_.SetFileToSecure(FromQString(edtFileIn->text()));
+  } catch (const Exception& error) {
+    // The questionnaire went away after it was chosen: say so, and let another be chosen.
+    task_.ShowInfo(error.Message());
+    TaskDone(true, false);
+    return;
+  }
   edtFileIn->setText(ToQString(task_.GetFileToSecure()));
   const bool fileMode = !task_.Parameters().UseMapi;
   if (fileMode && !edtFileOut->text().isEmpty()) {

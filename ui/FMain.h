@@ -72,6 +72,7 @@ class TMainForm final : public QDialog, public TMessageReceiver, public TDropTar
   void ShowProgress(int percent);
   void SelectFile(const std::string& fileName);
   void SetDefaultButton(QPushButton* button);
+  void FocusDefaultButton(QPushButton* button);
   void UpdateSendCaption();
   std::string GetHelpText(int helpKey) const;
   void SendAndShow();

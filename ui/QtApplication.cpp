@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "os/Display.h"
+#include "os/System.h"
 #include "platform/MultLang.h"
 #include "rtl/SysUtils.h"
 #include "task/SKVLog.h"
@@ -239,6 +240,10 @@ void TQtApplication::PostWakeEvent() {
 
 void TQtApplication::Woken() {
   wakePending_ = false;
+  // A stop requested from outside closes the windows, so that the run's loop can end.
+  if (os::StopRequested()) {
+    for (QWidget* window : QApplication::topLevelWidgets()) window->close();
+  }
   if (qtEventsOnlyLevel_ >= 0 && QThread::currentThread()->loopLevel() <= qtEventsOnlyLevel_) {
     dispatchDeferred_ = true;
     return;

@@ -321,8 +321,71 @@ bool CheckRegularFile(const std::string& path, uint64_t maxSize) {
 bool SameFile(const std::string& first, const std::string& second) {
   struct stat a {
   }, b{};
-  return stat(first.c_str(), &a) == 0 && stat(second.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-         a.st_ino == b.st_ino;
+  const bool firstExists = stat(first.c_str(), &a) == 0;
+  const bool secondExists = stat(second.c_str(), &b) == 0;
+  if (firstExists || secondExists) {
+    return firstExists && secondExists && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  }
+  std::string firstTarget, secondTarget;
+  return posix::ResolveTrustedPath(first, firstTarget) &&
+         posix::ResolveTrustedPath(second, secondTarget) && firstTarget == secondTarget;
+}
+
+FileHandle LockDirectoryOf(const std::string& path) {
+  std::string target;
+  if (!posix::ResolveTrustedPath(path, target)) return kInvalidFileHandle;
+  const std::string dir = ExtractFilePath(target);
+  UniqueFd fd(open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) {
+    posix::SetLastErrorForPath(dir);
+    return kInvalidFileHandle;
+  }
+  int result;
+  do {
+    result = flock(fd.get(), LOCK_EX);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) {
+    posix::FailFromErrno();
+    return kInvalidFileHandle;
+  }
+  return fd.release();
+}
+
+void UnlockDirectory(FileHandle lock) {
+  // Closing the directory's descriptor gives up its lock.
+  if (lock != kInvalidFileHandle) ::close(static_cast<int>(lock));
+}
+
+FileHandle CreateUnnamedFileBeside(const std::string& target) {
+  std::string resolved;
+  if (!ReplacementTarget(target, resolved)) return kInvalidFileHandle;
+  errno = EOPNOTSUPP;
+  UniqueFd fd = CreateUnnamedSibling(resolved, 0600);
+  if (!fd.valid() || fchmod(fd.get(), 0600) != 0) {
+    posix::FailFromErrno();
+    return kInvalidFileHandle;
+  }
+  // Files of the named fall-back that killed runs left here go, as with the named files.
+  posix::RemoveUnheldFilesOnce(ExtractFilePath(resolved), kBesideStem);
+  return fd.release();
+}
+
+bool PutUnnamedFileInPlace(FileHandle handle, const std::string& target) {
+  std::string resolved;
+  if (!ReplacementTarget(target, resolved)) return false;
+  UniqueFd hold;
+  std::string named;
+  if (!FileSync(handle) || !LinkUnnamedSibling(static_cast<int>(handle), resolved, hold, named)) {
+    return false;
+  }
+  if (!MoveFileReplacing(named, resolved)) {
+    const uint32_t code = GetLastError();
+    unlink(named.c_str());
+    SetLastError(code);
+    return false;
+  }
+  SyncDirectoryOf(resolved);
+  return true;
 }
 
 bool ReadWholeFile(const std::string& path, std::string& data, uint64_t maxSize) {

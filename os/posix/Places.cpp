@@ -92,6 +92,13 @@ std::string ProgramFileName() {
 
 std::string ProgramDirectory() { return ExtractFilePath(ProgramFileName()); }
 
+std::string ProgramSiteFile(const std::string& programFileName, const std::string& ext) {
+  if (programFileName.starts_with("/usr/")) {
+    return "/etc/sekuvo/" + ChangeFileExt(ExtractFileName(programFileName), ext);
+  }
+  return ChangeFileExt(programFileName, ext);
+}
+
 std::string GetCurrentDirectory() {
   std::vector<char> buffer(256);
   while (getcwd(buffer.data(), buffer.size()) == nullptr) {

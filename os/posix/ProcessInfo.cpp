@@ -4,12 +4,15 @@
 // when /proc cannot be read the process's start is the moment this library was loaded.
 // Kernel and user times come from getrusage; the usable processors from the affinity set and
 // the control group's CPU quota.
+#include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -134,5 +137,43 @@ void Sleep(uint32_t milliseconds) {
   while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
   }
 }
+
+namespace {
+
+std::atomic<bool> stopRequested{false};
+// Written by the signal handler, read by the thread that calls the run's handler.
+int stopPipe[2] = {-1, -1};
+
+// Runs in the signal's context: only an atomic store and a write.
+void NoteStopRequest(int) {
+  const int savedErrno = errno;
+  stopRequested.store(true);
+  const char byte = 1;
+  if (write(stopPipe[1], &byte, 1) < 0) {
+    // The pipe is full: an earlier request is still waiting to be read, which is enough.
+  }
+  errno = savedErrno;
+}
+
+}  // namespace
+
+void CatchStopRequests(std::function<void()> onStop) {
+  if (pipe2(stopPipe, O_CLOEXEC) != 0) return;
+  fcntl(stopPipe[1], F_SETFL, O_NONBLOCK);
+  std::thread([handler = std::move(onStop)] {
+    char byte = 0;
+    while (read(stopPipe[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    handler();
+  }).detach();
+  struct sigaction action {};
+  action.sa_handler = NoteStopRequest;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  // A program started later gets the default handling back when it is executed.
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+bool StopRequested() { return stopRequested.load(); }
 
 }  // namespace sekuvo::os

@@ -44,10 +44,15 @@ bool ReadHiveText(const std::string& path, std::string& text, uint32_t& code) {
   return code == kErrorFileNotFound || code == kErrorPathNotFound;
 }
 
+// The reason the user hive's file was last refused, or kErrorSuccess.
+std::atomic<uint32_t> userHiveRefusal{kErrorSuccess};
+
 HiveFile LoadHive(RegistryHive hive) {
   std::string text;
   uint32_t code = kErrorSuccess;
-  if (!ReadHiveText(RegistryHivePath(hive), text, code)) text.clear();
+  const bool read = ReadHiveText(RegistryHivePath(hive), text, code);
+  if (!read) text.clear();
+  if (hive == RegistryHive::kCurrentUser) userHiveRefusal = read ? kErrorSuccess : code;
   return HiveFile(RootName(hive), text);
 }
 
@@ -142,6 +147,8 @@ uint32_t ChangeHive(RegistryHive hive, Change change) {
 }  // namespace
 
 bool RegistryLockTimedOut() { return hiveLockTimedOut; }
+
+uint32_t UserHiveRefusal() { return userHiveRefusal; }
 
 std::string RegistryHivePath(RegistryHive hive) {
   if (hive == RegistryHive::kLocalMachine) {

@@ -8,6 +8,7 @@
 #include "os/Files.h"
 
 #include <cstdio>
+#include <cwchar>
 #include <functional>
 #include <new>
 #include <string>
@@ -210,9 +211,59 @@ bool CheckRegularFile(const std::string& path, uint64_t maxSize) {
 
 bool SameFile(const std::string& first, const std::string& second) {
   BY_HANDLE_FILE_INFORMATION a{}, b{};
-  return FileIdentity(first, a) && FileIdentity(second, b) &&
-         a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-         a.nFileIndexLow == b.nFileIndexLow;
+  const bool firstExists = FileIdentity(first, a);
+  const bool secondExists = FileIdentity(second, b);
+  if (firstExists || secondExists) {
+    return firstExists && secondExists && a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+  }
+  std::wstring firstName, secondName;
+  return windows::ToWide(FullPathName(first), firstName) &&
+         windows::ToWide(FullPathName(second), secondName) &&
+         CompareStringOrdinal(firstName.c_str(), -1, secondName.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+// The mutex is named after the directory's full name in upper case, so that every spelling of
+// the directory meets the same one.
+FileHandle LockDirectoryOf(const std::string& path) {
+  std::wstring dir;
+  if (!windows::ToWide(ExtractFilePath(FullPathName(path)), dir)) return kInvalidFileHandle;
+  CharUpperBuffW(dir.data(), static_cast<DWORD>(dir.size()));
+  uint64_t hash = 14695981039346656037ULL;
+  for (const wchar_t c : dir) hash = (hash ^ static_cast<uint16_t>(c)) * 1099511628211ULL;
+  wchar_t name[64];
+  swprintf(name, 64, L"Local\\sekuvo-dir-%016llX", static_cast<unsigned long long>(hash));
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
+  if (mutex == nullptr) {
+    windows::FailFromSystem();
+    return kInvalidFileHandle;
+  }
+  // An owner that ended without releasing it (WAIT_ABANDONED) has left it to this run.
+  const DWORD waited = WaitForSingleObject(mutex, INFINITE);
+  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+    windows::FailFromSystem();
+    CloseHandle(mutex);
+    return kInvalidFileHandle;
+  }
+  return reinterpret_cast<FileHandle>(mutex);
+}
+
+void UnlockDirectory(FileHandle lock) {
+  if (lock == kInvalidFileHandle) return;
+  const auto mutex = reinterpret_cast<HANDLE>(lock);
+  ReleaseMutex(mutex);
+  CloseHandle(mutex);
+}
+
+// Windows has no file without a name that can be given one later: the named file beside the
+// target serves (CreateFileBeside).
+FileHandle CreateUnnamedFileBeside(const std::string&) {
+  SetLastError(kErrorNotSupported);
+  return kInvalidFileHandle;
+}
+
+bool PutUnnamedFileInPlace(FileHandle, const std::string&) {
+  return windows::Fail(kErrorNotSupported);
 }
 
 bool ReadWholeFile(const std::string& path, std::string& data, uint64_t maxSize) {

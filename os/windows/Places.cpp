@@ -52,6 +52,10 @@ bool SetCurrentDirectory(const std::string& dir) {
 
 // The program's folder is the directory of its executable, where a Windows program's files and
 // the questionnaire program that starts it live.
+std::string ProgramSiteFile(const std::string& programFileName, const std::string& ext) {
+  return ChangeFileExt(programFileName, ext);
+}
+
 std::string ProgramOwnFolder(const std::string& programFileName) {
   return ExtractFilePath(programFileName);
 }

@@ -1,5 +1,8 @@
 // Identifiers and times of the running process and thread, and sleeping, from the system's own
 // calls.
+#include <atomic>
+#include <functional>
+
 #include "os/Errors.h"
 #include "os/System.h"
 #include "os/windows/Win32.h"
@@ -50,5 +53,25 @@ bool GetProcessTimes(ExecutionTimes& times) {
 }
 
 void Sleep(uint32_t milliseconds) { ::Sleep(milliseconds); }
+
+namespace {
+
+std::atomic<bool> stopRequested{false};
+std::function<void()>* stopHandler = nullptr;
+
+// The system calls this on a thread of its own.
+BOOL WINAPI NoteStopRequest(DWORD) {
+  if (!stopRequested.exchange(true) && stopHandler != nullptr) (*stopHandler)();
+  return TRUE;
+}
+
+}  // namespace
+
+void CatchStopRequests(std::function<void()> onStop) {
+  stopHandler = new std::function<void()>(std::move(onStop));
+  SetConsoleCtrlHandler(NoteStopRequest, TRUE);
+}
+
+bool StopRequested() { return stopRequested.load(); }
 
 }  // namespace sekuvo::os

@@ -128,6 +128,9 @@ std::string RegistryHivePath(RegistryHive hive) {
 
 bool RegistryLockTimedOut() { return false; }
 
+// The real registry is always there to be read.
+uint32_t UserHiveRefusal() { return kErrorSuccess; }
+
 uint32_t RegistryOpenKey(RegistryHive hive, const std::string& keyPath, RegistryAccess access) {
   if (access == RegistryAccess::kReadWrite && hive != RegistryHive::kCurrentUser) {
     return kErrorAccessDenied;

@@ -127,7 +127,7 @@ TEST_F(FailedRun, ReportsTheSystemsOwnText) {
        [this](ProgramHome& home, const std::string& q) {
          return Quiet({"/KeyFile:" + home.At("data/office.key"), q});
        },
-       "Public Key not loadable"},
+       "is niet bruikbaar: het bevat geen bruikbare publieke RSA-sleutel in XML-vorm."},
       {"missing export directory", nullptr,
        [](ProgramHome& home, const std::string& q) {
          return std::vector<std::string>{"/QuietStartup", "/UnattendedExec",
@@ -172,8 +172,8 @@ TEST_F(FailedRun, AFullDiskWhileWritingTheExportFile) {
     const char* shown;
     const char* logged;
   } const cases[] = {
-      {"size=64k", "/secured.txt\" kan niet worden geschreven: No space left on device.",
-       "kan niet worden geschreven: No space left on device."},
+      {"size=64k", "/secured.txt\" kan niet worden geschreven: de schijf is vol.",
+       "kan niet worden geschreven: de schijf is vol."},
       {"size=64k,nr_inodes=2", "/secured.txt\" kan niet worden opgeslagen.",
        "Error: SaveAs failed: No space left on device"},
   };

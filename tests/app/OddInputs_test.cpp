@@ -133,7 +133,8 @@ TEST_F(OddInput, NamesThatAreNoRegularFilesAndUselessKeys) {
     const std::string file = home_.WriteFile("data/office.key", KeyXml(key.sign, key.exponent));
     ExpectRefused(Quiet({"/KeyFile:" + file, questionnaire_}),
                   "Het bestand \"" + file +
-                      "\" is niet bruikbaar: Public Key not loadable: RSA key not usable: ");
+                      "\" is niet bruikbaar: het bevat geen bruikbare publieke RSA-sleutel in "
+                      "XML-vorm.");
   }
 }
 
@@ -190,6 +191,16 @@ TEST_F(OddInput, AnotherUsersLinkInASharedDirectoryIsNeverFollowed) {
                                 "het is een symbolische koppeling van een andere gebruiker in een "
                                 "map waarin anderen mogen schrijven")));
   EXPECT_EQ(home_.ReadFile("victim/.profile"), "victim\n");
+
+  // As the export, the link is refused in the user's words too.
+  const ProgramResult saved =
+      home_.Run({"/QuietStartup", "/UnattendedExec", "/XportFileToSend:" + shared + "/status.ini",
+                 questionnaire_});
+  EXPECT_EQ(saved.exitCode, 1);
+  EXPECT_THAT(saved.standardError,
+              HasSubstr("\" kan niet worden geschreven: het is een symbolische koppeling van een "
+                        "andere gebruiker in een map waarin anderen mogen schrijven."));
+  EXPECT_EQ(home_.ReadFile("victim/.profile"), "victim\n");
 }
 
 // The result status file's directory is read-only (a mount of the run's own namespace): the
@@ -218,10 +229,37 @@ TEST_F(OddInput, AResultFileThatCannotBeWrittenFailsTheRun) {
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_THAT(result.standardError, HasSubstr("Het bestand \"" + dir +
                                               "/status.ini\" kan niet worden geschreven: "
-                                              "Read-only file system."));
+                                              "de schijf is alleen-lezen."));
   EXPECT_THAT(LogMessages(home_.ReadFile("data/sekuvo.log")),
               ::testing::Contains(HasSubstr("Error: Result status file " + dir + "/status.ini")));
   EXPECT_EQ(home_.ReadFile("ro/status.ini"), kEarlierSuccess);
+  EXPECT_FALSE(home_.Exists("out/s.txt")) << "checked before the questionnaire was saved";
+}
+
+// A user hive that cannot be used is named, with the reason, in the log and in a message; the
+// run goes on with the defaults (here: a mail program, of which there is none).
+TEST_F(OddInput, AnUnusableUserHiveIsNamedWithItsReason) {
+  const std::string hive = home_.At("user/user.reg");
+  const std::vector<std::pair<std::string, std::function<void()>>> cases = {
+      {"a folder", [&] { std::filesystem::create_directories(hive); }},
+      {"a named pipe", [&] { ASSERT_EQ(mkfifo(hive.c_str(), 0600), 0); }},
+      {"a link to a device", [&] { std::filesystem::create_symlink("/dev/zero", hive); }},
+      {"too large",
+       [&] { std::filesystem::resize_file(home_.WriteFile("user/user.reg", ""), 17 << 20); }},
+  };
+  for (const auto& [name, make] : cases) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove_all(hive);
+    make();
+    const ProgramResult result =
+        home_.Run(Quiet({"/LogFile:" + home_.At("data/sekuvo.log"), questionnaire_}));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_THAT(result.standardError,
+                HasSubstr("Uw bewaarde instellingen in \"" + hive + "\" zijn niet gebruikt: "));
+    EXPECT_THAT(LogMessages(home_.ReadFile("data/sekuvo.log")),
+                ::testing::Contains(HasSubstr("Error: User hive " + hive + " not used")));
+  }
+  std::filesystem::remove_all(hive);
 }
 
 // A run that builds its message in the private temporary directory (mail mode: the message is
@@ -263,7 +301,7 @@ TEST_F(OddInput, TemporaryDirectoryProblemsSayWhatIsWrong) {
   EXPECT_THAT(result.standardError,
               ::testing::ContainsRegex("Flush failed. Het bestand \"" + small +
                                        "/sekuvo-[0-9]+/SK[VX][0-9A-F]{8}.tmp\" kan niet worden "
-                                       "geschreven: No space left on device."));
+                                       "geschreven: de schijf is vol."));
   EXPECT_EQ(home_.ReadFile("data/status.ini"), "[Status]\r\nCanceled=1\r\n");
 }
 

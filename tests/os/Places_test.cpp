@@ -32,6 +32,15 @@ class PlacesTest : public ::testing::Test {
   test::ScopedEnv system_{"SEKUVO_SYSTEM_DIR", scratch_.At("system")};
 };
 
+// The site-wide parameter INI file and key file: in /etc/sekuvo/ for a program installed under
+// /usr, where no configuration sits beside the programs; beside the program elsewhere.
+TEST(ProgramSiteFileTest, InstalledUnderUsrInEtcElseBesideTheProgram) {
+  EXPECT_EQ(ProgramSiteFile("/usr/bin/sekuvo", ".ini"), "/etc/sekuvo/sekuvo.ini");
+  EXPECT_EQ(ProgramSiteFile("/usr/local/bin/sekuvo", ".key"), "/etc/sekuvo/sekuvo.key");
+  EXPECT_EQ(ProgramSiteFile("/home/u/build/bin/sekuvo", ".key"), "/home/u/build/bin/sekuvo.key");
+  EXPECT_EQ(ProgramSiteFile("/opt/usr/bin/sekuvo", ".ini"), "/opt/usr/bin/sekuvo.ini");
+}
+
 TEST_F(PlacesTest, WindowsDirectoryFollowsTheStateHomeAndIsCreated) {
   EXPECT_EQ(WindowsDirectory(), scratch_.At("state/sekuvo"));
   EXPECT_TRUE(DirectoryExists(scratch_.At("state/sekuvo")));

@@ -101,10 +101,12 @@ TEST(CommandLineFromArguments, WhatTheParserReadsFromTheArguments) {
       {{"/Subject:a\" b\"", "a.xml"}, {}, "UnbalancedDblQuotes: "},
       {{"\"a\" \"b\""}, {}, "UnbalancedDblQuotes: "},
       {{"my\"file\".xml"}, {}, "UnbalancedDblQuotes: "},
-      // An absolute path of an existing file without a colon is the file, not a name.
+      // An absolute path of an existing file without a colon is the file, not a name; so is a
+      // missing one directly under the root whose name has a dot, which no name has.
       {{existing}, {"1=" + existing}, ""},
       {{"/Quiet"}, {"QuietStartup="}, ""},
-      {{"/opgave.xml"}, {}, "InvalidName: "},
+      {{"/opgave.xml"}, {"1=/opgave.xml"}, ""},
+      {{"/opgave"}, {}, "InvalidName: "},
   };
   for (const ArgumentCase& argumentCase : cases) {
     std::vector<std::string> arguments = {kProgram};

@@ -11,6 +11,7 @@
 
 #include "os/Files.h"
 #include "os/Unicode.h"
+#include "rtl/IniFiles.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/support/TestReceiver.h"
 #include "tests/task/support/TaskTestHome.h"
@@ -103,25 +104,23 @@ TEST_F(TaskSteps, UnattendedFileModeSavesWithoutADialog) {
   EXPECT_EQ(Application().Title(), "Beveiligen en verzenden van de ingevulde vragenlijst");
 }
 
-// Saved without a dialog, the message is built under a hidden name beside the export and then
-// renamed to it: the export is the very file the securing wrote, and nothing is copied.
+// Saved without a dialog, the message is built beside the export in a file without a name that
+// becomes the export once complete: until then the folder shows nothing new and the older file
+// stays as it was, and nothing is copied.
 TEST_F(TaskSteps, TheMessageBuiltBesideTheExportBecomesIt) {
   home_.WriteFile("data/uit.txt", "an older file");
   auto task = FileModeTask("/UnattendedExec /XportFileToSend:" + Quoted(home_.At("data/uit.txt")));
   ASSERT_TRUE(task->Validate());
   ASSERT_TRUE(task->Secure());
   ASSERT_TRUE(task->CanTransport());
-  const std::string built = task->CryptData()->TempFileName();
-  EXPECT_EQ(os::ExtractFilePath(built), home_.At("data/"));
-  EXPECT_THAT(os::ExtractFileName(built), ::testing::StartsWith(".sekuvo-"));
-  struct stat before {};
-  ASSERT_EQ(stat(built.c_str(), &before), 0);
+  EXPECT_TRUE(task->CryptData()->Stream()->Unnamed());
+  EXPECT_TRUE(SecuredTempFiles().empty());
+  EXPECT_EQ(home_.ReadFile("data/uit.txt"), "an older file");
 
   ASSERT_TRUE(task->ExecuteTransport());
 
   struct stat after {};
   ASSERT_EQ(stat(home_.At("data/uit.txt").c_str(), &after), 0);
-  EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(after.st_mode & 0777, 0600u);
   sekuvo::test::OpenSecuredText(Saved("data/uit.txt"), nullptr, kQuestionnaire);
   EXPECT_TRUE(SecuredTempFiles().empty());
@@ -226,6 +225,19 @@ TEST_P(ChangeAfterCancelledSave, MakesANewMessage) {
 INSTANTIATE_TEST_SUITE_P(QuestionnaireOrParameters, ChangeAfterCancelledSave,
                          ::testing::Values("contents", "respondent"));
 
+// A questionnaire that another program holds for itself is named with that reason in words.
+TEST_F(TaskSteps, AQuestionnaireHeldElsewhereIsNamedWithItsReason) {
+  const os::FileHandle held =
+      os::FileOpen(questionnaire_, os::FileAccess::kRead, os::FileShare::kExclusive);
+  ASSERT_NE(held, os::kInvalidFileHandle);
+  auto task = FileModeTask();
+  ASSERT_TRUE(task->Validate());
+  EXPECT_FALSE(task->Secure());
+  EXPECT_EQ(task->LastError(), "Het bestand \"" + questionnaire_ +
+                                   "\" is niet bruikbaar: een ander programma gebruikt het.");
+  os::FileClose(held);
+}
+
 TEST_F(TaskSteps, AFailedSecuringLeavesNoHolder) {
   const std::string key = home_.WriteFile("data/kapot.key", "<RSAKeyValue>");
   auto task = FileModeTask("/UnattendedExec /KeyFile:" + Quoted(key));
@@ -234,9 +246,10 @@ TEST_F(TaskSteps, AFailedSecuringLeavesNoHolder) {
 
   EXPECT_FALSE(task->Secure());
 
-  const std::string message =
-      "Het bestand \"" + key + "\" is niet bruikbaar: Public Key not loadable: SimpleXMLParser: ";
-  EXPECT_THAT(task->LastError(), ::testing::StartsWith(message));
+  // The reader's own text goes to the log; the user reads what the file is not.
+  EXPECT_EQ(task->LastError(), "Het bestand \"" + key +
+                                   "\" is niet bruikbaar: het bevat geen bruikbare publieke "
+                                   "RSA-sleutel in XML-vorm.");
   EXPECT_EQ(task->Parameters().ResultDescription, task->LastError());
   EXPECT_EQ(task->CryptData(), nullptr);
   EXPECT_FALSE(task->Secure()) << "nothing to secure into until validated again";
@@ -356,14 +369,32 @@ TEST_F(ResultStatus, AUtf16FileKeepsTheCallersValuesAndItsEncoding) {
   EXPECT_THAT(status.text, HasSubstr("Receiptstring=1234-ABCD\r\n"));
 }
 
-// A result status file that cannot be written fails a run that had succeeded, and says why.
-TEST_F(ResultStatus, AFileThatCannotBeWrittenFailsTheRun) {
+// A result status file that cannot be rewritten (here one too large to be read back) is found
+// before anything is saved: the run fails with one box that names it, and no export is made.
+TEST_F(ResultStatus, AnUnwritableFileRefusesTheRunBeforeTheSave) {
+  std::filesystem::resize_file(home_.WriteFile("data/status.ini", "[Status]\r\n"),
+                               TIniFile::kMaxFileSize + 1);
+  {
+    auto task =
+        FileModeTask("/UnattendedExec /XportFileToSend:" + Quoted(home_.At("data/uit.txt")));
+    EXPECT_FALSE(task->SecureAndSend());
+    EXPECT_THAT(task->LastError(), HasSubstr(home_.At("data/status.ini")));
+  }
+  EXPECT_FALSE(os::FileExists(home_.At("data/uit.txt")));
+  ASSERT_EQ(home_.App().Boxes().size(), 1u);
+  EXPECT_THAT(home_.App().Boxes()[0].text, HasSubstr("kan niet worden geschreven"));
+}
+
+// Once the questionnaire was saved or handed over the run stays a success, so that a calling
+// program does not send it again; the failure to report it is shown.
+TEST_F(ResultStatus, AFailedWriteAfterTheHandOverKeepsTheSuccess) {
   home_.Dir().MakeDirs("data/status.ini");
   auto task = FileModeTask();
   task->Parameters().Success = true;
   EXPECT_FALSE(task->ReportResultStatus());
-  EXPECT_FALSE(task->Parameters().Success);
-  EXPECT_TRUE(os::DirectoryExists(home_.At("data/status.ini")));
+  EXPECT_TRUE(task->Parameters().Success);
+  ASSERT_EQ(home_.App().Boxes().size(), 1u);
+  EXPECT_THAT(home_.App().Boxes()[0].text, HasSubstr(home_.At("data/status.ini")));
 }
 
 // Parameter files as Windows programs write them, in UTF-16 and in the ANSI code page: the

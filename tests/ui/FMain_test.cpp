@@ -109,6 +109,23 @@ class MainWindowTest : public QObject {
     QVERIFY(!Contains(home_->LogMessages(), "Info: Validate on task parameters: ok"));
   }
 
+  // A questionnaire removed after it was chosen: one Dutch box that names it, and the window
+  // lets another be chosen.
+  void aQuestionnaireGoneAfterTheChoiceCanBeChosenAgain() {
+    Open({questionnaire_});
+    QVERIFY(form_->btnSend->isEnabled());
+    std::filesystem::remove(questionnaire_);
+    ModalScript script;
+    script.ThenBox();
+    Press(form_->btnSend);
+    QCOMPARE(script.Boxes().size(), size_t{1});
+    QCOMPARE(ToQString(script.Boxes()[0].text),
+             ToQString("De ingevulde vragenlijst \"" + questionnaire_ + "\" is niet gevonden."));
+    QVERIFY(form_->btnOpen->isEnabled());
+    QVERIFY(!form_->edtFileIn->isReadOnly());
+    QCOMPARE(form_->focusWidget(), form_->btnOpen);
+  }
+
   void theOpenDialogChoosesTheQuestionnaire() {
     Open({});
     QVERIFY(!form_->btnSend->isEnabled());

@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <map>
@@ -150,6 +151,55 @@ class KeyboardTest : public QObject {
     QTest::keyClick(control, Qt::Key_F1, Qt::ShiftModifier);
     QCOMPARE(script.Boxes().size(), size_t{1});
     QCOMPARE(ToQString(script.Boxes()[0].text), text);
+  }
+
+  // The main window from the keyboard alone: Enter opens the dialog, the chosen questionnaire
+  // puts the focus on the default button, and Enter then saves it; at no point has "Annuleren"
+  // the focus, so that Enter or Space never ends the run unsent.
+  void enterChoosesAFileAndThenSendsIt() {
+    UiHome home;
+    home.ChooseFileMode();
+    const std::string questionnaire = home.WriteFile("data/opgave.xml", "<opgave/>\r\n");
+    std::unique_ptr<TTask> task = home.StartTask({});
+    TMainForm form(*task);
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    ModalScript script;
+
+    script.ThenFileDialog(questionnaire);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(form.edtFileIn->text(), ToQString(questionnaire));
+    // Back from the dialog, the window is active again.
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QCOMPARE(form.focusWidget(), form.btnSend);
+    QVERIFY(form.btnSend->isDefault());
+
+    script.ThenFileDialog(home.At("data/uit.txt"));
+    script.ThenBox();  // the save dialog asks before it makes a new file
+    script.ThenBox();  // the closing message
+    QTest::keyClick(form.focusWidget(), Qt::Key_Return);
+    QVERIFY(script.Boxes().size() == 2 &&
+            script.Boxes()[1].text.find("opgeslagen als") != std::string::npos);
+    QVERIFY(form.isVisible());
+    QVERIFY(task->Parameters().Success);
+    QVERIFY(!home.ReadFile("data/uit.txt").empty());
+    QCOMPARE(form.focusWidget(), form.edtMessageId);
+  }
+
+  // A choice that fails (the file is gone) leaves the focus on "Openen...", to choose again.
+  void aFailedChoiceLeavesTheFocusOnOpen() {
+    UiHome home;
+    std::unique_ptr<TTask> task = home.StartTask({});
+    TMainForm form(*task);
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.btnClose->setFocus();
+    form.SelectFile(home.At("data/weg.xml"));
+    QCOMPARE(form.focusWidget(), form.btnOpen);
+    QVERIFY(form.btnOpen->isDefault());
   }
 
  private:

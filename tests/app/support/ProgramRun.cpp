@@ -88,8 +88,12 @@ ProgramResult ProgramHome::Run(const std::vector<std::string>& arguments,
   std::vector<std::string> envp;
   for (const auto& [name, value] : environment_) envp.push_back(name + "=" + value);
 
-  const std::string out = At("stdout.txt");
-  const std::string err = At("stderr.txt");
+  const std::string outName =
+      options.outputName.empty() ? "stdout.txt" : options.outputName + ".out";
+  const std::string errName =
+      options.outputName.empty() ? "stderr.txt" : options.outputName + ".err";
+  const std::string out = At(outName);
+  const std::string err = At(errName);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -104,6 +108,7 @@ ProgramResult ProgramHome::Run(const std::vector<std::string>& arguments,
   const int spawned = posix_spawnp(&pid, cArgv[0], &actions, nullptr, cArgv.data(), cEnvp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) throw std::runtime_error("cannot start " + argv[0]);
+  if (options.started) options.started(pid);
 
   const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
   int status = 0;
@@ -118,8 +123,8 @@ ProgramResult ProgramHome::Run(const std::vector<std::string>& arguments,
   }
   ProgramResult result;
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.standardOutput = ReadFile("stdout.txt");
-  result.standardError = ReadFile("stderr.txt");
+  result.standardOutput = ReadFile(outName);
+  result.standardError = ReadFile(errName);
   return result;
 }
 

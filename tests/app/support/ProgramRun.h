@@ -31,6 +31,11 @@ struct RunOptions {
   std::vector<std::string> wrapper;
   // Called about every 10 ms while the program runs.
   std::function<void()> whileRunning;
+  // Called with the process id once the program (or its wrapper) has started.
+  std::function<void(int pid)> started;
+  // The home's files that take the standard output and error: <name>.out and <name>.err, so
+  // that runs at the same time keep theirs apart; stdout.txt and stderr.txt when empty.
+  std::string outputName;
   // The directory the program is started in; the test's own current directory when empty.
   std::string currentDirectory;
 };
