@@ -8,6 +8,7 @@
 #include <ostream>
 #include <tuple>
 
+#include "formats/Ascii.h"
 #include "office/Gcrypt.h"
 #include "office/Json.h"
 #include "office/KeyFile.h"
@@ -17,7 +18,6 @@
 #include "office/Opener.h"
 #include "office/SecMsgRd.h"
 #include "office/Workers.h"
-#include "os/Ascii.h"
 #include "os/Files.h"
 #include "securedoc/SkvConst.h"
 

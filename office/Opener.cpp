@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <memory>
 
+#include "formats/Unicode.h"
 #include "office/Gcrypt.h"
 #include "office/OfficeSys.h"
 #include "os/Files.h"
-#include "os/Unicode.h"
 #include "securedoc/Hex2Bin.h"
 #include "securedoc/SkvConst.h"
 

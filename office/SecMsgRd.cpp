@@ -4,8 +4,8 @@
 #include <array>
 #include <charconv>
 
+#include "formats/Unicode.h"
 #include "office/Base64Dec.h"
-#include "os/Unicode.h"
 #include "securedoc/SkvConst.h"
 
 namespace sekuvo::office {

@@ -3,7 +3,7 @@
 #include "os/VersionResource.h"
 
 #include "os/Errors.h"
-#include "os/PeResources.h"
+#include "os/FileRanges.h"
 #include "os/Resources.h"
 
 namespace sekuvo::os {

@@ -4,9 +4,9 @@
 #include <mutex>
 #include <optional>
 
+#include "formats/StringTable.h"
 #include "os/Files.h"
 #include "os/Resources.h"
-#include "os/StringTable.h"
 
 namespace sekuvo {
 namespace {

@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "os/Errors.h"
+#include "os/FileRanges.h"
 #include "os/Files.h"
-#include "os/PeResources.h"
 #include "os/posix/PosixSupport.h"
 
 namespace sekuvo::os {

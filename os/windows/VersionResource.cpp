@@ -7,8 +7,8 @@
 #include <string>
 
 #include "os/Errors.h"
+#include "os/FileRanges.h"
 #include "os/Files.h"
-#include "os/PeResources.h"
 #include "os/windows/Win32.h"
 #include "os/windows/WindowsSupport.h"
 

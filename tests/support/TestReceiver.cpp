@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "os/Unicode.h"
+#include "formats/Unicode.h"
 
 namespace sekuvo::test {
 namespace {

@@ -42,7 +42,8 @@ const std::map<std::string, std::vector<std::string>> kLayersBelow = {
     {"platform", {"rtl", "resources"}},
     {"rtl", {"os"}},
     {"resources", {"os"}},
-    {"os", {"api-c"}},
+    {"os", {"api-c", "formats"}},
+    {"formats", {}},
 };
 
 const std::set<std::string> kStreamUnits = {"FltrStrm", "Ba64Filt", "SHA1Strm",
