@@ -1,6 +1,7 @@
-// The layers of the source tree, read from its includes: every quoted include of a unit names
-// a unit at or below the including one, and no unit below the user interface includes a Qt
-// header. A new folder fails here until it has its place in the table.
+// The layers of the source tree, read from its includes: every top-level folder has its place in
+// the table below or is one of the folders set aside, every quoted include of a unit names a unit
+// at or below the including one, and no unit below the user interface includes a Qt header. A
+// new folder fails here until it has its place in the table.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "tests/support/ScratchDir.h"
 
 namespace sekuvo::test {
 namespace {
@@ -80,16 +83,37 @@ struct Include {
   std::string target;
 };
 
-// The files of the layered folders (with the folders that are not there yet skipped) and
-// every include in them; `quoted` picks "..." includes, otherwise <...> ones.
-std::vector<Include> IncludesOfTree(bool quoted) {
-  const fs::path root = SEKUVO_SOURCE_DIR;
+// The folders of the source root that hold no layer: the tests, the fuzz targets and the
+// benchmarks, which may use every layer, and the build scripts and the documents. Hidden folders
+// (.git, .ci) and build trees (build*, which git ignores) are not part of the sources either.
+const std::set<std::string> kFoldersAside = {"tests", "fuzz", "bench", "cmake", "doc", "scripts"};
+
+bool IsAside(const std::string& folder) {
+  return kFoldersAside.contains(folder) || folder.starts_with(".") || folder.starts_with("build");
+}
+
+// The top-level folders below `root` that are neither in the table nor set aside.
+std::vector<std::string> FoldersWithoutAPlace(const fs::path& root) {
+  std::vector<std::string> folders;
+  for (const auto& entry : fs::directory_iterator(root)) {
+    const std::string folder = entry.path().filename().string();
+    if (entry.is_directory() && !IsAside(folder) && !kLayersBelow.contains(folder)) {
+      folders.push_back(folder);
+    }
+  }
+  std::sort(folders.begin(), folders.end());
+  return folders;
+}
+
+// The files of every folder of `root` that is not set aside, and every include in them;
+// `quoted` picks "..." includes, otherwise <...> ones.
+std::vector<Include> IncludesOfTree(const fs::path& root, bool quoted) {
   const std::regex pattern(quoted ? R"re(^\s*#\s*include\s*"([^"]+)")re"
                                   : R"re(^\s*#\s*include\s*<([^>]+)>)re");
   std::vector<Include> includes;
-  for (const auto& [folder, below] : kLayersBelow) {
-    if (!fs::is_directory(root / folder)) continue;
-    for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
+  for (const auto& top : fs::directory_iterator(root)) {
+    if (!top.is_directory() || IsAside(top.path().filename().string())) continue;
+    for (const auto& entry : fs::recursive_directory_iterator(top.path())) {
       const std::string extension = entry.path().extension().string();
       if (!entry.is_regular_file() || (extension != ".h" && extension != ".cpp")) continue;
       std::ifstream in(entry.path());
@@ -109,30 +133,61 @@ std::string Where(const Include& include) {
   return include.file.string() + ":" + std::to_string(include.line) + ": ";
 }
 
-TEST(LayersTest, EveryIncludeRunsDownwards) {
-  const std::vector<Include> includes = IncludesOfTree(true);
-  ASSERT_FALSE(includes.empty());
-  for (const Include& include : includes) {
+// A message for each quoted include below `root` that leaves the layered folders or runs upwards.
+std::vector<std::string> IncludeFaults(const fs::path& root) {
+  std::vector<std::string> faults;
+  for (const Include& include : IncludesOfTree(root, true)) {
     const std::string from = LayerOf(include.file);
     const std::string to = LayerOf(fs::path(include.target));
     if (!kLayersBelow.contains(to)) {
-      ADD_FAILURE() << Where(include) << "\"" << include.target
-                    << "\" is not in a layered folder (includes name their folder)";
+      faults.push_back(Where(include) + "\"" + include.target +
+                       "\" is not in a layered folder (includes name their folder)");
     } else if (!Reachable(from).contains(to)) {
-      ADD_FAILURE() << Where(include) << "\"" << include.target << "\" runs upwards: " << from
-                    << " may not include " << to;
+      faults.push_back(Where(include) + "\"" + include.target + "\" runs upwards: " + from +
+                       " may not include " + to);
     }
+  }
+  return faults;
+}
+
+TEST(LayersTest, EveryFolderHasItsPlace) {
+  for (const std::string& folder : FoldersWithoutAPlace(SEKUVO_SOURCE_DIR)) {
+    ADD_FAILURE() << folder << "/ has no place in the layer table (tests/tree/Layers_test.cpp)";
   }
 }
 
+TEST(LayersTest, EveryIncludeRunsDownwards) {
+  ASSERT_FALSE(IncludesOfTree(SEKUVO_SOURCE_DIR, true).empty());
+  for (const std::string& fault : IncludeFaults(SEKUVO_SOURCE_DIR)) ADD_FAILURE() << fault;
+}
+
 TEST(LayersTest, NoQtHeaderBelowTheUserInterface) {
-  for (const Include& include : IncludesOfTree(false)) {
+  for (const Include& include : IncludesOfTree(SEKUVO_SOURCE_DIR, false)) {
     const bool qt = include.target.starts_with("Q") || include.target.starts_with("qt");
     const std::string layer = LayerOf(include.file);
     if (qt && layer != "ui" && layer != "app") {
       ADD_FAILURE() << Where(include) << "<" << include.target << "> is a Qt header in " << layer;
     }
   }
+}
+
+// The rule itself, on a small tree of its own: a folder outside the table is named, and what it
+// includes from above counts as running upwards; the folders set aside are passed over.
+TEST(LayersTest, AFolderWithoutAPlaceIsNamed) {
+  const ScratchDir scratch;
+  scratch.PlaceFile("ui/FMain.h", "#pragma once\n");
+  scratch.PlaceFile("task/SKVTask.h", "#pragma once\n");
+  scratch.PlaceFile("probe/Upward.cpp", "#include \"ui/FMain.h\"\n#include \"task/SKVTask.h\"\n");
+  scratch.PlaceFile("tests/Anything_test.cpp", "#include \"ui/FMain.h\"\n");
+  scratch.PlaceFile("build-probe/Generated.cpp", "#include \"ui/FMain.h\"\n");
+  const fs::path root = scratch.Path();
+
+  EXPECT_EQ(FoldersWithoutAPlace(root), std::vector<std::string>{"probe"});
+  EXPECT_EQ(
+      IncludeFaults(root),
+      (std::vector<std::string>{
+          "probe/Upward.cpp:1: \"ui/FMain.h\" runs upwards: probe may not include ui",
+          "probe/Upward.cpp:2: \"task/SKVTask.h\" runs upwards: probe may not include task"}));
 }
 
 }  // namespace
