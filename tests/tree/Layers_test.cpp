@@ -29,6 +29,8 @@ namespace fs = std::filesystem;
 // "mapi-c" are the Simple MAPI C declarations that mail/ and the providers share; "api-c" is the
 // os/ header they take the Windows API's calling convention and basic types from, which needs
 // no library, so the providers stay apart from the os layer.
+// "formats" are the file formats below the system seam, with no system call; "helpers" are the
+// small programs the program starts, which use none of its units.
 const std::map<std::string, std::vector<std::string>> kLayersBelow = {
     {"app", {"ui"}},
     {"office", {"securedoc"}},
@@ -47,6 +49,7 @@ const std::map<std::string, std::vector<std::string>> kLayersBelow = {
     {"resources", {"os"}},
     {"os", {"api-c", "formats"}},
     {"formats", {}},
+    {"helpers", {}},
 };
 
 const std::set<std::string> kStreamUnits = {"FltrStrm", "Ba64Filt", "SHA1Strm",
