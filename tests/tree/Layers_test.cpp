@@ -10,6 +10,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,45 @@ TEST(LayersTest, NoQtHeaderBelowTheUserInterface) {
     if (qt && layer != "ui" && layer != "app") {
       ADD_FAILURE() << Where(include) << "<" << include.target << "> is a Qt header in " << layer;
     }
+  }
+}
+
+// The layer table that a page quotes: the rows below its header "| layer | ... |", each the layer
+// (its folder in backticks, or its name), what it holds and the layers right below it.
+std::map<std::string, std::vector<std::string>> QuotedTable(const fs::path& page) {
+  std::map<std::string, std::vector<std::string>> table;
+  std::ifstream in(page);
+  std::string line;
+  bool inTable = false;
+  while (std::getline(in, line)) {
+    if (line.starts_with("| layer |")) {
+      inTable = true;
+    } else if (inTable && !line.starts_with("|")) {
+      break;
+    } else if (inTable && !line.starts_with("|---")) {
+      std::vector<std::string> cells;
+      std::stringstream row(line.substr(1));
+      for (std::string cell; std::getline(row, cell, '|');) cells.push_back(cell);
+      if (cells.size() < 3) continue;
+      const auto plain = [](std::string text) {
+        std::erase_if(text, [](char c) { return c == '`' || c == '/' || c == ' '; });
+        return text;
+      };
+      std::vector<std::string> below;
+      std::stringstream names(cells[2]);
+      for (std::string name; std::getline(names, name, ',');) {
+        if (!plain(name).empty()) below.push_back(plain(name));
+      }
+      table[plain(cells[0])] = below;
+    }
+  }
+  return table;
+}
+
+// The pages that show the table to a reader quote it as it is.
+TEST(LayersTest, ThePagesQuoteTheTable) {
+  for (const char* page : {"README.md", "doc/design.md"}) {
+    EXPECT_EQ(QuotedTable(fs::path(SEKUVO_SOURCE_DIR) / page), kLayersBelow) << page;
   }
 }
 
