@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "os/HiveFile.h"
-#include "os/HiveLines.h"
-#include "os/Unicode.h"
+#include "formats/HiveFile.h"
+#include "formats/HiveLines.h"
+#include "formats/Unicode.h"
 
 namespace {
 

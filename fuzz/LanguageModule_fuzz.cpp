@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "os/StringTable.h"
+#include "formats/StringTable.h"
 
 namespace {
 

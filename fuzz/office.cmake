@@ -1,6 +1,6 @@
 # sekuvo-office's readers of outside input: the secured-message reader and the private key
 # file reader (PEM, DER, PKCS#8, PKCS#1) on arbitrary bytes.
-if(TARGET sekuvo_office)
+if(SEKUVO_BUILD_OFFICE)
   sekuvo_fuzzer(securedmessage_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/SecuredMessage_fuzz.cpp
                 DEPS sekuvo_office)
   # The streaming reader in pieces (meant for -max_len=4194304), and the mail-store scan.

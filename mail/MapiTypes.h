@@ -8,6 +8,7 @@
  * and WINAPI from <windows.h> on Windows), so that a provider library can include it alone.
  * The records hold borrowed pointers only: whoever fills them owns the strings and arrays they
  * point to, for as long as the call lasts.
+ * Declarations only, with no state: the thread that fills the records makes the call with them.
  */
 #pragma once
 

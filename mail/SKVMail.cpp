@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/Ascii.h"
 #include "mail/MapiErrors.h"
-#include "os/Ascii.h"
 #include "os/Directories.h"
 #include "os/Errors.h"
 #include "os/Files.h"

@@ -5,7 +5,7 @@
 
 #include "office/KeyFile.h"
 #include "office/OfficeFiles.h"
-#include "os/Ascii.h"
+#include "formats/Ascii.h"
 #include "os/Errors.h"
 #include "os/Files.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "os/Unicode.h"
+#include "formats/Unicode.h"
 
 namespace sekuvo::office {
 namespace {

@@ -9,7 +9,7 @@
 #include "office/KeyFile.h"
 #include "office/OfficeFiles.h"
 #include "office/OfficeKey.h"
-#include "os/Unicode.h"
+#include "formats/Unicode.h"
 
 namespace sekuvo::office {
 namespace {

@@ -8,11 +8,11 @@
 #include <memory>
 #include <vector>
 
+#include "formats/Unicode.h"
 #include "office/Gcrypt.h"
 #include "office/OfficeFiles.h"
 #include "os/Errors.h"
 #include "os/Files.h"
-#include "os/Unicode.h"
 #include "securedoc/Hex2Bin.h"
 #include "securedoc/SkvConst.h"
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <charconv>
 
-#include "os/Unicode.h"
+#include "formats/Unicode.h"
 #include "securedoc/FrameRd.h"
 #include "securedoc/SkvConst.h"
 

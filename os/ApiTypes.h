@@ -7,6 +7,7 @@
  * this program uses). Elsewhere WINAPI is the platform's C calling convention and the types are
  * the widths Windows gives them: ULONG 32 bits, ULONG_PTR as wide as a pointer.
  * Plain C with no other project dependency, so that a library built apart can include it.
+ * Declarations only, with no state, for any thread.
  */
 #pragma once
 

@@ -16,6 +16,8 @@
 // writes nothing. A missing
 // or unreadable file is an empty hive; a malformed line in it is skipped.
 //
+// A value and its types are those of the hive files (formats/RegistryValue.h).
+//
 // Functions return a Windows-style code (os/Errors.h), never throw, and may be called from any
 // thread.
 #pragma once
@@ -24,47 +26,14 @@
 #include <string>
 #include <vector>
 
+#include "formats/RegistryValue.h"
+
 namespace sekuvo::os {
 
 enum class RegistryHive { kCurrentUser, kLocalMachine };
 
 // What a key is opened for. Write access to the machine hive is always denied.
 enum class RegistryAccess { kRead, kReadWrite };
-
-// Value types, numbered as in the Windows registry.
-enum RegistryValueType : uint32_t {
-  kRegNone = 0,
-  kRegSz = 1,
-  kRegExpandSz = 2,
-  kRegBinary = 3,
-  kRegDword = 4,
-  kRegMultiSz = 7,
-  kRegQword = 11,
-};
-
-// One value: its type and its bytes as the registry holds them (a text with its closing zero, a
-// DWORD as four little-endian bytes).
-struct RegistryValue {
-  uint32_t type = kRegNone;
-  std::string data;
-
-  bool operator==(const RegistryValue&) const = default;
-};
-
-// A REG_DWORD value holding `number`.
-inline RegistryValue MakeDwordValue(uint32_t number) {
-  std::string bytes;
-  for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>(number >> shift & 0xFF);
-  return {kRegDword, bytes};
-}
-
-// The number of a REG_DWORD value of four bytes; false for any other value.
-inline bool DwordOfValue(const RegistryValue& value, uint32_t& number) {
-  if (value.type != kRegDword || value.data.size() != 4) return false;
-  number = 0;
-  for (size_t i = 0; i < 4; ++i) number |= uint32_t{static_cast<uint8_t>(value.data[i])} << (8 * i);
-  return true;
-}
 
 // The file that holds `hive`, from the environment as described above.
 std::string RegistryHivePath(RegistryHive hive);

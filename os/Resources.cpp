@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "os/Ascii.h"
+#include "formats/Ascii.h"
 #include "os/EmbeddedResources.h"
 
 namespace sekuvo::os {

@@ -2,7 +2,8 @@
 //
 // The build compiles the files of resources/ into the executable (and into every test): the
 // Dutch string table, the built-in public key (type "PUBKEY", number 101) and the version
-// block (type RT_VERSION, number 1). The table is constant for the life of the process.
+// block (type RT_VERSION, number 1). The table is constant for the life of the process, so any
+// thread may read it; what is returned points into it and stays valid.
 #pragma once
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cstdio>
 
-#include "os/Ascii.h"
+#include "formats/Ascii.h"
 #include "os/Errors.h"
 #include "os/Files.h"
 #include "os/VersionResource.h"

@@ -4,10 +4,10 @@
 #include <mutex>
 #include <optional>
 
+#include "formats/StringTable.h"
 #include "os/Errors.h"
 #include "os/Files.h"
 #include "os/Resources.h"
-#include "os/StringTable.h"
 
 namespace sekuvo {
 namespace {

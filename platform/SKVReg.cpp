@@ -59,12 +59,6 @@ std::string TRegisteredSettings::VersionText() {
   return State().versionText;
 }
 
-void TRegisteredSettings::ResetVersion(const std::string& versionText) {
-  std::lock_guard lock(State().mutex);
-  State().initialised = false;
-  State().versionText = versionText;
-}
-
 bool TRegisteredSettings::SettingsKeyExists() {
   SetRootKey(HKEY_CURRENT_USER);
   const bool exists = OpenKeyReadOnly(VersionKey());
@@ -158,5 +152,15 @@ void TRegisteredSettings::SetResolvedName(const std::string& value) {
 void TRegisteredSettings::SetResolvedAddress(const std::string& value) {
   OnPreferences(true, [&] { WriteString("ResolvedAddress", value); });
 }
+
+namespace detail {
+
+void ResetSettingsVersion(const std::string& versionText) {
+  std::lock_guard lock(State().mutex);
+  State().initialised = false;
+  State().versionText = versionText;
+}
+
+}  // namespace detail
 
 }  // namespace sekuvo

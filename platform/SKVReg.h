@@ -52,10 +52,6 @@ class TRegisteredSettings : public TRORegistry {
 
   // The version text naming the settings key ("1.0"); empty before the first settings object.
   static std::string VersionText();
-  // Forgets the once-per-process initialisation: the next settings object runs it again, with
-  // `versionText` as the version, or with the program's own version when it is empty. For a
-  // program (or test) that needs the settings of another version.
-  static void ResetVersion(const std::string& versionText);
 
  private:
   // Runs `access` on the preferences key, opened read-only for a read or created for a write;
@@ -65,5 +61,12 @@ class TRegisteredSettings : public TRORegistry {
   template <typename T, typename Read>
   T ReadPreference(T readDefault, Read read);
 };
+
+namespace detail {
+// Forgets the settings' once-per-process initialisation, as in a fresh process: the next
+// settings object runs it again, with `versionText` as the version, or with the program's own
+// version when it is empty.
+void ResetSettingsVersion(const std::string& versionText);
+}  // namespace detail
 
 }  // namespace sekuvo

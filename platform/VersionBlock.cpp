@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "os/Unicode.h"
+#include "formats/Unicode.h"
 #include "rtl/Exception.h"
 #include "rtl/SysUtils.h"
 

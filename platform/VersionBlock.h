@@ -5,6 +5,8 @@
 // bytes. The 16-bit layout has ANSI keys and values, the 32-bit one UTF-16 keys and values,
 // whose texts are converted to UTF-8. A truncated or damaged resource never makes the parser
 // read outside its bytes.
+// The parser has no state; a parsed tree refers into the caller's bytes and belongs to the thread
+// that made it.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,5 @@
-// The old-style file that carries a version resource: a virtual device driver (.vxd).
+// The old-style file that carries a version resource: a virtual device driver (.vxd). Reads the
+// file afresh on every call, with no state: any thread.
 #pragma once
 
 #include <string>

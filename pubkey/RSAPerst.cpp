@@ -4,7 +4,7 @@
 #include <charconv>
 #include <vector>
 
-#include "os/Ascii.h"
+#include "formats/Ascii.h"
 #include "platform/MultLang.h"
 #include "pubkey/RSAKeyCheck.h"
 #include "pubkey/SecureBytes.h"

@@ -167,8 +167,12 @@ void RandomBytes(const TRandomHandle& handle, void* dest, size_t len) {
 
 void RandomFree(TRandomHandle& handle) { handle.reset(); }
 
+namespace detail {
+
 TSystemRandomSource SetSystemRandomSource(TSystemRandomSource source) {
   return systemRandomSource.exchange(source);
 }
+
+}  // namespace detail
 
 }  // namespace sekuvo

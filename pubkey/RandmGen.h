@@ -57,7 +57,9 @@ void GatherSeed(gcry_md_handle* context);
 
 // The operating system's random source; os::GetSystemRandomBytes unless replaced.
 using TSystemRandomSource = bool (*)(std::span<uint8_t> buffer);
+namespace detail {
 // Replaces the source (tests use it to make the source fail); returns the previous one.
 TSystemRandomSource SetSystemRandomSource(TSystemRandomSource source);
+}  // namespace detail
 
 }  // namespace sekuvo

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "os/Unicode.h"
+#include "formats/Unicode.h"
 #include "rtl/SysUtils.h"
 
 namespace sekuvo {

@@ -23,9 +23,9 @@
 #include <string_view>
 #include <vector>
 
-#include "os/Ascii.h"
-#include "os/StringTable.h"
-#include "os/Unicode.h"
+#include "formats/Ascii.h"
+#include "formats/StringTable.h"
+#include "formats/Unicode.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 // `Exception` carries a message and nothing else; every unit's own exception class derives
 // from it, and the program's outer guards catch it. The subclasses below are the class
 // library's own errors (streams, files, conversions, lists, system calls).
+// An exception is a value with no shared state: it belongs to the thread that raises or catches it.
 #pragma once
 
 #include <cstdint>

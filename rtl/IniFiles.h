@@ -11,7 +11,7 @@
 //
 // A file is read in the encodings the Windows profile functions read: UTF-16 of either byte
 // order behind its mark, UTF-8 (with or without its mark), and the ANSI code page 1252 for a
-// file without a mark that is not well-formed UTF-8 (os/Unicode.h). It is written back in the
+// file without a mark that is not well-formed UTF-8 (formats/Unicode.h). It is written back in the
 // encoding it had; an ANSI file that gains a character outside code page 1252 (or whose bytes
 // would then happen to form UTF-8 and read as other text) is written in UTF-16 (little-endian,
 // with its mark) instead, which those functions read back unchanged. A new or empty file is
@@ -29,7 +29,7 @@
 #include <string_view>
 #include <vector>
 
-#include "os/Unicode.h"
+#include "formats/Unicode.h"
 #include "rtl/Classes.h"
 
 namespace sekuvo {

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "os/Ascii.h"
+#include "formats/Ascii.h"
 #include "rtl/Exception.h"
 
 namespace sekuvo {

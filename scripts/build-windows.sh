@@ -28,7 +28,7 @@ jobs=${SEKUVO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 host="$build/host-tools"
 mkdir -p "$host"
 c++ -std=c++20 -O2 -I "$top" -o "$host/sekuvo_resgen.new" "$top/resources/resgen.cpp" \
-  "$top/os/StringTable.cpp" "$top/os/Unicode.cpp"
+  "$top/formats/StringTable.cpp" "$top/formats/Unicode.cpp"
 mv -f "$host/sekuvo_resgen.new" "$host/sekuvo_resgen"
 
 # cross_build DIR TOOLCHAIN [cmake arguments...]

@@ -1,6 +1,6 @@
 #include "securedoc/Hex2Bin.h"
 
-#include "os/Ascii.h"
+#include "formats/Ascii.h"
 
 namespace sekuvo {
 

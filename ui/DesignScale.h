@@ -1,6 +1,7 @@
 // The places and sizes of a form's design, in pixels of the font it was designed with (a dialog
 // font whose letters average 6 pixels in width at a line height of 13), grown to the font the
 // desktop gives the form, so that no text is clipped. Never smaller than the design.
+// A scale is a value made from the form's font; like every widget, on the main (GUI) thread.
 #pragma once
 
 #include <QSize>

@@ -5,6 +5,8 @@
 // The module holds the user interface and links Qt; it leaves the program's own units to the
 // program, which exports them, so that both share one task, one log and one application object.
 // This header includes no Qt header: the program reads it too.
+// The program loads the module and calls its entry point on the main thread, which then runs the
+// Qt application.
 #pragma once
 
 namespace sekuvo {

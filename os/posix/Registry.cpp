@@ -1,5 +1,5 @@
-// The two hives as the registry editor's text files (os/HiveFile.h): where they live, reading them,
-// and the locked, atomic change of the user hive.
+// The two hives as the registry editor's text files (formats/HiveFile.h): where they live, reading
+// them, and the locked, atomic change of the user hive.
 #include "os/Registry.h"
 
 #include <fcntl.h>
@@ -11,9 +11,9 @@
 #include <atomic>
 #include <cerrno>
 
+#include "formats/HiveFile.h"
 #include "os/Errors.h"
 #include "os/Files.h"
-#include "os/HiveFile.h"
 #include "os/System.h"
 #include "os/posix/PosixSupport.h"
 

@@ -21,7 +21,7 @@
 #include <set>
 #include <string>
 
-#include "os/Ascii.h"
+#include "formats/Ascii.h"
 #include "os/Errors.h"
 #include "os/Files.h"
 #include "os/System.h"

@@ -6,10 +6,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "os/Errors.h"
+#include "os/FileRanges.h"
 #include "os/Files.h"
-#include "os/PeResources.h"
 #include "os/posix/PosixSupport.h"
 
 namespace sekuvo::os {
@@ -19,13 +21,14 @@ namespace {
 using posix::Fail;
 using posix::UniqueFd;
 
-// A regular file open for reading, read in ranges that are checked against its size.
-class FileReader {
+class FileReader : public RangeFile {
  public:
-  bool Open(const std::string& path) {
-    fd_ = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  explicit FileReader(std::string path) : path_(std::move(path)) {}
+
+  bool Open() {
+    fd_ = UniqueFd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd_.valid()) {
-      posix::SetLastErrorForPath(path);
+      posix::SetLastErrorForPath(path_);
       return false;
     }
     struct stat info {};
@@ -35,43 +38,35 @@ class FileReader {
     return true;
   }
 
-  // False with kErrorHandleEof when the range reaches past the end of the file.
-  bool Read(uint64_t offset, size_t count, std::string& bytes) const {
-    if (offset > size_ || count > size_ - offset) return Fail(kErrorHandleEof);
-    std::string result(count, '\0');
-    size_t done = 0;
-    while (done < count) {
-      const ssize_t got =
-          ::pread(fd_.get(), result.data() + done, count - done, static_cast<off_t>(offset + done));
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) return posix::FailFromErrno();
-      if (got == 0) return Fail(kErrorHandleEof);
-      done += static_cast<size_t>(got);
-    }
-    bytes = std::move(result);
-    return true;
+  uint64_t Size() const override { return size_; }
+
+  int64_t ReadSome(uint64_t offset, size_t count, char* data) const override {
+    ssize_t got = 0;
+    do {
+      got = ::pread(fd_.get(), data, count, static_cast<off_t>(offset));
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) posix::FailFromErrno();
+    return got;
+  }
+
+  // The program's own file is recognised by the real path of the name it was opened by.
+  bool IsProgramFile() const override {
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path_.c_str(), nullptr),
+                                                     &std::free);
+    return real && ProgramFileName() == real.get();
   }
 
  private:
+  std::string path_;
   UniqueFd fd_;
   uint64_t size_ = 0;
 };
 
-bool IsProgramFile(const std::string& fileName) {
-  std::unique_ptr<char, decltype(&std::free)> real(::realpath(fileName.c_str(), nullptr),
-                                                   &std::free);
-  return real && ProgramFileName() == real.get();
-}
-
 }  // namespace
 
-bool WithFileRanges(const std::string& fileName, const FileRangeUse& use) {
-  FileReader file;
-  if (!file.Open(fileName)) return false;
-  const auto read = [&file](uint64_t offset, size_t count, std::string& bytes) {
-    return file.Read(offset, count, bytes);
-  };
-  return use(read, IsProgramFile(fileName));
+std::unique_ptr<RangeFile> OpenRangeFile(const std::string& fileName) {
+  auto file = std::make_unique<FileReader>(fileName);
+  return file->Open() ? std::move(file) : nullptr;
 }
 
 }  // namespace sekuvo::os

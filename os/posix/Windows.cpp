@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "os/Ascii.h"
+#include "formats/Ascii.h"
 #include "os/Files.h"
 #include "os/posix/X11Library.h"
 

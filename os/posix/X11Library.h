@@ -1,5 +1,7 @@
 // The X library (libX11), loaded at run time: the few Xlib types and entry points the program
 // uses, as Xlib declares them. The program needs the library neither to build nor to start.
+// The entry points are loaded once and shared read-only; any thread may use them, each with a
+// display connection of its own.
 #pragma once
 
 namespace sekuvo::os {

@@ -43,7 +43,10 @@ DWORD ShareMode(FileShare share) {
   return windows::kShareAll;
 }
 
-HANDLE ToHandle(FileHandle handle) { return reinterpret_cast<HANDLE>(handle); }
+// The portable handle is the system's HANDLE held as an integer, so it is cast back as it came.
+HANDLE ToHandle(FileHandle handle) {
+  return reinterpret_cast<HANDLE>(handle);  // NOLINT(performance-no-int-to-ptr)
+}
 
 FileHandle FromHandle(windows::UniqueHandle file) {
   return file.valid() ? reinterpret_cast<FileHandle>(file.release()) : kInvalidFileHandle;

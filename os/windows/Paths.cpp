@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "os/Ascii.h"
+#include "formats/Ascii.h"
 #include "os/Errors.h"
 #include "os/Files.h"
 #include "os/windows/Win32.h"

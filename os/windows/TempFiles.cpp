@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "os/Ascii.h"
+#include "formats/Ascii.h"
 #include "os/Directories.h"
 #include "os/Errors.h"
 #include "os/Files.h"

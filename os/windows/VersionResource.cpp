@@ -4,11 +4,12 @@
 // block with room for its own conversions, and would load the file as a module to do so.
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "os/Errors.h"
+#include "os/FileRanges.h"
 #include "os/Files.h"
-#include "os/PeResources.h"
 #include "os/windows/Win32.h"
 #include "os/windows/WindowsSupport.h"
 
@@ -17,8 +18,7 @@ namespace {
 
 using windows::Fail;
 
-// A regular file open for reading, read in ranges that are checked against its size.
-class FileReader {
+class FileReader : public RangeFile {
  public:
   bool Open(const std::string& path) {
     std::wstring wide;
@@ -33,26 +33,24 @@ class FileReader {
     return true;
   }
 
-  // False with kErrorHandleEof when the range reaches past the end of the file.
-  bool Read(uint64_t offset, size_t count, std::string& bytes) const {
-    if (offset > size_ || count > size_ - offset) return Fail(kErrorHandleEof);
-    std::string result(count, '\0');
-    size_t done = 0;
-    while (done < count) {
-      OVERLAPPED at{};
-      const uint64_t position = offset + done;
-      at.Offset = static_cast<DWORD>(position);
-      at.OffsetHigh = static_cast<DWORD>(position >> 32);
-      DWORD got = 0;
-      const DWORD want = static_cast<DWORD>(std::min<size_t>(count - done, 1 << 20));
-      if (!ReadFile(file_.get(), result.data() + done, want, &got, &at)) {
-        return windows::FailFromSystem();
-      }
-      if (got == 0) return Fail(kErrorHandleEof);
-      done += got;
+  uint64_t Size() const override { return size_; }
+
+  int64_t ReadSome(uint64_t offset, size_t count, char* data) const override {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    const DWORD want = static_cast<DWORD>(std::min<size_t>(count, 1 << 20));
+    if (!ReadFile(file_.get(), data, want, &got, &at)) {
+      windows::FailFromSystem();
+      return -1;
     }
-    bytes = std::move(result);
-    return true;
+    return got;
+  }
+
+  bool IsProgramFile() const override {
+    FileReader program;
+    return program.Open(ProgramFileName()) && SameFileAs(program);
   }
 
   // True when both readers have the same file open, whatever names they were opened by.
@@ -68,20 +66,12 @@ class FileReader {
   uint64_t size_ = 0;
 };
 
-bool IsProgramFile(const FileReader& file) {
-  FileReader program;
-  return program.Open(ProgramFileName()) && file.SameFileAs(program);
-}
-
 }  // namespace
 
-bool WithFileRanges(const std::string& fileName, const FileRangeUse& use) {
-  FileReader file;
-  if (!file.Open(fileName)) return false;
-  const auto read = [&file](uint64_t offset, size_t count, std::string& bytes) {
-    return file.Read(offset, count, bytes);
-  };
-  return use(read, IsProgramFile(file));
+std::unique_ptr<RangeFile> OpenRangeFile(const std::string& fileName) {
+  auto file = std::make_unique<FileReader>();
+  if (!file->Open(fileName)) return nullptr;
+  return file;
 }
 
 }  // namespace sekuvo::os

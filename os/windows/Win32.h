@@ -5,6 +5,7 @@
 // as macros for its "A" and "W" forms. Left in place, the macros would rename the layer's own
 // functions in these files only. They are undone here; the Windows code calls the "W" forms by
 // their full names.
+// Declarations only, with no state; each Windows call keeps its own thread rules.
 #pragma once
 
 #include <windows.h>

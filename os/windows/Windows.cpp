@@ -22,6 +22,8 @@ std::string WindowText(HWND window, int(WINAPI* read)(HWND, LPWSTR, int)) {
 }
 
 BOOL CALLBACK AddWindow(HWND window, LPARAM context) {
+  // EnumWindows hands back the list it was given as its integer argument.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
   auto& windows = *reinterpret_cast<std::vector<TopLevelWindow>*>(context);
   windows.push_back({reinterpret_cast<WindowHandle>(window), WindowText(window, GetWindowTextW),
                      WindowText(window, GetClassNameW)});

@@ -44,7 +44,8 @@ class Opener : public ::testing::Test {
 TEST_F(Opener, RestoresEveryQuestionnaireByteForByte) {
   // The final block with 0 to 7 data bytes, the coder's 24-byte steps and 4096-byte buffer, and
   // more than 100 lines in both Base64 layers (40000 bytes).
-  for (const size_t size : {0, 1, 7, 8, 9, 23, 24, 25, 4095, 4096, 4097, 40000}) {
+  for (const size_t size :
+       std::vector<size_t>{0, 1, 7, 8, 9, 23, 24, 25, 4095, 4096, 4097, 40000}) {
     SCOPED_TRACE(size);
     const std::string plain = PatternBytes(size, static_cast<uint32_t>(size));
     const std::string name = "vl-" + std::to_string(size) + ".dat";

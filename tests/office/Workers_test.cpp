@@ -13,7 +13,7 @@ namespace sekuvo::test {
 namespace {
 
 TEST(Workers, RunEveryJobExactlyOnce) {
-  for (const size_t count : {0, 1, 7, 1000}) {
+  for (const size_t count : {size_t{0}, size_t{1}, size_t{7}, size_t{1000}}) {
     for (const unsigned workers : {1u, 4u}) {
       std::vector<std::atomic<int>> runs(count);
       office::RunJobs(count, workers, [&](size_t i) { ++runs[i]; });

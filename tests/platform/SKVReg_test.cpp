@@ -20,8 +20,8 @@ constexpr const char* kPreferencesKey = "\\Software\\Zebhuis\\Sekuvo\\1.0\\Prefe
 // version, and empty hives of its own.
 class TRegisteredSettingsTest : public ::testing::Test {
  protected:
-  TRegisteredSettingsTest() { TRegisteredSettings::ResetVersion(""); }
-  ~TRegisteredSettingsTest() override { TRegisteredSettings::ResetVersion(""); }
+  TRegisteredSettingsTest() { detail::ResetSettingsVersion(""); }
+  ~TRegisteredSettingsTest() override { detail::ResetSettingsVersion(""); }
 
   void WritePreferences(const std::string& values) const {
     hives_.WriteUserHive(std::string("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER") + kPreferencesKey +
@@ -152,7 +152,7 @@ TEST_F(TRegisteredSettingsTest, WriteOnlyValuesGoToThePreferences) {
 
 TEST_F(TRegisteredSettingsTest, NewProductVersionUsesANewEmptyKey) {
   WritePreferences("\"Remember\"=dword:00000001\r\n\"RespondentID\"=\"K-1\"\r\n");
-  TRegisteredSettings::ResetVersion("1.1");
+  detail::ResetSettingsVersion("1.1");
   TRegisteredSettings settings;
   EXPECT_TRUE(settings.SettingsKeyExists());
   EXPECT_FALSE(settings.Remember());

@@ -7,7 +7,7 @@
 
 #include "os/Resources.h"
 #include "rtl/SysUtils.h"
-#include "support/PubkeyTestSupport.h"
+#include "tests/pubkey/support/PubkeyTestSupport.h"
 
 namespace sekuvo {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "pubkey/RSAPerst.h"
 #include "rtl/Exception.h"
-#include "support/PubkeyTestSupport.h"
+#include "tests/pubkey/support/PubkeyTestSupport.h"
 #include "tests/support/MemoryStreams.h"
 #include "tests/support/MessageOf.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "rtl/Exception.h"
-#include "support/PubkeyTestSupport.h"
+#include "tests/pubkey/support/PubkeyTestSupport.h"
 #include "tests/support/MemoryStreams.h"
 #include "tests/support/MessageOf.h"
 #include "tests/support/SystemTimes.h"

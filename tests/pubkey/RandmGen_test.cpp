@@ -118,8 +118,8 @@ TEST(RandomGenerator, FreeLeavesTheHandleNilAndANilHandleAlone) {
 // The operating system's random source, replaced for one test.
 class SystemSource : public ::testing::Test {
  protected:
-  void TearDown() override { SetSystemRandomSource(previous_); }
-  void Use(TSystemRandomSource source) { previous_ = SetSystemRandomSource(source); }
+  void TearDown() override { detail::SetSystemRandomSource(previous_); }
+  void Use(TSystemRandomSource source) { previous_ = detail::SetSystemRandomSource(source); }
 
   static inline size_t requested = 0;
   static inline int calls = 0;

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "support/PubkeyTestSupport.h"
+#include "tests/pubkey/support/PubkeyTestSupport.h"
 #include "tests/support/MemoryStreams.h"
 #include "tests/support/MessageOf.h"
 

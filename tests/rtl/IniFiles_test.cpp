@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "os/Unicode.h"
+#include "formats/Unicode.h"
 #include "tests/rtl/support/StringListTexts.h"
 #include "tests/support/ScratchDir.h"
 

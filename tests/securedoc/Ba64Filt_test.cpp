@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/TestStreams.h"
+#include "tests/securedoc/support/TestStreams.h"
 
 namespace sekuvo {
 namespace {

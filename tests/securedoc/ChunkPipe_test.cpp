@@ -6,7 +6,7 @@
 #include <string>
 
 #include "rtl/Exception.h"
-#include "support/TestStreams.h"
+#include "tests/securedoc/support/TestStreams.h"
 #include "tests/support/MessageOf.h"
 
 namespace sekuvo {

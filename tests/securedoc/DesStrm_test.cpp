@@ -5,8 +5,8 @@
 #include <bitset>
 #include <string>
 
-#include "support/Ede3Reference.h"
-#include "support/TestStreams.h"
+#include "tests/securedoc/support/Ede3Reference.h"
+#include "tests/securedoc/support/TestStreams.h"
 #include "tests/support/MessageOf.h"
 
 namespace sekuvo {

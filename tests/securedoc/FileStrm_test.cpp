@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "os/Files.h"
-#include "support/TestStreams.h"
+#include "tests/securedoc/support/TestStreams.h"
 #include "tests/support/MessageOf.h"
 #include "tests/support/TestHome.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "support/TestStreams.h"
+#include "tests/securedoc/support/TestStreams.h"
 #include "tests/support/MessageOf.h"
 
 namespace sekuvo {

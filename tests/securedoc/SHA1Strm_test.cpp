@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "support/TestStreams.h"
+#include "tests/securedoc/support/TestStreams.h"
 
 namespace sekuvo {
 namespace {

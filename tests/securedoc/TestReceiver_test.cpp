@@ -10,7 +10,7 @@
 #include <string>
 
 #include "securedoc/Convertr.h"
-#include "support/TestStreams.h"
+#include "tests/securedoc/support/TestStreams.h"
 #include "tests/support/MessageOf.h"
 #include "tests/support/TestHome.h"
 

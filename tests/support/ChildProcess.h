@@ -2,6 +2,7 @@
 // a stand-in service): started directly without a shell, with standard error on /dev/null, and
 // ended (SIGTERM, then SIGKILL after a second) and reaped with the object. Also a short
 // command's output, and a bounded wait for a file to appear.
+// A child belongs to the test that starts it, and is started and ended on the test's thread.
 #pragma once
 
 #include <sys/types.h>

@@ -1,4 +1,5 @@
-// The message of the error a call raises, for tests that check what an error says.
+// The message of the error a call raises, for tests that check what an error says. Runs the call on
+// the caller's thread.
 #pragma once
 
 #include <concepts>

@@ -1,5 +1,6 @@
 // Helpers for tests of the registry: hives of the test's own (a TestHome), and readable registry
 // values in failure messages. Header only, for the tests of every folder.
+// Functions without shared state; any thread.
 #pragma once
 
 #include <ostream>

@@ -1,4 +1,5 @@
-// A broken-down time from its parts, for tests that need fixed dates and times.
+// A broken-down time from its parts, for tests that need fixed dates and times. A pure function;
+// any thread.
 #pragma once
 
 #include <cstdint>

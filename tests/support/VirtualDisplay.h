@@ -1,6 +1,8 @@
 // An X server of a test's own (Xvfb). The server picks a free display number itself and writes
 // it to a pipe once it accepts connections (-displayfd), so that two tests never race for one
-// number and no client connects before the server listens. Ended with the object.
+// number and no client connects before the server listens. Ended with the object. The server
+// belongs to the test that starts it; the test's thread starts and ends it, and any thread may
+// connect to its display.
 #pragma once
 
 #include <memory>

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/Unicode.h"
 #include "os/Files.h"
-#include "os/Unicode.h"
 #include "rtl/IniFiles.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/support/TestReceiver.h"

@@ -1,6 +1,7 @@
-// The layers of the source tree, read from its includes: every quoted include of a unit names
-// a unit at or below the including one, and no unit below the user interface includes a Qt
-// header. A new folder fails here until it has its place in the table.
+// The layers of the source tree, read from its includes: every top-level folder has its place in
+// the table below or is one of the folders set aside, every quoted include of a unit names a unit
+// at or below the including one, and no unit below the user interface includes a Qt header. A
+// new folder fails here until it has its place in the table.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,8 +10,11 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/ScratchDir.h"
 
 namespace sekuvo::test {
 namespace {
@@ -26,6 +30,8 @@ namespace fs = std::filesystem;
 // "mapi-c" are the Simple MAPI C declarations that mail/ and the providers share; "api-c" is the
 // os/ header they take the Windows API's calling convention and basic types from, which needs
 // no library, so the providers stay apart from the os layer.
+// "formats" are the file formats below the system seam, with no system call; "helpers" are the
+// small programs the program starts, which use none of its units.
 const std::map<std::string, std::vector<std::string>> kLayersBelow = {
     {"app", {"ui"}},
     {"office", {"securedoc"}},
@@ -42,7 +48,9 @@ const std::map<std::string, std::vector<std::string>> kLayersBelow = {
     {"platform", {"rtl", "resources"}},
     {"rtl", {"os"}},
     {"resources", {"os"}},
-    {"os", {"api-c"}},
+    {"os", {"api-c", "formats"}},
+    {"formats", {}},
+    {"helpers", {}},
 };
 
 const std::set<std::string> kStreamUnits = {"FltrStrm", "Ba64Filt", "SHA1Strm",
@@ -79,16 +87,37 @@ struct Include {
   std::string target;
 };
 
-// The files of the layered folders (with the folders that are not there yet skipped) and
-// every include in them; `quoted` picks "..." includes, otherwise <...> ones.
-std::vector<Include> IncludesOfTree(bool quoted) {
-  const fs::path root = SEKUVO_SOURCE_DIR;
+// The folders of the source root that hold no layer: the tests, the fuzz targets and the
+// benchmarks, which may use every layer, and the build scripts and the documents. Hidden folders
+// (.git, .ci) and build trees (build*, which git ignores) are not part of the sources either.
+const std::set<std::string> kFoldersAside = {"tests", "fuzz", "bench", "cmake", "doc", "scripts"};
+
+bool IsAside(const std::string& folder) {
+  return kFoldersAside.contains(folder) || folder.starts_with(".") || folder.starts_with("build");
+}
+
+// The top-level folders below `root` that are neither in the table nor set aside.
+std::vector<std::string> FoldersWithoutAPlace(const fs::path& root) {
+  std::vector<std::string> folders;
+  for (const auto& entry : fs::directory_iterator(root)) {
+    const std::string folder = entry.path().filename().string();
+    if (entry.is_directory() && !IsAside(folder) && !kLayersBelow.contains(folder)) {
+      folders.push_back(folder);
+    }
+  }
+  std::sort(folders.begin(), folders.end());
+  return folders;
+}
+
+// The files of every folder of `root` that is not set aside, and every include in them;
+// `quoted` picks "..." includes, otherwise <...> ones.
+std::vector<Include> IncludesOfTree(const fs::path& root, bool quoted) {
   const std::regex pattern(quoted ? R"re(^\s*#\s*include\s*"([^"]+)")re"
                                   : R"re(^\s*#\s*include\s*<([^>]+)>)re");
   std::vector<Include> includes;
-  for (const auto& [folder, below] : kLayersBelow) {
-    if (!fs::is_directory(root / folder)) continue;
-    for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
+  for (const auto& top : fs::directory_iterator(root)) {
+    if (!top.is_directory() || IsAside(top.path().filename().string())) continue;
+    for (const auto& entry : fs::recursive_directory_iterator(top.path())) {
       const std::string extension = entry.path().extension().string();
       if (!entry.is_regular_file() || (extension != ".h" && extension != ".cpp")) continue;
       std::ifstream in(entry.path());
@@ -108,30 +137,100 @@ std::string Where(const Include& include) {
   return include.file.string() + ":" + std::to_string(include.line) + ": ";
 }
 
-TEST(LayersTest, EveryIncludeRunsDownwards) {
-  const std::vector<Include> includes = IncludesOfTree(true);
-  ASSERT_FALSE(includes.empty());
-  for (const Include& include : includes) {
+// A message for each quoted include below `root` that leaves the layered folders or runs upwards.
+std::vector<std::string> IncludeFaults(const fs::path& root) {
+  std::vector<std::string> faults;
+  for (const Include& include : IncludesOfTree(root, true)) {
     const std::string from = LayerOf(include.file);
     const std::string to = LayerOf(fs::path(include.target));
     if (!kLayersBelow.contains(to)) {
-      ADD_FAILURE() << Where(include) << "\"" << include.target
-                    << "\" is not in a layered folder (includes name their folder)";
+      faults.push_back(Where(include) + "\"" + include.target +
+                       "\" is not in a layered folder (includes name their folder)");
     } else if (!Reachable(from).contains(to)) {
-      ADD_FAILURE() << Where(include) << "\"" << include.target << "\" runs upwards: " << from
-                    << " may not include " << to;
+      faults.push_back(Where(include) + "\"" + include.target + "\" runs upwards: " + from +
+                       " may not include " + to);
     }
+  }
+  return faults;
+}
+
+TEST(LayersTest, EveryFolderHasItsPlace) {
+  for (const std::string& folder : FoldersWithoutAPlace(SEKUVO_SOURCE_DIR)) {
+    ADD_FAILURE() << folder << "/ has no place in the layer table (tests/tree/Layers_test.cpp)";
   }
 }
 
+TEST(LayersTest, EveryIncludeRunsDownwards) {
+  ASSERT_FALSE(IncludesOfTree(SEKUVO_SOURCE_DIR, true).empty());
+  for (const std::string& fault : IncludeFaults(SEKUVO_SOURCE_DIR)) ADD_FAILURE() << fault;
+}
+
 TEST(LayersTest, NoQtHeaderBelowTheUserInterface) {
-  for (const Include& include : IncludesOfTree(false)) {
+  for (const Include& include : IncludesOfTree(SEKUVO_SOURCE_DIR, false)) {
     const bool qt = include.target.starts_with("Q") || include.target.starts_with("qt");
     const std::string layer = LayerOf(include.file);
     if (qt && layer != "ui" && layer != "app") {
       ADD_FAILURE() << Where(include) << "<" << include.target << "> is a Qt header in " << layer;
     }
   }
+}
+
+// The layer table that a page quotes: the rows below its header "| layer | ... |", each the layer
+// (its folder in backticks, or its name), what it holds and the layers right below it.
+std::map<std::string, std::vector<std::string>> QuotedTable(const fs::path& page) {
+  std::map<std::string, std::vector<std::string>> table;
+  std::ifstream in(page);
+  std::string line;
+  bool inTable = false;
+  while (std::getline(in, line)) {
+    if (line.starts_with("| layer |")) {
+      inTable = true;
+    } else if (inTable && !line.starts_with("|")) {
+      break;
+    } else if (inTable && !line.starts_with("|---")) {
+      std::vector<std::string> cells;
+      std::stringstream row(line.substr(1));
+      for (std::string cell; std::getline(row, cell, '|');) cells.push_back(cell);
+      if (cells.size() < 3) continue;
+      const auto plain = [](std::string text) {
+        std::erase_if(text, [](char c) { return c == '`' || c == '/' || c == ' '; });
+        return text;
+      };
+      std::vector<std::string> below;
+      std::stringstream names(cells[2]);
+      for (std::string name; std::getline(names, name, ',');) {
+        if (!plain(name).empty()) below.push_back(plain(name));
+      }
+      table[plain(cells[0])] = below;
+    }
+  }
+  return table;
+}
+
+// The pages that show the table to a reader quote it as it is.
+TEST(LayersTest, ThePagesQuoteTheTable) {
+  for (const char* page : {"README.md", "doc/design.md"}) {
+    EXPECT_EQ(QuotedTable(fs::path(SEKUVO_SOURCE_DIR) / page), kLayersBelow) << page;
+  }
+}
+
+// The rule itself, on a small tree of its own: a folder outside the table is named, and what it
+// includes from above counts as running upwards; the folders set aside are passed over.
+TEST(LayersTest, AFolderWithoutAPlaceIsNamed) {
+  const ScratchDir scratch;
+  scratch.PlaceFile("ui/FMain.h", "#pragma once\n");
+  scratch.PlaceFile("task/SKVTask.h", "#pragma once\n");
+  scratch.PlaceFile("probe/Upward.cpp", "#include \"ui/FMain.h\"\n#include \"task/SKVTask.h\"\n");
+  scratch.PlaceFile("tests/Anything_test.cpp", "#include \"ui/FMain.h\"\n");
+  scratch.PlaceFile("build-probe/Generated.cpp", "#include \"ui/FMain.h\"\n");
+  const fs::path root = scratch.Path();
+
+  EXPECT_EQ(FoldersWithoutAPlace(root), std::vector<std::string>{"probe"});
+  EXPECT_EQ(
+      IncludeFaults(root),
+      (std::vector<std::string>{
+          "probe/Upward.cpp:1: \"ui/FMain.h\" runs upwards: probe may not include ui",
+          "probe/Upward.cpp:2: \"task/SKVTask.h\" runs upwards: probe may not include task"}));
 }
 
 }  // namespace

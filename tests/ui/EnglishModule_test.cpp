@@ -6,8 +6,8 @@
 #include <regex>
 #include <set>
 
+#include "formats/StringTable.h"
 #include "os/EmbeddedResources.h"
-#include "os/StringTable.h"
 #include "rtl/SysUtils.h"
 #include "tests/ui/support/UiTesting.h"
 

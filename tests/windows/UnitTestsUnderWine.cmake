@@ -15,7 +15,7 @@ add_test(NAME wine_prefix
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix
                      ENVIRONMENT "${SEKUVO_WINE_TEST_ENVIRONMENT}")
 
-# The unit tests that need no POSIX system: the os layer's portable part, the class library's
+# The unit tests that need no POSIX system: the file formats, the os layer's portable part, the class library's
 # stand-ins and the platform helpers. Left out, by folder:
 # - task, securedoc, pubkey, mail, app, ui, office, package: their tests run in a POSIX test
 #   home (hive files, XDG folders, POSIX temporary directory) or open secured files with the
@@ -31,7 +31,7 @@ set(SEKUVO_TESTS_NEEDING_POSIX
     os_Paths_test os_VersionResource_test os_ProcessInfo_test platform_SysPaths_test
     platform_SKVUtil_test platform_FVerInfo_test rtl_IniFiles_test
     # The hive files stand in for the registry only on POSIX.
-    os_Registry_test os_HiveFile_test platform_SKVReg_test rtl_Registry_test
+    os_Registry_test formats_HiveFile_test platform_SKVReg_test rtl_Registry_test
     # POSIX errors and their strerror texts, the POSIX process: core dumps, signals, programs
     # of /bin started through posix_spawn.
     os_Errors_test os_Hardening_test os_Process_test
@@ -44,7 +44,7 @@ set(SEKUVO_TESTS_NEEDING_POSIX
     platform_ProgramBanner_test platform_WinGUID_test)
 
 add_subdirectory(support)
-foreach(folder os rtl platform)
+foreach(folder formats os rtl platform)
   add_subdirectory(${folder})
 endforeach()
 add_subdirectory(windows)

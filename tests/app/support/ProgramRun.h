@@ -5,6 +5,7 @@
 // settings or mail programs. Run starts build/bin/sekuvo (or a copy of it) headless with
 // only these variables (and the sanitizers' options) in its environment, waits for it and returns
 // its exit code, standard output and standard error.
+// A home belongs to the test that makes it; a run is started and waited for on the test's thread.
 #pragma once
 
 #include <functional>

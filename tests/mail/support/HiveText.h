@@ -1,7 +1,7 @@
 // Key blocks of a REGEDIT4 hive for the mail tests: Block("HKEY_LOCAL_MACHINE\\Software\\X",
 // {{"DLLPath", "/lib/X.DLL"}}) is the key line, one "name"="text" line per value (the empty name
 // is the default value) and the closing blank line. ClientsHive writes the machine's registered
-// mail clients.
+// mail clients. Pure functions of texts; any thread.
 #pragma once
 
 #include <string>

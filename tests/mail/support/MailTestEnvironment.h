@@ -3,6 +3,8 @@
 // session log writes into it, and every answer the mail program classes keep for the process is
 // forgotten before and after. The recording Simple MAPI library (tests/mail/recording) can be
 // placed anywhere in it; what it records is read back as records of field name and value.
+// The environment belongs to the test that makes it and changes the process's settings: one at
+// a time, from the test's thread.
 #pragma once
 
 #include <string>

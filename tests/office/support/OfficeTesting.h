@@ -1,6 +1,7 @@
 // Helpers of the sekuvo-office tests: secured texts made in-process by the program's own
 // converter with the demonstration office key, put back together after a test changed the
 // document inside, and the demonstration key's private half as sekuvo-office reads it.
+// Functions without shared state; the test's thread calls them.
 #pragma once
 
 #include <cstdint>

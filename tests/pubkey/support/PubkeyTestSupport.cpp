@@ -1,4 +1,4 @@
-#include "PubkeyTestSupport.h"
+#include "tests/pubkey/support/PubkeyTestSupport.h"
 
 #include <openssl/bn.h>
 #include <openssl/core_names.h>

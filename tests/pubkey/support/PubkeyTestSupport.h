@@ -1,5 +1,6 @@
 // Helpers for the public-key tests: the numbers of the demonstration key pair, OpenSSL's raw
 // private-key operation and the message of a raised error.
+// Functions without shared state; the test's thread calls them.
 #pragma once
 
 #include <openssl/evp.h>

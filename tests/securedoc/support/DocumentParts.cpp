@@ -1,4 +1,4 @@
-#include "DocumentParts.h"
+#include "tests/securedoc/support/DocumentParts.h"
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -8,7 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "TestStreams.h"
+#include "tests/securedoc/support/TestStreams.h"
 
 namespace sekuvo::test {
 

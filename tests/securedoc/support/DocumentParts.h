@@ -1,6 +1,7 @@
 // Helpers for taking a secure document apart in tests: lines, Base64, the document key
 // unwrapped with the demonstration office key's private half (through OpenSSL's own PKCS#1
 // v1.5 decryption), and an independent SHA-1.
+// Functions without shared state; the test's thread calls them.
 #pragma once
 
 #include <string>

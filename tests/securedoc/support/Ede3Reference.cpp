@@ -1,4 +1,4 @@
-#include "Ede3Reference.h"
+#include "tests/securedoc/support/Ede3Reference.h"
 
 #include <openssl/evp.h>
 

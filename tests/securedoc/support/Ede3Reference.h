@@ -1,5 +1,6 @@
 // Triple-DES CBC through OpenSSL's own EVP cipher (des-ede3-cbc, padding off), independent of
 // the program's cipher stage, and the system's final-block rule, for checking what it writes.
+// Functions without shared state; the test's thread calls them.
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "TestStreams.h"
+#include "tests/securedoc/support/TestStreams.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,6 +1,7 @@
 // Test streams and helpers for the secure-document tests: a source that fails on reading,
 // byte patterns and hexadecimal, and the files left in the program's temporary directory.
 // The shared memory streams (refusing target, filling, reading back) come with this header.
+// A stream belongs to the test that makes it, on the test's thread.
 #pragma once
 
 #include <cstdint>

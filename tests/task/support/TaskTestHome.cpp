@@ -34,7 +34,7 @@ bool WindowedApplication::ExecuteConfigDialog(TConfigDialogData& data) {
 TaskTestHome::TaskTestHome() : currentDir_(hives_.Dir().Path()) {
   for (const char* folder : {"bin", "state", "tmp", "system", "data"}) Dir().MakeDirs(folder);
   detail::ResetSessionLog();
-  TRegisteredSettings::ResetVersion("");
+  detail::ResetSettingsVersion("");
   auto application = std::make_unique<WindowedApplication>();
   application_ = application.get();
   application_->SetCanShowWindows(true);

@@ -5,6 +5,8 @@
 // restored after). The current application answers
 // message boxes, file dialogs and the program's windows from a script; it can show windows
 // until told otherwise.
+// The home belongs to the test that makes it and changes the process's environment: one at a
+// time, from the test's thread.
 #pragma once
 
 #include <deque>

@@ -1,9 +1,9 @@
-#include "os/HiveLines.h"
+#include "formats/HiveLines.h"
 
 #include <algorithm>
 
-#include "os/Ascii.h"
-#include "os/Unicode.h"
+#include "formats/Ascii.h"
+#include "formats/Unicode.h"
 
 namespace sekuvo::os {
 namespace {

@@ -1,4 +1,4 @@
-#include "os/PeResources.h"
+#include "formats/PeResources.h"
 
 #include <optional>
 #include <string_view>

@@ -2,7 +2,8 @@
 // bytes: the DOS header's "MZ" and the offset of the "PE\0\0" header, the optional header's
 // resource directory entry and the section table, through which addresses in the loaded image
 // (RVAs) become offsets in the file. Both back ends of the os layer use it, so a file's version
-// block reads the same everywhere; they give it the file's bytes. Pure, no state; any thread.
+// block reads the same everywhere; they give it the file's bytes (os/FileRanges.h). Pure, no state;
+// any thread.
 #pragma once
 
 #include <cstddef>
@@ -20,11 +21,5 @@ using FileRangeReader = std::function<bool(uint64_t offset, size_t count, std::s
 // `read` reads, in `block`. False when the file is not a PE file, is damaged, or carries no
 // version resource.
 bool ReadPeVersionResource(const FileRangeReader& read, std::string& block);
-
-// Given by each back end: opens `fileName` as a regular file for reading in ranges and hands
-// `use` its reader and whether it is the running program's own file, and returns what `use`
-// returns; false with the code of the file access when the file cannot be opened.
-using FileRangeUse = std::function<bool(const FileRangeReader& read, bool isProgramFile)>;
-bool WithFileRanges(const std::string& fileName, const FileRangeUse& use);
 
 }  // namespace sekuvo::os

@@ -1,7 +1,7 @@
-#include "os/StringTable.h"
+#include "formats/StringTable.h"
 
-#include "os/Ascii.h"
-#include "os/Unicode.h"
+#include "formats/Ascii.h"
+#include "formats/Unicode.h"
 
 namespace sekuvo::os {
 

@@ -27,9 +27,9 @@
 #include <string_view>
 #include <vector>
 
-#include "os/HiveLines.h"
-#include "os/Registry.h"
-#include "os/Unicode.h"
+#include "formats/HiveLines.h"
+#include "formats/RegistryValue.h"
+#include "formats/Unicode.h"
 
 namespace sekuvo::os {
 

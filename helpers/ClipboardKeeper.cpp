@@ -56,8 +56,8 @@ xcb_window_t SelectionOwner(xcb_connection_t* connection, xcb_atom_t selection) 
 }
 
 bool IsAscii(const std::string& text) {
-  for (const unsigned char c : text) {
-    if (c >= 0x80) return false;
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
   }
   return true;
 }
@@ -191,9 +191,9 @@ class Keeper {
         &std::free);
     if (!reply || reply->format != 32) return false;
     auto* pairs = static_cast<xcb_atom_t*>(xcb_get_property_value(reply.get()));
-    const int count = xcb_get_property_value_length(reply.get()) / 4;
+    const auto count = static_cast<size_t>(xcb_get_property_value_length(reply.get()) / 4);
     std::vector<xcb_atom_t> answered(pairs, pairs + count);
-    for (int i = 0; i + 1 < count; i += 2) {
+    for (size_t i = 0; i + 1 < count; i += 2) {
       if (!Convert(requestor, answered[i], answered[i + 1])) answered[i + 1] = XCB_NONE;
     }
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, requestor, property, atoms_.atomPair,

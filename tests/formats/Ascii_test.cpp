@@ -1,4 +1,4 @@
-#include "os/Ascii.h"
+#include "formats/Ascii.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "os/StringTable.h"
+#include "formats/StringTable.h"
 
 #include <gtest/gtest.h>
 

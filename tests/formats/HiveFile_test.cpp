@@ -1,4 +1,4 @@
-#include "os/HiveFile.h"
+#include "formats/HiveFile.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "os/Unicode.h"
+#include "formats/Unicode.h"
 #include "tests/support/RegistryTesting.h"
 #include "tests/support/ScratchDir.h"
 

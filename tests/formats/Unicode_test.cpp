@@ -1,4 +1,4 @@
-#include "os/Unicode.h"
+#include "formats/Unicode.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,8 @@
 //
 // The names, keys and numbers in the system's files and parameters are ASCII, so case and digit
 // rules are those of ASCII alone, whatever the user's locale: bytes outside ASCII (the parts of
-// UTF-8 characters) are never letters or digits and keep their case. All functions are pure.
+// UTF-8 characters) are never letters or digits and keep their case. All functions are pure. Any
+// thread may call them.
 #pragma once
 
 #include <cstddef>

@@ -1,8 +1,8 @@
-#include "os/HiveFile.h"
+#include "formats/HiveFile.h"
 
 #include <algorithm>
 
-#include "os/Ascii.h"
+#include "formats/Ascii.h"
 
 namespace sekuvo::os {
 namespace {

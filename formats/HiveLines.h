@@ -1,5 +1,5 @@
 // The lines of a hive file, one at a time: key headers, value names, the data forms and how a
-// value is written, and the key paths and names they hold. HiveFile (os/HiveFile.h) builds the
+// value is written, and the key paths and names they hold. HiveFile (formats/HiveFile.h) builds the
 // document from them.
 //
 // Texts inside the data of a text value (REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ written as hex
@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "os/Registry.h"
+#include "formats/RegistryValue.h"
 
 namespace sekuvo::os {
 
