@@ -18,6 +18,7 @@
 
 #include "tests/app/support/ProgramRun.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/SessionBus.h"
 #include "tests/support/TestReceiver.h"
 #include "tests/support/VirtualDisplay.h"
 
@@ -110,10 +111,8 @@ class ThunderbirdMail : public ::testing::Test {
   }
 
   bool StartBus() {
-    bus_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile",
-                                 "--address=unix:path=" + home_.At("bus")});
-    return bus_->Started() && AppearsWithin(home_.At("bus"), kWaitSeconds);
+    bus_ = std::make_unique<SessionBus>(home_.At("bus"));
+    return !bus_->Address().empty();
   }
 
   bool StartMailServer() {
@@ -194,7 +193,7 @@ class ThunderbirdMail : public ::testing::Test {
 
   ProgramHome home_;
   std::string profile_ = home_.At("thunderbird-profile");
-  std::unique_ptr<ChildProcess> bus_;
+  std::unique_ptr<SessionBus> bus_;
   std::unique_ptr<VirtualDisplay> display_;
   std::unique_ptr<ChildProcess> smtp_;
   std::string displayName_;
@@ -203,8 +202,8 @@ class ThunderbirdMail : public ::testing::Test {
 };
 
 TEST_F(ThunderbirdMail, TwoHandOversInARowEachDeliverTheirOwnQuestionnaire) {
-  ASSERT_TRUE(StartBus());
-  ASSERT_TRUE(StartDisplay());
+  ASSERT_TRUE(StartBus()) << bus_->Report();
+  ASSERT_TRUE(StartDisplay()) << display_->Report();
   ASSERT_TRUE(StartMailServer());
   home_.WriteFile("thunderbird-profile/user.js", UserJs(home_.ReadFile("mails/port")));
   WriteDefaultMailProgram(home_.Dir(), "thunderbird.desktop",
@@ -213,7 +212,7 @@ TEST_F(ThunderbirdMail, TwoHandOversInARowEachDeliverTheirOwnQuestionnaire) {
     if (!value.empty()) home_.SetEnvironment(name, value);
   }
   home_.SetEnvironment("DISPLAY", displayName_);
-  home_.SetEnvironment("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home_.At("bus"));
+  home_.SetEnvironment("DBUS_SESSION_BUS_ADDRESS", bus_->Address());
   home_.SetEnvironment("SEKUVO_SYSTEM_DIR", std::string(SEKUVO_BUILD_DIR) + "/lib/sekuvo");
 
   const std::string first = "<opgave><omzet>111</omzet></opgave>\r\n";

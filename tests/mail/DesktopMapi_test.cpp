@@ -18,6 +18,7 @@
 #include "tests/mail/support/MailTestEnvironment.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ScriptedApplication.h"
+#include "tests/support/SessionBus.h"
 
 namespace sekuvo {
 namespace {
@@ -27,6 +28,7 @@ using test::ChildProcess;
 using test::MailTestEnvironment;
 using test::ReadFileContents;
 using test::ScopedEnv;
+using test::SessionBus;
 using Clock = std::chrono::steady_clock;
 
 // The secured file as the task leaves it: it ends in two zero bytes.
@@ -406,16 +408,16 @@ TEST_F(DesktopMapi, XdgEmailOnlyWhereItAttaches) {
 class PortalBus {
  public:
   PortalBus(const MailTestEnvironment& env, const std::string& response)
-      : address_("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + env.At("bus")),
-        record_(env.At("portal.txt")),
-        daemon_({"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile",
-                 "--address=unix:path=" + env.At("bus")}) {
-    if (daemon_.Started() && AppearsWithin(env.At("bus"), 5)) {
+      : bus_(env.At("bus")),
+        address_("DBUS_SESSION_BUS_ADDRESS", bus_.Address()),
+        record_(env.At("portal.txt")) {
+    if (!bus_.Address().empty()) {
       portal_ = std::make_unique<ChildProcess>(
           std::vector<std::string>{SEKUVO_STANDIN_PORTAL, record_, response});
     }
   }
-  bool Ready() const { return portal_ != nullptr && AppearsWithin(record_ + ".ready", 5); }
+  bool Ready() const { return portal_ != nullptr && AppearsWithin(record_ + ".ready", 20); }
+  std::string Report() const { return bus_.Report(); }
 
   // The options the portal received, key by key.
   std::map<std::string, std::string> Received() const {
@@ -430,16 +432,16 @@ class PortalBus {
   }
 
  private:
+  SessionBus bus_;
   ScopedEnv address_;
   std::string record_;
-  ChildProcess daemon_;
   std::unique_ptr<ChildProcess> portal_;
 };
 
 TEST_F(DesktopMapi, ASandboxedClientGetsTheMessageThroughThePortal) {
   UseClient("flatpak", "CLIENT run --command=thunderbird org.mozilla.Thunderbird %u");
   PortalBus bus(env_, "0");
-  ASSERT_TRUE(bus.Ready());
+  ASSERT_TRUE(bus.Ready()) << bus.Report();
   Message message = FullMessage(env_.PlaceFile("tmp/hand-over/NAARZEB.TXT", "beveiligd"));
   message.note = "Toelichting";  // the record holds one line per option
   EXPECT_EQ(Send(message.Records()), 0);
@@ -464,11 +466,11 @@ TEST_F(DesktopMapi, ThePortalsAnswerIsTheOutcome) {
   message.path = env_.PlaceFile("tmp/hand-over/NAARZEB.TXT", "beveiligd");
   {
     PortalBus bus(env_, "1");
-    ASSERT_TRUE(bus.Ready());
+    ASSERT_TRUE(bus.Ready()) << bus.Report();
     EXPECT_EQ(Send(message.Records()), static_cast<int32_t>(MAPI_USER_ABORT));
   }
   PortalBus bus(env_, "2");
-  ASSERT_TRUE(bus.Ready());
+  ASSERT_TRUE(bus.Ready()) << bus.Report();
   EXPECT_EQ(Send(message.Records()), static_cast<int32_t>(MAPI_E_FAILURE));
 }
 
