@@ -21,6 +21,7 @@
 #include "tests/support/MapiRecords.h"
 #include "tests/support/TestHome.h"
 
+class QFileDialog;
 class QWidget;
 
 namespace sekuvo::test {
@@ -125,5 +126,11 @@ void AskForHelp(QWidget& widget, bool whatsThis);
 
 // Waits, handling events, until `condition` holds or about five seconds have passed.
 bool WaitUntil(const std::function<bool()>& condition);
+
+// Types `fileName` into the file dialog's name field and presses Return, as a person would. The
+// list of completions the typing may open is closed first: while it shows, the field leaves
+// Return to it and the dialog stays open; whether it shows depends on how far the dialog has
+// read its folder in the background by then.
+void EnterFileName(QFileDialog& dialog, const QString& fileName);
 
 }  // namespace sekuvo::test
