@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# Runs the whole test suite of a build again and again under load, to find tests that fail only
+# now and then: every round runs two copies of the suite side by side, each with ctest -j at
+# twice the cores it may use, each with a temporary directory and a ctest state of its own.
+# Reports every test that failed even once, with its output kept, and what a round left behind
+# (files in a copy's temporary directory, processes still running from it).
+#
+#   scripts/stress-tests.sh [-n rounds] [-c cpu-list] [-o results-dir] [build-dir]
+#
+#   -n rounds       how many rounds (20 unless given)
+#   -c cpu-list     the cores to run on, as taskset takes them ("0,1", "4-7"); all cores this
+#                   shell may use unless given
+#   -o results-dir  where the logs are kept (<build-dir>/stress/<time> unless given)
+#
+# The suite runs niced. Exit status 0 when every test passed in every round and no round left
+# anything behind, 1 otherwise, 2 for wrong arguments.
+set -euo pipefail
+
+rounds=20
+cpus=
+results=
+while getopts 'n:c:o:' option; do
+  case $option in
+    n) rounds=$OPTARG ;;
+    c) cpus=$OPTARG ;;
+    o) results=$OPTARG ;;
+    *) sed -n '2,17s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$top/build}" && pwd)
+[ -f "$build/CTestTestfile.cmake" ] || { echo "$build holds no configured build" >&2; exit 2; }
+
+if [ -n "$cpus" ]; then
+  pin=(taskset -c "$cpus")
+else
+  pin=()
+fi
+cores=$("${pin[@]}" nproc)
+jobs=$((2 * cores))
+results=${results:-$build/stress/$(date -u +%Y%m%d-%H%M%S)}
+mkdir -p "$results"
+results=$(cd "$results" && pwd)
+# The copies' temporary directories live under /tmp, whose short path keeps the sockets the
+# tests make there within the length a socket's path may have.
+# Open to all like /tmp itself: some tests run a program as another user below it.
+scratch=$(mktemp -d /tmp/sekuvo-stress-XXXXXX)
+chmod 755 "$scratch"
+trap 'rm -rf "$scratch"' EXIT
+
+# Each copy runs ctest in a directory of its own that includes the build's tests, so that
+# ctest's own files (Testing/: the last log, the failed list, the timing data) are not shared.
+for copy in a b; do
+  mkdir -p "$results/ctest-$copy"
+  printf 'subdirs("%s")\n' "$build" > "$results/ctest-$copy/CTestTestfile.cmake"
+done
+
+# The processes still running whose environment holds the copy's temporary directory: every
+# program a test starts inherits TMPDIR, or a private one inside it.
+processes_of() {
+  local dir=$1 pid
+  for pid in $(ls /proc | grep -E '^[0-9]+$'); do
+    [ "$pid" = $$ ] && continue
+    if { tr '\0' '\n' < "/proc/$pid/environ"; } 2>/dev/null | grep -q "^TMPDIR=$dir\(/\|$\)"; then
+      echo "$pid $({ tr '\0' ' ' < "/proc/$pid/cmdline"; } 2>/dev/null)"
+    fi
+  done
+}
+
+echo "stress: $rounds rounds of two copies, ctest -j$jobs each on $cores cores${cpus:+ ($cpus)};" \
+     "logs in $results"
+failures=0
+leftovers=0
+for ((round = 1; round <= rounds; round++)); do
+  pids=()
+  for copy in a b; do
+    tmp="$scratch/$copy"
+    rm -rf "$tmp"
+    mkdir -p "$tmp"
+    chmod 755 "$tmp"
+    log="$results/round-$round-$copy.log"
+    (cd "$tmp" && TMPDIR="$tmp" QT_QPA_PLATFORM=offscreen \
+       "${pin[@]}" nice -n 10 ctest --test-dir "$results/ctest-$copy" -j "$jobs" \
+       --timeout 600 --output-on-failure > "$log" 2>&1) &
+    pids+=($!)
+  done
+  status=ok
+  for pid in "${pids[@]}"; do wait "$pid" || status=failed; done
+  line="round $round:"
+  for copy in a b; do
+    log="$results/round-$round-$copy.log"
+    line+=" $copy $(grep -Eo '[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" ||
+                   echo 'no summary')"
+    # ctest lists the failed tests as "  <number> - <name> (<reason>)".
+    sed -n '/^The following tests FAILED:/,$p' "$log" | grep -E '^\s+[0-9]+ - ' |
+      sed -E "s/^\s+[0-9]+ - //; s|\$| round $round copy $copy: $log|" >> "$results/failed.txt" ||
+      true
+    sleep 1  # a program ending with the suite may still be removing its files
+    left=$(cd "$scratch/$copy" && find . -mindepth 1 -maxdepth 2 | head -n 20)
+    running=$(processes_of "$scratch/$copy")
+    if [ -n "$left" ] || [ -n "$running" ]; then
+      leftovers=$((leftovers + 1))
+      { echo "round $round copy $copy left behind:"; echo "$left"; echo "$running"; } |
+        tee -a "$results/leftovers.txt"
+      [ -n "$running" ] && echo "$running" | while read -r pid _; do kill -9 "$pid" 2>/dev/null || true; done
+    fi
+  done
+  [ "$status" = ok ] || failures=$((failures + 1))
+  echo "$line"
+  # A round whose copies both passed keeps no log.
+  if [ "$status" = ok ]; then rm -f "$results"/round-"$round"-?.log; fi
+done
+
+# Sockets and locks of X servers that are gone (any developer's), for the record.
+for socket in /tmp/.X11-unix/X*; do
+  [ -S "$socket" ] || continue
+  ss -xl 2>/dev/null | grep -q " $socket " || echo "note: $socket has no server listening"
+done
+for lock in /tmp/.X*-lock; do
+  [ -f "$lock" ] || continue
+  kill -0 "$(tr -d ' ' < "$lock")" 2>/dev/null || echo "note: $lock names no running server"
+done
+
+if [ -s "$results/failed.txt" ]; then
+  echo "tests that failed (name, times):"
+  sed -E 's/ round [0-9]+ copy .*//' "$results/failed.txt" | sort | uniq -c | sort -rn
+  echo "each failure with its log: $results/failed.txt"
+fi
+echo "stress: $((rounds - failures)) of $rounds rounds passed in both copies; $leftovers copies left something behind"
+[ "$failures" -eq 0 ] && [ "$leftovers" -eq 0 ]
