@@ -5,12 +5,15 @@
 # Reports every test that failed even once, with its output kept, and what a round left behind
 # (files in a copy's temporary directory, processes still running from it).
 #
-#   scripts/stress-tests.sh [-n rounds] [-c cpu-list] [-o results-dir] [build-dir]
+#   scripts/stress-tests.sh [-n rounds] [-c cpu-list] [-o results-dir] [-x] [build-dir]
 #
 #   -n rounds       how many rounds (20 unless given)
 #   -c cpu-list     the cores to run on, as taskset takes them ("0,1", "4-7"); all cores this
 #                   shell may use unless given
 #   -o results-dir  where the logs are kept (<build-dir>/stress/<time> unless given)
+#   -x              X servers of other users come and go beside the suite all the while: on
+#                   the lowest number without a lock file (as xvfb-run picks one) and on one
+#                   the server picks itself, some killed hard, leaving their socket and lock
 #
 # The suite runs niced. Exit status 0 when every test passed in every round and no round left
 # anything behind, 1 otherwise, 2 for wrong arguments.
@@ -19,12 +22,14 @@ set -euo pipefail
 rounds=20
 cpus=
 results=
-while getopts 'n:c:o:' option; do
+neighbours=
+while getopts 'n:c:o:x' option; do
   case $option in
     n) rounds=$OPTARG ;;
     c) cpus=$OPTARG ;;
     o) results=$OPTARG ;;
-    *) sed -n '2,17s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
+    x) neighbours=yes ;;
+    *) sed -n '2,21s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -47,7 +52,42 @@ results=$(cd "$results" && pwd)
 # Open to all like /tmp itself: some tests run a program as another user below it.
 scratch=$(mktemp -d /tmp/sekuvo-stress-XXXXXX)
 chmod 755 "$scratch"
-trap 'rm -rf "$scratch"' EXIT
+neighbour_loop=
+cleanup() {
+  if [ -n "$neighbour_loop" ]; then kill "$neighbour_loop" 2>/dev/null; wait "$neighbour_loop" 2>/dev/null; fi
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# The X servers of other users (-x), until killed. What a server killed hard left (its lock
+# file, its socket when no server listens there now) is removed before the next ones start.
+neighbours() {
+  local number picked first second
+  trap 'kill $first $second 2>/dev/null; wait 2>/dev/null; exit 0' TERM
+  while :; do
+    number=0
+    while [ -e "/tmp/.X$number-lock" ]; do number=$((number + 1)); done
+    Xvfb ":$number" -nolisten tcp >/dev/null 2>&1 &
+    first=$!
+    Xvfb -displayfd 1 -nolisten tcp >"$scratch/neighbour" 2>/dev/null &
+    second=$!
+    sleep 0.$((RANDOM % 5 + 1))
+    picked=$(cat "$scratch/neighbour")
+    for display in ":$number" ":$picked"; do DISPLAY=$display xprop -root >/dev/null 2>&1 || true; done
+    if ((RANDOM % 3 == 0)); then kill -9 "$first" "$second" 2>/dev/null; else kill "$first" "$second" 2>/dev/null; fi
+    wait "$first" "$second" 2>/dev/null || true
+    if [ "$(tr -d ' ' < "/tmp/.X$number-lock" 2>/dev/null)" = "$first" ]; then
+      rm -f "/tmp/.X$number-lock"
+    fi
+    for socket in "/tmp/.X11-unix/X$number" "/tmp/.X11-unix/X$picked"; do
+      if [ -S "$socket" ] && ! ss -xl | grep -q " $socket "; then rm -f "$socket"; fi
+    done
+  done
+}
+if [ -n "$neighbours" ]; then
+  neighbours &
+  neighbour_loop=$!
+fi
 
 # Each copy runs ctest in a directory of its own that includes the build's tests, so that
 # ctest's own files (Testing/: the last log, the failed list, the timing data) are not shared.
@@ -68,7 +108,7 @@ processes_of() {
   done
 }
 
-echo "stress: $rounds rounds of two copies, ctest -j$jobs each on $cores cores${cpus:+ ($cpus)};" \
+echo "stress: $rounds rounds of two copies, ctest -j$jobs each on $cores cores${cpus:+ ($cpus)}${neighbours:+, other X servers beside};" \
      "logs in $results"
 failures=0
 leftovers=0
@@ -80,7 +120,8 @@ for ((round = 1; round <= rounds; round++)); do
     mkdir -p "$tmp"
     chmod 755 "$tmp"
     log="$results/round-$round-$copy.log"
-    (cd "$tmp" && TMPDIR="$tmp" QT_QPA_PLATFORM=offscreen \
+    # A window test that hangs says where after two minutes rather than at its time-out.
+    (cd "$tmp" && TMPDIR="$tmp" QT_QPA_PLATFORM=offscreen QTEST_FUNCTION_TIMEOUT=120000 \
        "${pin[@]}" nice -n 10 ctest --test-dir "$results/ctest-$copy" -j "$jobs" \
        --timeout 600 --output-on-failure > "$log" 2>&1) &
     pids+=($!)
