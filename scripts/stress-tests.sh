@@ -76,7 +76,7 @@ neighbours() {
     for display in ":$number" ":$picked"; do DISPLAY=$display xprop -root >/dev/null 2>&1 || true; done
     if ((RANDOM % 3 == 0)); then kill -9 "$first" "$second" 2>/dev/null; else kill "$first" "$second" 2>/dev/null; fi
     wait "$first" "$second" 2>/dev/null || true
-    if [ "$(tr -d ' ' < "/tmp/.X$number-lock" 2>/dev/null)" = "$first" ]; then
+    if [ "$({ tr -d ' ' < "/tmp/.X$number-lock"; } 2>/dev/null)" = "$first" ]; then
       rm -f "/tmp/.X$number-lock"
     fi
     for socket in "/tmp/.X11-unix/X$number" "/tmp/.X11-unix/X$picked"; do
