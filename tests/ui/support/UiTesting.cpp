@@ -1,8 +1,6 @@
 #include "tests/ui/support/UiTesting.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
-#include <QCompleter>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDragEnterEvent>
@@ -151,7 +149,8 @@ void ModalScript::ThenBox(QMessageBox::StandardButton button) {
     boxes_.push_back({FromQString(box->windowTitle()), FromQString(box->text()), box->icon()});
     QAbstractButton* press =
         button == QMessageBox::NoButton ? box->defaultButton() : box->button(button);
-    QVERIFY2(press != nullptr, "the box has no such button");
+    const QString shown = "the box has no such button: " + box->windowTitle() + ": " + box->text();
+    QVERIFY2(press != nullptr, qPrintable(shown));
     QTest::mouseClick(press, Qt::LeftButton);
   });
 }
@@ -237,9 +236,7 @@ void AskForHelp(QWidget& widget, bool whatsThis) {
 
 void EnterFileName(QFileDialog& dialog, const QString& fileName) {
   auto* nameField = dialog.findChild<QLineEdit*>("fileNameEdit");
-  nameField->clear();
-  QTest::keyClicks(nameField, fileName);
-  if (QCompleter* completer = nameField->completer()) completer->popup()->hide();
+  nameField->setText(fileName);
   QTest::keyClick(nameField, Qt::Key_Return);
 }
 
