@@ -29,19 +29,18 @@ bool GoneWithin(pid_t pid) {
   return false;
 }
 
-// The number a program wrote to `path`, once it has.
+// The number a program put into `path` (whole, by a rename), once it has.
 pid_t PidIn(const std::string& path) {
-  if (!AppearsWithin(path, 10)) return -1;
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the line is complete
-  return std::stoi(ReadFileContents(path));
+  return AppearsWithin(path, 10) ? std::stoi(ReadFileContents(path)) : -1;
 }
 
 TEST(StartedProgram, EndsWhatTheProgramStartedAsWell) {
   const ScratchDir dir;
   pid_t grandchild = -1;
   {
-    const ChildProcess shell(
-        {"/bin/sh", "-c", "sleep 300 & echo $! > " + dir.At("pid") + "; wait"});
+    const ChildProcess shell({"/bin/sh", "-c",
+                              "sleep 300 & echo $! > " + dir.At("pid.tmp") + " && mv " +
+                                  dir.At("pid.tmp") + " " + dir.At("pid") + "; wait"});
     ASSERT_TRUE(shell.Started());
     grandchild = PidIn(dir.At("pid"));
     ASSERT_GT(grandchild, 0);

@@ -51,6 +51,13 @@ xcb_connection_t* Connect(const std::string& display) {
 
 }  // namespace
 
+std::string FileIdentity(const std::string& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) return {};
+  return std::to_string(info.st_ino) + "@" + std::to_string(info.st_ctim.tv_sec) + "." +
+         std::to_string(info.st_ctim.tv_nsec);
+}
+
 VirtualDisplay::VirtualDisplay(const std::vector<std::string>& options) {
   if (access(kXvfb, X_OK) != 0) {
     failures_ = std::string(kXvfb) + " is not installed\n";
@@ -67,8 +74,7 @@ VirtualDisplay::VirtualDisplay(const std::vector<std::string>& options) {
 VirtualDisplay::~VirtualDisplay() {
   if (connection_ != nullptr) xcb_disconnect(connection_);
   server_.reset();
-  struct stat left {};
-  if (!socket_.empty() && lstat(socket_.c_str(), &left) == 0 && left.st_ino == socketInode_) {
+  if (!socket_.empty() && !socketIdentity_.empty() && FileIdentity(socket_) == socketIdentity_) {
     unlink(socket_.c_str());
   }
 }
@@ -102,8 +108,7 @@ std::string VirtualDisplay::Attempt(const std::vector<std::string>& options, int
   }
   name_ = name;
   socket_ = "/tmp/.X11-unix/X" + number;
-  struct stat made {};
-  if (lstat(socket_.c_str(), &made) == 0) socketInode_ = made.st_ino;
+  socketIdentity_ = FileIdentity(socket_);
   return {};
 }
 

@@ -12,8 +12,6 @@
 // used from the test's thread.
 #pragma once
 
-#include <sys/types.h>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,12 +51,18 @@ class VirtualDisplay {
   std::unique_ptr<ChildProcess> server_;
   xcb_connection_t* connection_ = nullptr;
   std::string name_;
-  // The server's socket in /tmp/.X11-unix, and its inode, removed at the end only if a server
-  // killed hard left that very socket behind.
+  // The server's socket in /tmp/.X11-unix, and what tells it from a later one at that path (its
+  // inode and when it was made), removed at the end only if a server killed hard left that very
+  // socket behind.
   std::string socket_;
-  ino_t socketInode_ = 0;
+  std::string socketIdentity_;
   int attempts_ = 0;
   std::string failures_;
 };
+
+// What tells a file from one made later at the same path, where an inode number may be used
+// again: its inode and the time it was made; empty when there is no file. A display's socket is
+// known by it.
+std::string FileIdentity(const std::string& path);
 
 }  // namespace sekuvo::test

@@ -76,16 +76,19 @@ TEST_F(VirtualDisplayServer, AClientStillConnectingWhenTheLastOtherLeavesGetsThe
 }
 
 TEST_F(VirtualDisplayServer, EndsWithTheObjectAndLeavesNoSocket) {
-  std::string name;
+  std::string socket;
+  std::string made;
   {
     const VirtualDisplay display({"-screen", "0", "640x480x24"});
-    name = display.Name();
-    ASSERT_FALSE(name.empty()) << display.Report();
-    EXPECT_TRUE(Connects(name));
-    EXPECT_THAT(display.Report(), HasSubstr("X server on " + name + ": still answers"));
+    ASSERT_FALSE(display.Name().empty()) << display.Report();
+    EXPECT_TRUE(Connects(display.Name()));
+    EXPECT_THAT(display.Report(), HasSubstr("X server on " + display.Name() + ": still answers"));
+    socket = "/tmp/.X11-unix/X" + display.Name().substr(1);
+    made = FileIdentity(socket);
+    ASSERT_NE(made, "");
   }
-  EXPECT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X" + name.substr(1)));
-  EXPECT_FALSE(std::filesystem::exists("/tmp/.X" + name.substr(1) + "-lock"));
+  // Another server may take the number at once and make a socket of its own there.
+  EXPECT_NE(FileIdentity(socket), made);
 }
 
 TEST_F(VirtualDisplayServer, AServerThatCannotStartSaysWhyWithItsLog) {
