@@ -11,8 +11,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 extern char** environ;
@@ -42,14 +40,27 @@ bool Ended(pid_t pid, siginfo_t& info) {
          info.si_pid == pid;
 }
 
+// A file of /proc, empty when the process it describes has gone (reading it then fails with
+// ESRCH, which the standard streams would throw).
+std::string ProcFile(const std::filesystem::path& path) {
+  std::string text;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<size_t>(got));
+  }
+  close(fd);
+  return text;
+}
+
 // A process that is not the caller's child has ended (or only waits to be collected).
 bool Gone(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string field;
-  std::string state;
+  const std::string stat = ProcFile("/proc/" + std::to_string(pid) + "/stat");
   // The name in field 2 may hold blanks; the state follows its closing parenthesis.
-  if (!std::getline(stat, field, ')') || !(stat >> state)) return true;
-  return state == "Z" || state == "X";
+  const size_t end = stat.rfind(')');
+  if (end == std::string::npos || end + 2 >= stat.size()) return true;
+  return stat[end + 2] == 'Z' || stat[end + 2] == 'X';
 }
 
 // Waits up to `limit` for `ended`.
@@ -172,8 +183,7 @@ void EndProcessesMarkedBy(const std::string& marker) {
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string name = entry.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-    const std::string commandLine((std::istreambuf_iterator<char>(in)), {});
+    const std::string commandLine = ProcFile(entry.path() / "cmdline");
     const pid_t pid = std::atoi(name.c_str());
     if (pid != getpid() && commandLine.find(marker) != std::string::npos) EndProcess(pid);
   }

@@ -14,6 +14,11 @@ add_test(NAME wine_prefix
          COMMAND sh -c "rm -rf \"$0\" && mkdir -p \"$0\" && wineboot -i" ${SEKUVO_WINE_PREFIX})
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix
                      ENVIRONMENT "${SEKUVO_WINE_TEST_ENVIRONMENT}")
+# After the last test the prefix's Wine server is stopped, and waited for, and the prefix goes.
+add_test(NAME wine_prefix_removed
+         COMMAND sh -c "wineserver -k; wineserver -w; rm -rf \"$0\"" ${SEKUVO_WINE_PREFIX})
+set_tests_properties(wine_prefix_removed PROPERTIES FIXTURES_CLEANUP wine_prefix
+                     ENVIRONMENT "${SEKUVO_WINE_TEST_ENVIRONMENT}")
 
 # The unit tests that need no POSIX system: the os layer's portable part, the class library's
 # stand-ins and the platform helpers. Left out, by folder:

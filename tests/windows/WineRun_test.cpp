@@ -27,9 +27,15 @@ const std::string kQuestionnaire = "<opgave><omzet>987</omzet></opgave>\r\n";
 const std::string kPreferences = "HKEY_CURRENT_USER\\Software\\Zebhuis\\Sekuvo\\1.0\\Preferences";
 
 // The Windows build's program and test tools, and the prefix all cases share: making a prefix
-// takes Wine seconds, so it is made once per run of this test program.
+// takes Wine seconds, so it is made once per run of this test program, in a scratch folder of
+// the run's own (in $TMPDIR, so that runs side by side have prefixes of their own), which goes
+// when the run ends, after the prefix's Wine server.
 const std::string kWindowsBuild = SEKUVO_WINDOWS_BUILD_DIR;
-const std::string kPrefix = std::string(SEKUVO_BUILD_DIR) + "/tests/windows/wineprefix";
+const ScratchDir& PrefixFolder() {
+  static const ScratchDir folder;
+  return folder;
+}
+const std::string kPrefix = PrefixFolder().At("wineprefix");
 const std::string kOut = kPrefix + "/drive_c/uit";
 
 class WineRun : public ::testing::Test {
@@ -39,16 +45,14 @@ class WineRun : public ::testing::Test {
     if (made) return;
     made = true;
     ProgramHome home;
-    if (fs::exists(kPrefix)) StopWineServer(home);
-    fs::remove_all(kPrefix);
     fs::create_directories(kPrefix);
     const ProgramResult booted = Wine(home, {"wineboot", "-i"});
     ASSERT_EQ(booted.exitCode, 0) << booted.standardError;
   }
 
   // The Wine server lingers for a few seconds after the last program and its services save the
-  // prefix's registry as they end: they are stopped, and waited for, so that no run of these
-  // tests finds them still writing into the prefix it removes.
+  // prefix's registry as they end: they are stopped, and waited for, so that they are no longer
+  // writing into the prefix when it is removed.
   static void TearDownTestSuite() {
     ProgramHome home;
     StopWineServer(home);
