@@ -91,8 +91,10 @@ class WineRun : public ::testing::Test {
     // Wine turns the arguments into the Windows command line from the locale's encoding: UTF-8,
     // whatever the environment the tests were started in.
     home.SetEnvironment("LC_ALL", "C.UTF-8");
-    // No installer of Wine's .NET and HTML engines is offered in a prefix nobody sees.
-    home.SetEnvironment("WINEDLLOVERRIDES", "mscoree,mshtml=");
+    // No installer of Wine's .NET and HTML engines is offered in a prefix nobody sees, and no
+    // menu entries or file types are made for the desktop: Wine's menu builder would write them
+    // into the home's XDG folders in the background, after the case that started it has ended.
+    home.SetEnvironment("WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d");
     RunOptions options;
     options.program = program;
     return home.Run(arguments, options);
