@@ -52,18 +52,33 @@ results=$(cd "$results" && pwd)
 # Open to all like /tmp itself: some tests run a program as another user below it.
 scratch=$(mktemp -d /tmp/sekuvo-stress-XXXXXX)
 chmod 755 "$scratch"
-neighbour_loop=
-cleanup() {
-  if [ -n "$neighbour_loop" ]; then kill "$neighbour_loop" 2>/dev/null; wait "$neighbour_loop" 2>/dev/null; fi
-  rm -rf "$scratch"
+# The X servers of other users (-x) run in a process group of their own, which the end of the
+# script ends. A server they kill hard leaves its lock file and sockets; these are removed after
+# it (tidy_neighbour), a socket only while it is still the one that server made.
+file_identity() { find "$1" -maxdepth 0 -printf '%i:%C@' 2>/dev/null; }
+# The socket files the process $1 listens on, each followed by its identity.
+sockets_of() {
+  local socket
+  for socket in $(ss -xlp 2>/dev/null | awk -v owner="pid=$1," \
+                    'index($0, owner) && $5 ~ "^/tmp/.X11-unix/" {print $5}'); do
+    echo "$socket $(file_identity "$socket")"
+  done
 }
-trap cleanup EXIT
-
-# The X servers of other users (-x), until killed. What a server killed hard left (its lock
-# file, its socket when no server listens there now) is removed before the next ones start.
+# tidy_neighbour <pid> <display number> [<socket> <identity>]...
+tidy_neighbour() {
+  local pid=$1 number=$2
+  shift 2
+  if [ "$({ tr -d ' ' < "/tmp/.X$number-lock"; } 2>/dev/null)" = "$pid" ]; then
+    rm -f "/tmp/.X$number-lock"
+  fi
+  while [ $# -ge 2 ]; do
+    if [ "$(file_identity "$1")" = "$2" ]; then rm -f "$1"; fi
+    shift 2
+  done
+}
 neighbours() {
-  local number picked first second
-  trap 'kill $first $second 2>/dev/null; wait 2>/dev/null; exit 0' TERM
+  local number first second
+  local -a made
   while :; do
     number=0
     while [ -e "/tmp/.X$number-lock" ]; do number=$((number + 1)); done
@@ -72,21 +87,35 @@ neighbours() {
     Xvfb -displayfd 1 -nolisten tcp >"$scratch/neighbour" 2>/dev/null &
     second=$!
     sleep 0.$((RANDOM % 5 + 1))
-    picked=$(cat "$scratch/neighbour")
-    for display in ":$number" ":$picked"; do DISPLAY=$display xprop -root >/dev/null 2>&1 || true; done
+    DISPLAY=":$number" xprop -root >/dev/null 2>&1 || true
+    DISPLAY=":$(cat "$scratch/neighbour")" xprop -root >/dev/null 2>&1 || true
+    read -r -a made <<<"$(sockets_of "$first" | tr '\n' ' ') $(sockets_of "$second" | tr '\n' ' ')"
+    echo "$first $number ${made[*]}" > "$scratch/neighbour-made"
     if ((RANDOM % 3 == 0)); then kill -9 "$first" "$second" 2>/dev/null; else kill "$first" "$second" 2>/dev/null; fi
     wait "$first" "$second" 2>/dev/null || true
-    if [ "$({ tr -d ' ' < "/tmp/.X$number-lock"; } 2>/dev/null)" = "$first" ]; then
-      rm -f "/tmp/.X$number-lock"
-    fi
-    for socket in "/tmp/.X11-unix/X$number" "/tmp/.X11-unix/X$picked"; do
-      if [ -S "$socket" ] && ! ss -xl | grep -q " $socket "; then rm -f "$socket"; fi
-    done
+    tidy_neighbour "$first" "$number" "${made[@]}"
   done
 }
+neighbour_loop=
+cleanup() {
+  local status=$?
+  set +e
+  if [ -n "$neighbour_loop" ]; then
+    kill -- -"$neighbour_loop" 2>/dev/null
+    wait "$neighbour_loop" 2>/dev/null
+    sleep 1  # the servers ended with it remove their own files
+    # shellcheck disable=SC2046
+    [ -f "$scratch/neighbour-made" ] && tidy_neighbour $(cat "$scratch/neighbour-made")
+  fi
+  rm -rf "$scratch"
+  exit "$status"
+}
+trap cleanup EXIT
 if [ -n "$neighbours" ]; then
+  set -m  # its own process group
   neighbours &
   neighbour_loop=$!
+  set +m
 fi
 
 # Each copy runs ctest in a directory of its own that includes the build's tests, so that

@@ -85,10 +85,11 @@ TEST_F(VirtualDisplayServer, EndsWithTheObjectAndLeavesNoSocket) {
     EXPECT_THAT(display.Report(), HasSubstr("X server on " + display.Name() + ": still answers"));
     socket = "/tmp/.X11-unix/X" + display.Name().substr(1);
     made = FileIdentity(socket);
-    ASSERT_NE(made, "");
   }
-  // Another server may take the number at once and make a socket of its own there.
-  EXPECT_NE(FileIdentity(socket), made);
+  // Another server may take the number at once and make a socket of its own there; and
+  // someone else's tidying may have removed the file while the server ran (clients reach the
+  // server by its abstract socket then), so that there is nothing left to look for.
+  if (!made.empty()) EXPECT_NE(FileIdentity(socket), made);
 }
 
 TEST_F(VirtualDisplayServer, AServerThatCannotStartSaysWhyWithItsLog) {
