@@ -89,7 +89,9 @@ TEST_F(VirtualDisplayServer, EndsWithTheObjectAndLeavesNoSocket) {
   // Another server may take the number at once and make a socket of its own there; and
   // someone else's tidying may have removed the file while the server ran (clients reach the
   // server by its abstract socket then), so that there is nothing left to look for.
-  if (!made.empty()) EXPECT_NE(FileIdentity(socket), made);
+  if (!made.empty()) {
+    EXPECT_NE(FileIdentity(socket), made);
+  }
 }
 
 TEST_F(VirtualDisplayServer, AServerThatCannotStartSaysWhyWithItsLog) {
