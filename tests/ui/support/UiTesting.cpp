@@ -33,6 +33,15 @@ constexpr const char* kHandledProperty = "sekuvoTestHandled";
 }  // namespace
 
 int RunUiTests(QObject& tests, int argc, char** argv) {
+  // Qt Test's watchdog reads the environment from a thread of its own, under Qt's lock for it;
+  // the tests' changes take that lock too, so that it never reads a list being replaced.
+  SetEnvironmentWriter([](const char* name, const char* value) {
+    if (value != nullptr) {
+      qputenv(name, QByteArray(value));
+    } else {
+      qunsetenv(name);
+    }
+  });
   // Qt keeps its runtime files in a folder of the tests' own.
   const ScratchDir runtime;
   const ScopedEnv runtimeDir("XDG_RUNTIME_DIR", runtime.Path());
