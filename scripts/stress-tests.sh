@@ -97,9 +97,12 @@ neighbours() {
   done
 }
 neighbour_loop=
+pids=()
 cleanup() {
   local status=$?
   set +e
+  # Stopped early: the copies still running go first.
+  if [ ${#pids[@]} -gt 0 ]; then kill "${pids[@]}" 2>/dev/null; wait "${pids[@]}" 2>/dev/null; fi
   if [ -n "$neighbour_loop" ]; then
     kill -- -"$neighbour_loop" 2>/dev/null
     wait "$neighbour_loop" 2>/dev/null
@@ -111,6 +114,7 @@ cleanup() {
   exit "$status"
 }
 trap cleanup EXIT
+trap 'exit 130' INT TERM HUP
 if [ -n "$neighbours" ]; then
   set -m  # its own process group
   neighbours &
@@ -176,6 +180,7 @@ for ((round = 1; round <= rounds; round++)); do
       [ -n "$running" ] && echo "$running" | while read -r pid _; do kill -9 "$pid" 2>/dev/null || true; done
     fi
   done
+  pids=()
   [ "$status" = ok ] || failures=$((failures + 1))
   echo "$line"
   # A round whose copies both passed keeps no log.
