@@ -10,7 +10,7 @@ packages=(build-essential cmake ninja-build pkg-config libgcrypt20-dev libssl-de
           binutils-mingw-w64 gcc-mingw-w64 xvfb xauth
           qt6-translations-l10n dpkg-dev lintian man-db
           desktop-file-utils shared-mime-info libglib2.0-bin
-          libxcb1-dev xclip
+          libxcb1-dev xclip x11-utils
           libsystemd-dev dbus thunderbird xdotool python3)
 # The desktop's real portals for the mail hand-over's tests: the Email portal with its GTK back
 # end, the Documents portal (with the permission store, in xdg-desktop-portal) on FUSE.

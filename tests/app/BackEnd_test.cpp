@@ -92,7 +92,7 @@ TEST_F(BackEnd, WithAnXServerTheQtModuleIsLoaded) {
   }
   if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
   const VirtualDisplay server;
-  ASSERT_FALSE(server.Name().empty()) << "Xvfb did not start";
+  ASSERT_FALSE(server.Name().empty()) << server.Report();
   home_.SetEnvironment("DISPLAY", server.Name());
   const ProgramResult result = Secure();
   ExpectSecured(result);

@@ -186,7 +186,7 @@ class ClipboardAfterTheEnd : public ::testing::Test {
     server_ =
         std::make_unique<VirtualDisplay>(std::vector<std::string>{"-screen", "0", "640x480x24"});
     display_ = server_->Name();
-    ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
+    ASSERT_FALSE(display_.empty()) << server_->Report();
   }
 
   void TearDown() override {

@@ -20,6 +20,7 @@
 #include "tests/app/support/DesktopPortals.h"
 #include "tests/app/support/ProgramRun.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/SessionBus.h"
 #include "tests/support/TestReceiver.h"
 #include "tests/support/VirtualDisplay.h"
 
@@ -112,10 +113,8 @@ class ThunderbirdMail : public ::testing::Test {
   }
 
   bool StartBus() {
-    bus_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile",
-                                 "--address=unix:path=" + home_.At("bus")});
-    return bus_->Started() && AppearsWithin(home_.At("bus"), kWaitSeconds);
+    bus_ = std::make_unique<SessionBus>(home_.At("bus"));
+    return !bus_->Address().empty();
   }
 
   bool StartMailServer() {
@@ -198,8 +197,8 @@ class ThunderbirdMail : public ::testing::Test {
   // desktop entry `desktopId` with the Exec line `exec` and the further lines `keys`.
   void PrepareSession(const std::string& desktopId, const std::string& exec,
                       const std::string& keys = kMailProgramKeys) {
-    ASSERT_TRUE(StartBus());
-    ASSERT_TRUE(StartDisplay());
+    ASSERT_TRUE(StartBus()) << bus_->Report();
+    ASSERT_TRUE(StartDisplay()) << display_->Report();
     ASSERT_TRUE(StartMailServer());
     home_.WriteFile("thunderbird-profile/user.js", UserJs(home_.ReadFile("mails/port")));
     WriteDefaultMailProgram(home_.Dir(), desktopId, exec, keys);
@@ -207,7 +206,7 @@ class ThunderbirdMail : public ::testing::Test {
       if (!value.empty()) home_.SetEnvironment(name, value);
     }
     home_.SetEnvironment("DISPLAY", displayName_);
-    home_.SetEnvironment("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home_.At("bus"));
+    home_.SetEnvironment("DBUS_SESSION_BUS_ADDRESS", bus_->Address());
     home_.SetEnvironment("SEKUVO_SYSTEM_DIR", std::string(SEKUVO_BUILD_DIR) + "/lib/sekuvo");
   }
 
@@ -224,7 +223,7 @@ class ThunderbirdMail : public ::testing::Test {
 
   ProgramHome home_;
   std::string profile_ = home_.At("thunderbird-profile");
-  std::unique_ptr<ChildProcess> bus_;
+  std::unique_ptr<SessionBus> bus_;
   std::unique_ptr<VirtualDisplay> display_;
   std::unique_ptr<ChildProcess> smtp_;
   std::string displayName_;
@@ -293,7 +292,7 @@ TEST_F(ThunderbirdMail, AFlatpakThunderbirdSendsTheFileTheDocumentsPortalExporte
            {"HOME", home_.Dir().Path()},
            {"XDG_DATA_HOME", home_.At("data")},
            {"XDG_CONFIG_HOME", home_.At("config")},
-           {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home_.At("bus")}}) {
+           {"DBUS_SESSION_BUS_ADDRESS", bus_->Address()}}) {
     environment.push_back(std::make_unique<ScopedEnv>(name, value));
   }
   DesktopPortals portals(DesktopPortals::kDocuments);

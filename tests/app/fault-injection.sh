@@ -10,7 +10,7 @@ set -euo pipefail
 program=$1
 runs=${2:-200}
 
-home=$(mktemp -d /tmp/sekuvo-faults-XXXXXX)
+home=$(mktemp -d "${TMPDIR:-/tmp}/sekuvo-faults-XXXXXX")
 trap 'rm -rf "$home"' EXIT
 mkdir -p "$home/tmp" "$home/user" "$home/out" "$home/system"
 env_vars=(HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_STATE_HOME="$home/state"

@@ -20,6 +20,7 @@
 #include "tests/mail/support/MailTestEnvironment.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ScriptedApplication.h"
+#include "tests/support/SessionBus.h"
 
 namespace sekuvo {
 namespace {
@@ -30,6 +31,7 @@ using test::MailTestEnvironment;
 using test::ReadFileContents;
 using test::ScopedEnv;
 using test::SplitAtZeros;
+using test::SessionBus;
 using Clock = std::chrono::steady_clock;
 
 // The secured file as the task leaves it: it ends in two zero bytes.
@@ -551,16 +553,16 @@ TEST_F(DesktopMapi, XdgEmailOnlyWhereItAttaches) {
 class PortalBus {
  public:
   PortalBus(const MailTestEnvironment& env, const std::string& response)
-      : address_("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + env.At("bus")),
-        record_(env.At("portal.txt")),
-        daemon_({"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile",
-                 "--address=unix:path=" + env.At("bus")}) {
-    if (daemon_.Started() && AppearsWithin(env.At("bus"), 5)) {
+      : bus_(env.At("bus")),
+        address_("DBUS_SESSION_BUS_ADDRESS", bus_.Address()),
+        record_(env.At("portal.txt")) {
+    if (!bus_.Address().empty()) {
       portal_ = std::make_unique<ChildProcess>(
           std::vector<std::string>{SEKUVO_STANDIN_PORTAL, record_, response});
     }
   }
-  bool Ready() const { return portal_ != nullptr && AppearsWithin(record_ + ".ready", 5); }
+  bool Ready() const { return portal_ != nullptr && AppearsWithin(record_ + ".ready", 20); }
+  std::string Report() const { return bus_.Report(); }
 
   // The options the portal received, key by key.
   std::map<std::string, std::string> Received() const {
@@ -575,9 +577,9 @@ class PortalBus {
   }
 
  private:
+  SessionBus bus_;
   ScopedEnv address_;
   std::string record_;
-  ChildProcess daemon_;
   std::unique_ptr<ChildProcess> portal_;
 };
 
@@ -587,7 +589,7 @@ class PortalBus {
 TEST_F(DesktopMapi, AnUnknownMailProgramGetsTheMessageThroughThePortal) {
   UseClient("geary");
   PortalBus bus(env_, "0");
-  ASSERT_TRUE(bus.Ready());
+  ASSERT_TRUE(bus.Ready()) << bus.Report();
   Message message = FullMessage(env_.PlaceFile("tmp/hand-over/NAARZEB.TXT", "beveiligd"));
   message.note = "Toelichting";  // the record holds one line per option
   bool confirmed = true;
@@ -613,11 +615,11 @@ TEST_F(DesktopMapi, ThePortalsAnswerIsTheOutcome) {
   message.path = env_.PlaceFile("tmp/hand-over/NAARZEB.TXT", "beveiligd");
   {
     PortalBus bus(env_, "1");
-    ASSERT_TRUE(bus.Ready());
+    ASSERT_TRUE(bus.Ready()) << bus.Report();
     EXPECT_EQ(Send(message.Records()), static_cast<int32_t>(MAPI_USER_ABORT));
   }
   PortalBus bus(env_, "2");
-  ASSERT_TRUE(bus.Ready());
+  ASSERT_TRUE(bus.Ready()) << bus.Report();
   EXPECT_EQ(Send(message.Records()), static_cast<int32_t>(MAPI_E_FAILURE));
 }
 

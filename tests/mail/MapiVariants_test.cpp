@@ -10,6 +10,7 @@
 #include "os/Files.h"
 #include "tests/mail/support/HiveText.h"
 #include "tests/mail/support/MailTestEnvironment.h"
+#include "tests/support/ChildProcess.h"
 
 namespace sekuvo {
 namespace {
@@ -532,6 +533,9 @@ class EudoraStart : public ::testing::Test {
     eudora_.SetCommandLine(eudora_.Program() + " " + eudora_.MailFolder() + " " +
                            eudora_.Settings());
   }
+  // A case that does not wait for the started program ends it, so that it writes nothing into
+  // the scratch folder while that is being removed.
+  ~EudoraStart() override { test::EndProcessesMarkedBy(eudora_.Program()); }
   MailTestEnvironment env_;
   EudoraInstallation eudora_{env_};
 };

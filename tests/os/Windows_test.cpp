@@ -32,7 +32,7 @@ class VirtualDisplayTest : public ::testing::Test {
     if (!SearchPath("Xvfb", xvfb) || !SearchPath("xmessage", xmessage)) {
       GTEST_SKIP() << "Xvfb and xmessage are needed for this test";
     }
-    ASSERT_FALSE(server_.Name().empty()) << "Xvfb did not start";
+    ASSERT_FALSE(server_.Name().empty()) << server_.Report();
     display_ = std::make_unique<test::ScopedEnv>("DISPLAY", server_.Name());
     window_ = ChildProcess::Start(
         xmessage, {"-name", "sekuvoProbe", "-title", "Sekuvo Probe Window", "probe"});
@@ -52,6 +52,8 @@ class VirtualDisplayTest : public ::testing::Test {
     return kNoWindow;
   }
 
+  const test::VirtualDisplay& Server() const { return server_; }
+
  private:
   test::VirtualDisplay server_;
   std::unique_ptr<test::ScopedEnv> display_;
@@ -60,7 +62,7 @@ class VirtualDisplayTest : public ::testing::Test {
 
 TEST_F(VirtualDisplayTest, FindsTheWindowByTitleAndClassIgnoringCase) {
   const WindowHandle found = WaitForWindow("XMESSAGE", "sekuvo probe window");
-  ASSERT_NE(found, kNoWindow);
+  ASSERT_NE(found, kNoWindow) << Server().Report();
   EXPECT_EQ(FindTopLevelWindow("", "Sekuvo Probe Window"), found);
   EXPECT_EQ(FindTopLevelWindow("Xmessage", ""), found);
 

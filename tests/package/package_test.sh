@@ -93,7 +93,9 @@ done
 
 echo "-- lintian"
 status=0
-report=$(lintian --fail-on error "$package" 2>&1) || status=$?
+# lintian leaves files of its own in the temporary directory; they go with the scratch folder.
+mkdir -p "$scratch/lintian-tmp"
+report=$(TMPDIR="$scratch/lintian-tmp" lintian --fail-on error "$package" 2>&1) || status=$?
 grep -v 'root privileges' <<<"$report" || true
 [ "$status" -eq 0 ] || fail "lintian reports an error"
 echo "-- The package installs and runs"

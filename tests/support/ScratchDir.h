@@ -39,6 +39,13 @@ class ScratchDir {
 void WriteFileContents(const std::string& path, const std::string& content);
 std::string ReadFileContents(const std::string& path);
 
+// How ScopedEnv sets a variable (`value` given) or removes it (`value` null). A test program
+// whose framework reads the environment from a thread of its own names functions that take the
+// lock that thread takes (Qt's, for Qt Test's watchdog), once, before the first ScopedEnv; the
+// system's own functions otherwise.
+using EnvironmentWriter = void (*)(const char* name, const char* value);
+void SetEnvironmentWriter(EnvironmentWriter writer);
+
 // Sets (or, with `unset`, removes) an environment variable for the life of the object and
 // restores the old value after.
 class ScopedEnv {

@@ -136,10 +136,8 @@ class MainWindowTest : public QObject {
       auto& dialog = static_cast<QFileDialog&>(modal);
       title = dialog.windowTitle();
       filters = dialog.nameFilters();
-      QLineEdit* name = dialog.findChild<QLineEdit*>("fileNameEdit");
-      QVERIFY(name != nullptr);
-      QTest::keyClicks(name, ToQString(questionnaire_));
-      QTest::keyClick(name, Qt::Key_Return);
+      QVERIFY(dialog.findChild<QLineEdit*>("fileNameEdit") != nullptr);
+      EnterFileName(dialog, ToQString(questionnaire_));
     });
     Press(form_->btnOpen);
     QCOMPARE(title, QString("Openen te beveiligen ingevulde vragenlijst"));

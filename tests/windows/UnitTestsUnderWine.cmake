@@ -8,11 +8,17 @@ set(SEKUVO_TEST_HOST_ROOT "Z:")
 set(SEKUVO_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 set(SEKUVO_WINE_TEST_ENVIRONMENT
     "WINEPREFIX=${SEKUVO_WINE_PREFIX}" "WINEDEBUG=-all" "SEKUVO_HEADLESS=1"
-    # No installer of Wine's .NET and HTML engines is offered in a prefix nobody sees.
-    "WINEDLLOVERRIDES=mscoree,mshtml=")
+    # No installer of Wine's .NET and HTML engines is offered in a prefix nobody sees, and no
+    # menu entries or file types are made for the desktop (Wine's menu builder).
+    "WINEDLLOVERRIDES=mscoree,mshtml=\;winemenubuilder.exe=d")
 add_test(NAME wine_prefix
          COMMAND sh -c "rm -rf \"$0\" && mkdir -p \"$0\" && wineboot -i" ${SEKUVO_WINE_PREFIX})
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix
+                     ENVIRONMENT "${SEKUVO_WINE_TEST_ENVIRONMENT}")
+# After the last test the prefix's Wine server is stopped, and waited for, and the prefix goes.
+add_test(NAME wine_prefix_removed
+         COMMAND sh -c "wineserver -k; wineserver -w; rm -rf \"$0\"" ${SEKUVO_WINE_PREFIX})
+set_tests_properties(wine_prefix_removed PROPERTIES FIXTURES_CLEANUP wine_prefix
                      ENVIRONMENT "${SEKUVO_WINE_TEST_ENVIRONMENT}")
 
 # The unit tests that need no POSIX system: the file formats, the os layer's portable part, the class library's

@@ -33,9 +33,15 @@ const std::string kMailClients = "HKEY_LOCAL_MACHINE\\Software\\Clients\\mail";
 const std::string kWow64MailClients = "HKEY_LOCAL_MACHINE\\Software\\Wow6432Node\\Clients\\mail";
 
 // The Windows build's program and test tools, and the prefix all cases share: making a prefix
-// takes Wine seconds, so it is made once per run of this test program.
+// takes Wine seconds, so it is made once per run of this test program, in a scratch folder of
+// the run's own (in $TMPDIR, so that runs side by side have prefixes of their own), which goes
+// when the run ends, after the prefix's Wine server.
 const std::string kWindowsBuild = SEKUVO_WINDOWS_BUILD_DIR;
-const std::string kPrefix = std::string(SEKUVO_BUILD_DIR) + "/tests/windows/wineprefix";
+const ScratchDir& PrefixFolder() {
+  static const ScratchDir folder;
+  return folder;
+}
+const std::string kPrefix = PrefixFolder().At("wineprefix");
 const std::string kOut = kPrefix + "/drive_c/uit";
 // Wine keeps its server's socket below TMPDIR: one directory for every run of the suite gives all
 // of them one server, which the suite can stop, instead of one server per case, each saving the
@@ -49,16 +55,14 @@ class WineRun : public ::testing::Test {
     if (made) return;
     made = true;
     ProgramHome home;
-    if (fs::exists(kPrefix)) StopWineServer(home);
-    fs::remove_all(kPrefix);
     fs::create_directories(kPrefix);
     const ProgramResult booted = Wine(home, {"wineboot", "-i"});
     ASSERT_EQ(booted.exitCode, 0) << booted.standardError;
   }
 
   // The Wine server lingers for a few seconds after the last program and its services save the
-  // prefix's registry as they end: they are stopped, and waited for, so that no run of these
-  // tests finds them still writing into the prefix it removes.
+  // prefix's registry as they end: they are stopped, and waited for, so that they are no longer
+  // writing into the prefix when it is removed.
   static void TearDownTestSuite() {
     ProgramHome home;
     StopWineServer(home);
@@ -104,8 +108,10 @@ class WineRun : public ::testing::Test {
     // Wine turns the arguments into the Windows command line from the locale's encoding: UTF-8,
     // whatever the environment the tests were started in.
     home.SetEnvironment("LC_ALL", "C.UTF-8");
-    // No installer of Wine's .NET and HTML engines is offered in a prefix nobody sees.
-    home.SetEnvironment("WINEDLLOVERRIDES", "mscoree,mshtml=");
+    // No installer of Wine's .NET and HTML engines is offered in a prefix nobody sees, and no
+    // menu entries or file types are made for the desktop: Wine's menu builder would write them
+    // into the home's XDG folders in the background, after the case that started it has ended.
+    home.SetEnvironment("WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d");
     RunOptions options;
     options.program = program;
     return home.Run(arguments, options);

@@ -6,6 +6,23 @@
 #include "tests/support/ScratchDir.h"
 
 namespace sekuvo::test {
+namespace {
+
+EnvironmentWriter writer = nullptr;
+
+void Write(const std::string& name, const char* value) {
+  if (writer != nullptr) {
+    writer(name.c_str(), value);
+  } else if (value != nullptr) {
+    setenv(name.c_str(), value, 1);
+  } else {
+    unsetenv(name.c_str());
+  }
+}
+
+}  // namespace
+
+void SetEnvironmentWriter(EnvironmentWriter chosen) { writer = chosen; }
 
 ScopedEnv::ScopedEnv(std::string name, const std::string& value, bool unset)
     : name_(std::move(name)) {
@@ -13,19 +30,9 @@ ScopedEnv::ScopedEnv(std::string name, const std::string& value, bool unset)
     old_ = old;
     hadOld_ = true;
   }
-  if (unset) {
-    unsetenv(name_.c_str());
-  } else {
-    setenv(name_.c_str(), value.c_str(), 1);
-  }
+  Write(name_, unset ? nullptr : value.c_str());
 }
 
-ScopedEnv::~ScopedEnv() {
-  if (hadOld_) {
-    setenv(name_.c_str(), old_.c_str(), 1);
-  } else {
-    unsetenv(name_.c_str());
-  }
-}
+ScopedEnv::~ScopedEnv() { Write(name_, hadOld_ ? old_.c_str() : nullptr); }
 
 }  // namespace sekuvo::test

@@ -18,12 +18,20 @@ std::wstring Wide(const std::string& text) {
   return wide;
 }
 
+EnvironmentWriter writer = nullptr;
+
 // An empty value removes the variable.
 void Put(const std::string& name, const std::string& value) {
+  if (writer != nullptr) {
+    writer(name.c_str(), value.empty() ? nullptr : value.c_str());
+    return;
+  }
   _wputenv_s(Wide(name).c_str(), Wide(value).c_str());
 }
 
 }  // namespace
+
+void SetEnvironmentWriter(EnvironmentWriter chosen) { writer = chosen; }
 
 ScopedEnv::ScopedEnv(std::string name, const std::string& value, bool unset)
     : name_(std::move(name)) {

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 #include <QUrl>
 #include <QWhatsThis>
@@ -32,9 +33,26 @@ constexpr const char* kHandledProperty = "sekuvoTestHandled";
 }  // namespace
 
 int RunUiTests(QObject& tests, int argc, char** argv) {
+  // Qt Test's watchdog reads the environment from a thread of its own, under Qt's lock for it;
+  // the tests' changes take that lock too, so that it never reads a list being replaced.
+  SetEnvironmentWriter([](const char* name, const char* value) {
+    if (value != nullptr) {
+      qputenv(name, QByteArray(value));
+    } else {
+      qunsetenv(name);
+    }
+  });
   // Qt keeps its runtime files in a folder of the tests' own.
   const ScratchDir runtime;
   const ScopedEnv runtimeDir("XDG_RUNTIME_DIR", runtime.Path());
+  // Qt's own settings (the file dialogs remember their folder and view) as well: Qt finds the
+  // user's configuration folder once per process, so that otherwise every test's settings would
+  // go to the first test's home, made again after that home was removed.
+  const ScratchDir qtSettings;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                     QString::fromStdString(qtSettings.Path()));
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                     QString::fromStdString(qtSettings.Path()));
   SetApplication(std::make_unique<TQtApplication>(argc, argv));
   const int failures = QTest::qExec(&tests, argc, argv);
   SetApplication(nullptr);
@@ -140,7 +158,8 @@ void ModalScript::ThenBox(QMessageBox::StandardButton button) {
     boxes_.push_back({FromQString(box->windowTitle()), FromQString(box->text()), box->icon()});
     QAbstractButton* press =
         button == QMessageBox::NoButton ? box->defaultButton() : box->button(button);
-    QVERIFY2(press != nullptr, "the box has no such button");
+    const QString shown = "the box has no such button: " + box->windowTitle() + ": " + box->text();
+    QVERIFY2(press != nullptr, qPrintable(shown));
     QTest::mouseClick(press, Qt::LeftButton);
   });
 }
@@ -149,11 +168,9 @@ void ModalScript::ThenFileDialog(const std::string& fileName) {
   Then([fileName](QWidget& modal) {
     auto* dialog = qobject_cast<QFileDialog*>(&modal);
     QVERIFY2(dialog != nullptr, "a file dialog was expected");
-    auto* nameField = dialog->findChild<QLineEdit*>("fileNameEdit");
-    QVERIFY2(nameField != nullptr, "the file dialog has no name field");
-    nameField->clear();
-    QTest::keyClicks(nameField, ToQString(fileName));
-    QTest::keyClick(nameField, Qt::Key_Return);
+    QVERIFY2(dialog->findChild<QLineEdit*>("fileNameEdit") != nullptr,
+             "the file dialog has no name field");
+    EnterFileName(*dialog, ToQString(fileName));
   });
 }
 
@@ -226,8 +243,15 @@ void AskForHelp(QWidget& widget, bool whatsThis) {
   }
 }
 
+void EnterFileName(QFileDialog& dialog, const QString& fileName) {
+  auto* nameField = dialog.findChild<QLineEdit*>("fileNameEdit");
+  nameField->setText(fileName);
+  QTest::keyClick(nameField, Qt::Key_Return);
+}
+
 bool WaitUntil(const std::function<bool()>& condition) {
-  const QDeadlineTimer deadline(5000);
+  // Generous for a loaded machine; a condition that holds ends the wait at once.
+  const QDeadlineTimer deadline(20000);
   while (!condition()) {
     if (deadline.hasExpired()) return false;
     QTest::qWait(kPollMilliseconds);

@@ -21,6 +21,7 @@
 #include "tests/support/MapiRecords.h"
 #include "tests/support/TestHome.h"
 
+class QFileDialog;
 class QWidget;
 
 namespace sekuvo::test {
@@ -123,7 +124,14 @@ bool DropPaths(QWidget& window, const QStringList& paths, QPoint position);
 // `whatsThis`) the title bar's help button and a click on the widget.
 void AskForHelp(QWidget& widget, bool whatsThis);
 
-// Waits, handling events, until `condition` holds or about five seconds have passed.
+// Waits, handling events, until `condition` holds or twenty seconds have passed.
 bool WaitUntil(const std::function<bool()>& condition);
+
+// Puts `fileName` into the file dialog's name field at once and presses Return. Typed key by
+// key, a path makes the dialog select in its list each existing folder the text passes through,
+// and open its completion list; which of these is left when Return comes depends on how far the
+// dialog has read its folders in the background, and the dialog then returns the selected folder
+// instead of the name, or leaves Return to the completion list and stays open.
+void EnterFileName(QFileDialog& dialog, const QString& fileName);
 
 }  // namespace sekuvo::test
