@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "formats/Ascii.h"
 #include "office/KeyFile.h"
 #include "office/OfficeFiles.h"
-#include "formats/Ascii.h"
 #include "os/Errors.h"
 #include "os/Files.h"
 

@@ -4,12 +4,12 @@
 #include <ostream>
 #include <tuple>
 
+#include "formats/Unicode.h"
 #include "office/CmdArgs.h"
 #include "office/Gcrypt.h"
 #include "office/KeyFile.h"
 #include "office/OfficeFiles.h"
 #include "office/OfficeKey.h"
-#include "formats/Unicode.h"
 
 namespace sekuvo::office {
 namespace {

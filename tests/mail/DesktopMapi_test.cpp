@@ -30,8 +30,8 @@ using test::ChildProcess;
 using test::MailTestEnvironment;
 using test::ReadFileContents;
 using test::ScopedEnv;
-using test::SplitAtZeros;
 using test::SessionBus;
+using test::SplitAtZeros;
 using Clock = std::chrono::steady_clock;
 
 // The secured file as the task leaves it: it ends in two zero bytes.
