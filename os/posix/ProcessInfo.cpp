@@ -112,7 +112,9 @@ unsigned UsableProcessorCount() {
   unsigned cpus = std::max(1u, std::thread::hardware_concurrency());
   cpu_set_t set;
   CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) cpus = std::max(1, CPU_COUNT(&set));
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    cpus = static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+  }
   const unsigned quota = ControlGroupCpus();
   return quota != 0 ? std::min(cpus, quota) : cpus;
 }

@@ -365,8 +365,9 @@ TEST_P(SandboxedClients, GetTheirOwnCommandLineAndAFileTheyCanRead) {
   ASSERT_EQ(launches.size(), 1u);
   const std::vector<std::string>& expected = GetParam().launcher;
   ASSERT_GT(launches[0].size(), expected.size());
-  EXPECT_EQ(std::vector<std::string>(launches[0].begin(), launches[0].begin() + expected.size()),
-            expected);
+  EXPECT_EQ(
+      std::vector<std::string>(launches[0].begin(), launches[0].begin() + std::ssize(expected)),
+      expected);
   const auto records = ClientRecords();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].attachments, kSecured);
@@ -440,7 +441,7 @@ TEST_F(DesktopMapi, FieldCodesAreExpanded) {
                                          "--composer"};
   ASSERT_GE(records[0].args.size(), head.size());
   EXPECT_EQ(
-      std::vector<std::string>(records[0].args.begin(), records[0].args.begin() + head.size()),
+      std::vector<std::string>(records[0].args.begin(), records[0].args.begin() + std::ssize(head)),
       head);
   EXPECT_EQ(records[0].attachments, kSecured);
 }
