@@ -250,7 +250,8 @@ FileHandle LockDirectoryOf(const std::string& path) {
 
 void UnlockDirectory(FileHandle lock) {
   if (lock == kInvalidFileHandle) return;
-  const auto mutex = reinterpret_cast<HANDLE>(lock);
+  // The lock is the mutex's HANDLE held as an integer, so it is cast back as it came.
+  const auto mutex = reinterpret_cast<HANDLE>(lock);  // NOLINT(performance-no-int-to-ptr)
   ReleaseMutex(mutex);
   CloseHandle(mutex);
 }
