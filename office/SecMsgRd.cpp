@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <optional>
 
 #include "office/Base64Dec.h"
 #include "os/Unicode.h"
@@ -238,6 +239,25 @@ int32_t Size(const std::string& text) {
   return size;
 }
 
+// The code unit of the reference &#xHEX; (one to four digits) at `pos`, and where its ";"
+// stands. Only the few characters a reference can span are looked at, so that a long value
+// without references is decoded in one pass.
+std::optional<char16_t> ReferenceAt(std::string_view value, size_t pos, size_t& end) {
+  constexpr std::string_view kOpening = "&#x";
+  constexpr size_t kMaxDigits = 4;
+  if (value.compare(pos, kOpening.size(), kOpening) != 0) return std::nullopt;
+  const size_t digits = pos + kOpening.size();
+  end = value.substr(digits, kMaxDigits + 1).find(';');
+  if (end == 0 || end == std::string_view::npos) return std::nullopt;
+  end += digits;
+  uint16_t unit = 0;
+  if (std::from_chars(value.data() + digits, value.data() + end, unit, 16).ptr !=
+      value.data() + end) {
+    return std::nullopt;
+  }
+  return static_cast<char16_t>(unit);
+}
+
 }  // namespace
 
 const std::string& TSecuredMessage::Raw(std::string_view name) const {
@@ -265,13 +285,9 @@ std::string DecodeReferences(std::string_view value) {
     units.clear();
   };
   for (size_t i = 0; i < value.size(); ++i) {
-    const size_t end = value.find(';', i);
-    uint32_t unit = 0;
-    if (value.compare(i, 3, "&#x") == 0 && end != std::string_view::npos && end > i + 3 &&
-        end - i - 3 <= 4 &&
-        std::from_chars(value.data() + i + 3, value.data() + end, unit, 16).ptr ==
-            value.data() + end) {
-      units += static_cast<char16_t>(unit);
+    size_t end = 0;
+    if (const std::optional<char16_t> unit = ReferenceAt(value, i, end)) {
+      units += *unit;
       i = end;
     } else {
       flush();
