@@ -49,7 +49,7 @@ fuzz_one() {
   local -a options
   mapfile -t options < <("$top/fuzz/target-options" "$name")
   rm -rf "$work"
-  mkdir -p "$work/new" "$work/fixtures" "$work/merged" "$work/kept" "$corpus" "$findings"
+  mkdir -p "$work/new" "$work/fixtures" "$work/merged" "$corpus" "$findings"
   "$top/fuzz/seed-corpus" "$name" "$work/fixtures"
 
   echo "-- $name: $minutes min on $workers worker(s)"
@@ -61,13 +61,13 @@ fuzz_one() {
   local executions
   executions=$(last_status "$work/fuzz.log" | sed -E 's/^#([0-9]+).*/\1/')
 
-  # The reproducers of mended findings (finding-*) stay whatever the minimising merge keeps.
-  find "$corpus" -maxdepth 1 -name 'finding-*' -exec mv {} "$work/kept/" \;
+  # The minimal corpus starts from the reproducers of mended findings (finding-*), which stay
+  # whatever else is kept; the merge adds what gives coverage beyond them, smallest first.
+  find "$corpus" -maxdepth 1 -name 'finding-*' -exec cp {} "$work/merged/" \;
   nice -n 19 "${pin[@]}" "$binary" -merge=1 "${options[@]}" "$work/merged" "$corpus" \
-    "$work/new" "$work/kept" >"$work/merge.log" 2>&1
+    "$work/new" >"$work/merge.log" 2>&1
   find "$corpus" -maxdepth 1 -type f -delete
   cp "$work/merged"/. "$corpus"/ -r
-  cp "$work/kept"/. "$corpus"/ -r
 
   "$binary" -runs=0 "${options[@]}" "$corpus" >"$work/coverage.log" 2>&1
   local status files bytes
