@@ -1,6 +1,7 @@
-// Reads arbitrary bytes as a hive file: every key is walked and every value read, then one value
-// is written back into a copy. Reading must be stable (the text written reads as the same keys
-// and values), and the write must change that one value and nothing else.
+// Reads arbitrary bytes as a hive file: its keys are walked and their values read (a bounded
+// number of lookups), then one value is written back into a copy. Reading must be stable (the
+// text written reads as the same keys and values), and the write must change that one value
+// and nothing else.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-// Parses arbitrary bytes as an ini file, reads every section and value, and writes values back
+// Parses arbitrary bytes as an ini file, lists every section and value, and writes values back
 // into the copy in memory. A crash, an exception, or any of these broken is a fault: what is
 // listed can be read; the written text reads back the same; a write changes only its own
 // section and reads back as written; erased sections and deleted keys are gone.
