@@ -10,7 +10,8 @@
 # WORKERS (default 1, or SEKUVO_FUZZ_WORKERS) processes fuzz the target side by side;
 # SEKUVO_FUZZ_CPUS (a taskset list such as 4-7) pins them to those cores. The fuzzing runs at
 # the lowest priority. The build goes to SEKUVO_FUZZ_BUILD (default build/fuzz). The exit code
-# is 1 when a finding was kept.
+# is 1 when a finding was kept. The kept corpus takes inputs of up to SEKUVO_FUZZ_KEEP_BYTES
+# (default 256 KiB), besides the reproducers of mended findings.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 workers=${SEKUVO_FUZZ_WORKERS:-1}
@@ -21,6 +22,7 @@ fi
 target=${1:-all}
 minutes=${2:-10}
 build=${SEKUVO_FUZZ_BUILD:-"$top/build/fuzz"}
+keep_bytes=${SEKUVO_FUZZ_KEEP_BYTES:-262144}
 # libFuzzer takes no time limit as no limit at all.
 seconds=$(awk -v m="$minutes" 'BEGIN { s = int(m * 60); print (s > 0 ? s : 0) }')
 [ "$seconds" -gt 0 ] || { echo "usage: scripts/fuzz.sh [-j WORKERS] [TARGET|all] [MINUTES]" >&2; exit 2; }
@@ -62,8 +64,12 @@ fuzz_one() {
   executions=$(last_status "$work/fuzz.log" | sed -E 's/^#([0-9]+).*/\1/')
 
   # The minimal corpus starts from the reproducers of mended findings (finding-*), which stay
-  # whatever else is kept; the merge adds what gives coverage beyond them, smallest first.
+  # whatever else is kept; the merge adds what gives coverage beyond them, smallest first. Inputs
+  # above keep_bytes stay out: they are mostly the large reproducers changed a little, and the
+  # fuzzer grows large inputs again from the small ones.
   find "$corpus" -maxdepth 1 -name 'finding-*' -exec cp {} "$work/merged/" \;
+  find "$corpus" "$work/new" -maxdepth 1 -type f ! -name 'finding-*' -size +"$keep_bytes"c \
+    -delete
   nice -n 19 "${pin[@]}" "$binary" -merge=1 "${options[@]}" "$work/merged" "$corpus" \
     "$work/new" >"$work/merge.log" 2>&1
   find "$corpus" -maxdepth 1 -type f -delete
