@@ -11,7 +11,7 @@
 # SEKUVO_FUZZ_CPUS (a taskset list such as 4-7) pins them to those cores. The fuzzing runs at
 # the lowest priority. The build goes to SEKUVO_FUZZ_BUILD (default build/fuzz). The exit code
 # is 1 when a finding was kept. The kept corpus takes inputs of up to SEKUVO_FUZZ_KEEP_BYTES
-# (default 256 KiB), besides the reproducers of mended findings.
+# (default 16 KiB), besides the reproducers of mended findings.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 workers=${SEKUVO_FUZZ_WORKERS:-1}
@@ -22,7 +22,7 @@ fi
 target=${1:-all}
 minutes=${2:-10}
 build=${SEKUVO_FUZZ_BUILD:-"$top/build/fuzz"}
-keep_bytes=${SEKUVO_FUZZ_KEEP_BYTES:-262144}
+keep_bytes=${SEKUVO_FUZZ_KEEP_BYTES:-16384}
 # libFuzzer takes no time limit as no limit at all.
 seconds=$(awk -v m="$minutes" 'BEGIN { s = int(m * 60); print (s > 0 ? s : 0) }')
 [ "$seconds" -gt 0 ] || { echo "usage: scripts/fuzz.sh [-j WORKERS] [TARGET|all] [MINUTES]" >&2; exit 2; }
