@@ -39,7 +39,9 @@ std::string Lower(std::string text) {
 struct Walk {
   static constexpr int kLookups = 64;
 
-  explicit Walk(const HiveFile& file) : file(file) { Key(""); }
+  explicit Walk(const HiveFile& file, int lookups = kLookups) : file(file), budget(lookups) {
+    Key("");
+  }
 
   void Key(const std::string& path) {
     if (!Spend()) return;
@@ -57,11 +59,12 @@ struct Walk {
   }
 
   bool Spend() {
-    complete = complete && lookups++ < kLookups;
+    complete = complete && lookups++ < budget;
     return complete;
   }
 
   const HiveFile& file;
+  const int budget;
   View view;
   int lookups = 0;
   bool complete = true;
@@ -108,6 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const HiveFile changed("HKEY_CURRENT_USER", copy.Text());
   RegistryValue read;
   Check(changed.QueryValue(key, name, read) && read == value);
-  if (walk.complete) Check(Walk(changed).view == expected);
+  // The change may add a value, which takes one lookup more to walk.
+  if (walk.complete) Check(Walk(changed, Walk::kLookups + 1).view == expected);
   return 0;
 }
