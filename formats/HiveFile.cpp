@@ -1,6 +1,7 @@
 #include "formats/HiveFile.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "formats/Ascii.h"
 
@@ -8,6 +9,10 @@ namespace sekuvo::os {
 namespace {
 
 HexText TextFormOf(bool version5) { return version5 ? HexText::kUtf16 : HexText::kAnsi; }
+
+// The names met so far, in upper case (names compare without case), so that listing a key of
+// many subkeys or values takes time in proportion to them.
+using NameSet = std::unordered_set<std::string>;
 
 bool IsVersionLine(std::string_view line) {
   line = TrimLeftBlanks(line);
@@ -141,28 +146,24 @@ bool HiveFile::KeyExists(std::string_view keyPath) const {
 std::vector<std::string> HiveFile::SubkeyNames(std::string_view keyPath) const {
   Path path = SplitHiveKeyPath(keyPath);
   std::vector<std::string> names;
+  NameSet seen;
   for (const Entry& entry : entries_) {
     if (!entry.ownRoot || entry.keyPath.size() <= path.size() ||
         !IsHivePathPrefix(path, entry.keyPath)) {
       continue;
     }
     const std::string& name = entry.keyPath[path.size()];
-    if (std::none_of(names.begin(), names.end(),
-                     [&](const std::string& known) { return SameHiveName(known, name); })) {
-      names.push_back(name);
-    }
+    if (seen.insert(AsciiUpperCase(name)).second) names.push_back(name);
   }
   return names;
 }
 
 std::vector<std::string> HiveFile::ValueNames(std::string_view keyPath) const {
   std::vector<std::string> names;
+  NameSet seen;
   ForEachValueOf(SplitHiveKeyPath(keyPath), [&](size_t i) {
     const std::string& name = entries_[i].name;
-    if (std::none_of(names.begin(), names.end(),
-                     [&](const std::string& known) { return SameHiveName(known, name); })) {
-      names.push_back(name);
-    }
+    if (seen.insert(AsciiUpperCase(name)).second) names.push_back(name);
   });
   return names;
 }

@@ -1,6 +1,7 @@
-// Reads arbitrary bytes as a hive file: every key is walked and every value read, then one value
-// is written back into a copy. Reading must be stable (the text written reads as the same keys
-// and values), and the write must change that one value and nothing else.
+// Reads arbitrary bytes as a hive file: its keys are walked and their values read (a bounded
+// number of lookups), then one value is written back into a copy. Reading must be stable (the
+// text written reads as the same keys and values), and the write must change that one value
+// and nothing else.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -32,35 +33,55 @@ std::string Lower(std::string text) {
   return text;
 }
 
-void Walk(const HiveFile& file, const std::string& path, View& view) {
-  Check(file.KeyExists(path));
-  auto& values = view[Lower(path)];
-  for (const std::string& name : file.ValueNames(path)) {
-    RegistryValue value;
-    Check(file.QueryValue(path, name, value));
-    values.emplace_back(Lower(name), value);
-  }
-  for (const std::string& subkey : file.SubkeyNames(path)) {
-    Walk(file, path.empty() ? subkey : path + "\\" + subkey, view);
-  }
-}
+// Every key and value, read through the lookups. Each lookup reads the whole document again, so
+// a walk makes at most kLookups of them: a large file is checked in linear time, not in the
+// time of its values squared. Whether the walk saw everything is kept with what it saw.
+struct Walk {
+  static constexpr int kLookups = 64;
 
-View ViewOf(const HiveFile& file) {
+  explicit Walk(const HiveFile& file, int lookups = kLookups) : file(file), budget(lookups) {
+    Key("");
+  }
+
+  void Key(const std::string& path) {
+    if (!Spend()) return;
+    Check(file.KeyExists(path));
+    auto& values = view[Lower(path)];
+    for (const std::string& name : file.ValueNames(path)) {
+      if (!Spend()) return;
+      RegistryValue value;
+      Check(file.QueryValue(path, name, value));
+      values.emplace_back(Lower(name), value);
+    }
+    for (const std::string& subkey : file.SubkeyNames(path)) {
+      Key(path.empty() ? subkey : path + "\\" + subkey);
+    }
+  }
+
+  bool Spend() {
+    complete = complete && lookups++ < budget;
+    return complete;
+  }
+
+  const HiveFile& file;
+  const int budget;
   View view;
-  Walk(file, "", view);
-  return view;
-}
+  int lookups = 0;
+  bool complete = true;
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   const HiveFile file("HKEY_CURRENT_USER", text);
-  const View view = ViewOf(file);
+  const Walk walk(file);
+  const View& view = walk.view;
 
-  const HiveFile reread("HKEY_CURRENT_USER", file.Text());
-  Check(ViewOf(reread) == view);
-  Check(reread.Text() == file.Text());
+  const std::string rewritten = file.Text();
+  const HiveFile reread("HKEY_CURRENT_USER", rewritten);
+  Check(Walk(reread).view == view);
+  Check(reread.Text() == rewritten);
 
   // Write back the first value found (with new data), or a new value into the last key.
   std::string key, name = "Fuzz";
@@ -87,6 +108,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   if (!replaced) keyValues.emplace_back(Lower(name), value);
-  Check(ViewOf(HiveFile("HKEY_CURRENT_USER", copy.Text())) == expected);
+  const HiveFile changed("HKEY_CURRENT_USER", copy.Text());
+  RegistryValue read;
+  Check(changed.QueryValue(key, name, read) && read == value);
+  // The change may add a value, which takes one lookup more to walk.
+  if (walk.complete) Check(Walk(changed, Walk::kLookups + 1).view == expected);
   return 0;
 }

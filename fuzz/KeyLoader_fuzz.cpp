@@ -35,7 +35,6 @@ std::string Saved(TRSAPublicKey& key) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > 1 << 16) return 0;
   TRSAPublicKey key;
   std::string id;
   try {

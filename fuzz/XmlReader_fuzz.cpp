@@ -48,7 +48,6 @@ std::string Parsed(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > 1 << 16) return 0;
   std::string written;
   try {
     written = Parsed(std::string(reinterpret_cast<const char*>(data), size));

@@ -3,6 +3,7 @@
 #include <limits>
 #include <optional>
 
+#include "formats/Ascii.h"
 #include "os/Errors.h"
 #include "os/Files.h"
 #include "rtl/SysUtils.h"
@@ -102,6 +103,7 @@ TIniText::TIniText(std::string_view bytes) {
 
 void TIniText::Index() {
   sections_.clear();
+  firstSections_.clear();
   for (size_t i = 0; i < lines_.size(); ++i) {
     std::string_view line = TrimLeft(lines_[i]);
     if (line.empty() || line.front() == ';') continue;
@@ -109,32 +111,30 @@ void TIniText::Index() {
       const size_t close = line.find(']');
       if (close == std::string_view::npos) continue;
       if (!sections_.empty()) sections_.back().end = i;
-      sections_.push_back(Section{Trim(line.substr(1, close - 1)), i, lines_.size(), {}});
+      sections_.push_back(Section{Trim(line.substr(1, close - 1)), i, lines_.size(), {}, {}});
+      firstSections_.try_emplace(os::AsciiUpperCase(sections_.back().name), sections_.size() - 1);
       continue;
     }
     const size_t separator = line.find('=');
     if (sections_.empty() || separator == std::string_view::npos) continue;
     std::string name = Trim(line.substr(0, separator));
-    if (!name.empty()) sections_.back().keys.push_back(Key{std::move(name), i});
+    if (name.empty()) continue;
+    Section& section = sections_.back();
+    section.firstKeys.try_emplace(os::AsciiUpperCase(name), section.keys.size());
+    section.keys.push_back(Key{std::move(name), i});
   }
 }
 
 // Names and values given by the program are read as the file's lines are: UTF-8, or code page
 // 1252 for what is not UTF-8.
 const TIniText::Section* TIniText::FindSection(std::string_view name) const {
-  const std::string text = os::TextAsUtf8(name);
-  for (const Section& section : sections_) {
-    if (SameText(section.name, text)) return &section;
-  }
-  return nullptr;
+  const auto found = firstSections_.find(os::AsciiUpperCase(os::TextAsUtf8(name)));
+  return found == firstSections_.end() ? nullptr : &sections_[found->second];
 }
 
 const TIniText::Key* TIniText::FindKey(const Section& section, std::string_view name) {
-  const std::string text = os::TextAsUtf8(name);
-  for (const Key& key : section.keys) {
-    if (SameText(key.name, text)) return &key;
-  }
-  return nullptr;
+  const auto found = section.firstKeys.find(os::AsciiUpperCase(os::TextAsUtf8(name)));
+  return found == section.firstKeys.end() ? nullptr : &section.keys[found->second];
 }
 
 std::string TIniText::ValueAt(const Key& key) const {

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "formats/Unicode.h"
@@ -92,11 +93,15 @@ class TIniText : public TCustomIniFile {
     std::string name;
     size_t line;
   };
+  // Names are looked up by their upper-case form, which holds the first of each name, so that
+  // listing a section of many keys takes time in proportion to its keys.
+  using NameIndex = std::unordered_map<std::string, size_t>;
   struct Section {
     std::string name;
     size_t header;  // the line of "[name]"
     size_t end;     // the line after the last one of the section
     std::vector<Key> keys;
+    NameIndex firstKeys;  // into keys
   };
 
   void Index();
@@ -109,6 +114,7 @@ class TIniText : public TCustomIniFile {
 
   std::vector<std::string> lines_;  // UTF-8
   std::vector<Section> sections_;
+  NameIndex firstSections_;  // into sections_
   os::TextEncoding encoding_ = os::TextEncoding::kUtf8;
 };
 

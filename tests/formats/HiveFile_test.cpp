@@ -188,6 +188,29 @@ TEST(HiveFileReadTest, KeysExistWhenNamedOrImpliedAndEnumerateInFileOrder) {
   EXPECT_EQ(file.SubkeyNames("Software\\Clients\\mail\\alpha\\shell\\open\\command"), Names{});
 }
 
+// A key of many subkeys and values, each name also in other case: every name is listed once,
+// spelled as first stored. Such a hive once took seconds to list, as each name was compared with
+// all the names listed before it.
+TEST(HiveFileReadTest, KeysOfManySubkeysAndValuesListEachNameOnce) {
+  constexpr int kNames = 20000;
+  std::string text = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Many]\n";
+  for (int i = 0; i < kNames; ++i) text += "\"v" + std::to_string(i) + "\"=\"x\"\n";
+  for (int i = 0; i < kNames; ++i) text += "\"V" + std::to_string(i) + "\"=\"y\"\n";
+  for (int i = 0; i < kNames; ++i) {
+    text += "[HKEY_CURRENT_USER\\Many\\k" + std::to_string(i) + "]\n";
+    text += "[HKEY_CURRENT_USER\\MANY\\K" + std::to_string(i) + "]\n";
+  }
+  const HiveFile file = Parse(text);
+
+  const Names values = file.ValueNames("many");
+  ASSERT_EQ(values.size(), size_t{kNames});
+  EXPECT_EQ(values.back(), "v" + std::to_string(kNames - 1));
+  EXPECT_EQ(Query(file, "Many", "V123"), Sz("y"));  // the later data wins
+  const Names subkeys = file.SubkeyNames("Many");
+  ASSERT_EQ(subkeys.size(), size_t{kNames});
+  EXPECT_EQ(subkeys.back(), "k" + std::to_string(kNames - 1));
+}
+
 TEST(HiveFileReadTest, EmptyOrHeaderlessTextIsReadLeniently) {
   EXPECT_TRUE(Parse("").KeyExists(""));
   EXPECT_EQ(Parse("").SubkeyNames(""), Names{});

@@ -124,6 +124,32 @@ TEST(TIniTextTest, ListsSectionsKeysAndValuesInFileOrder) {
   EXPECT_EQ(list.Count(), 0);
 }
 
+// A file of many sections and keys, each name also repeated in other case: every list takes the
+// first of each name. Such a file once took minutes, as each listed name was looked for among
+// all the names before it.
+TEST(TIniTextTest, FilesOfManyNamesAreListedWithTheFirstOfEach) {
+  constexpr int kNames = 20000;
+  std::string text = "[Keys]\r\n";
+  for (int i = 0; i < kNames; ++i)
+    text += "key" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+  for (int i = 0; i < kNames; ++i) text += "KEY" + std::to_string(i) + "=later\r\n";
+  for (int i = 0; i < kNames; ++i)
+    text += "[s" + std::to_string(i) + "]\r\n[S" + std::to_string(i) + "]\r\n";
+  const TIniText ini(text);
+
+  TStringList list;
+  ini.ReadSection("KEYS", list);
+  ASSERT_EQ(list.Count(), kNames);
+  EXPECT_EQ(list.Strings(kNames - 1), "key" + std::to_string(kNames - 1));
+  ini.ReadSectionValues("keys", list);
+  ASSERT_EQ(list.Count(), kNames);
+  EXPECT_EQ(list.Strings(kNames - 1), "key19999=19999");
+  EXPECT_EQ(ini.ReadString("Keys", "Key12345", ""), "12345");
+  ini.ReadSections(list);
+  ASSERT_EQ(list.Count(), kNames + 1);
+  EXPECT_EQ(list.Strings(kNames), "s" + std::to_string(kNames - 1));
+}
+
 TEST(TIniTextTest, SectionAndValueExist) {
   const TIniText ini("[Keys]\r\nEmpty=\r\n[NoKeys]\r\n; only a comment\r\n");
   EXPECT_TRUE(ini.SectionExists("keys"));

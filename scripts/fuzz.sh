@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets (clang, AddressSanitizer and UndefinedBehaviorSanitizer) and fuzzes one
+# target, or each in turn, for the given minutes; then merges what was found into the kept
+# corpus (fuzz/corpus/<target>/, minimised anew) and keeps every crash, leak, time-out, memory
+# exhaustion or slow unit under fuzz/findings/<target>/ as a reproducer. Each run adds a line
+# to fuzz/runs.tsv: its executions, the kept corpus and the coverage it reaches.
+#
+#   scripts/fuzz.sh [-j WORKERS] [TARGET|all] [MINUTES]
+#
+# WORKERS (default 1, or SEKUVO_FUZZ_WORKERS) processes fuzz the target side by side;
+# SEKUVO_FUZZ_CPUS (a taskset list such as 4-7) pins them to those cores. The fuzzing runs at
+# the lowest priority. The build goes to SEKUVO_FUZZ_BUILD (default build/fuzz). The exit code
+# is 1 when a finding was kept. The kept corpus takes inputs of up to SEKUVO_FUZZ_KEEP_BYTES
+# (default 16 KiB), besides the reproducers of mended findings.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+workers=${SEKUVO_FUZZ_WORKERS:-1}
+if [ "${1:-}" = -j ]; then
+  workers=$2
+  shift 2
+fi
+target=${1:-all}
+minutes=${2:-10}
+build=${SEKUVO_FUZZ_BUILD:-"$top/build/fuzz"}
+keep_bytes=${SEKUVO_FUZZ_KEEP_BYTES:-16384}
+# libFuzzer takes no time limit as no limit at all.
+seconds=$(awk -v m="$minutes" 'BEGIN { s = int(m * 60); print (s > 0 ? s : 0) }')
+[ "$seconds" -gt 0 ] || { echo "usage: scripts/fuzz.sh [-j WORKERS] [TARGET|all] [MINUTES]" >&2; exit 2; }
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+configure=()
+command -v ccache >/dev/null 2>&1 &&
+  configure+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DSEKUVO_FUZZ=ON -DSEKUVO_BUILD_TESTS=OFF -DSEKUVO_BUILD_BENCH=OFF -DSEKUVO_BUILD_UI=OFF \
+  "${configure[@]}" >/dev/null
+cmake --build "$build" -j "$((workers > 2 ? workers : 2))"
+
+pin=()
+[ -n "${SEKUVO_FUZZ_CPUS:-}" ] && pin=(taskset -c "$SEKUVO_FUZZ_CPUS")
+
+# The last "#<executions>" status line of a log: executions, coverage and features.
+last_status() { grep -E '^#[0-9]+' "$1" | tail -n 1 || true; }
+
+fuzz_one() {
+  local name=$1 binary="$build/fuzz/$1"
+  local corpus="$top/fuzz/corpus/$name" findings="$top/fuzz/findings/$name"
+  local work="$build/work/$name"
+  local -a options
+  mapfile -t options < <("$top/fuzz/target-options" "$name")
+  rm -rf "$work"
+  mkdir -p "$work/new" "$work/fixtures" "$work/merged" "$corpus" "$findings"
+  "$top/fuzz/seed-corpus" "$name" "$work/fixtures"
+
+  echo "-- $name: $minutes min on $workers worker(s)"
+  # New inputs go to the first directory; the kept corpus and the fixtures are read only.
+  nice -n 19 "${pin[@]}" "$binary" -fork="$workers" -ignore_crashes=1 -ignore_timeouts=1 \
+    -ignore_ooms=1 -max_total_time="$seconds" "${options[@]}" \
+    -artifact_prefix="$findings/" "$work/new" "$corpus" "$work/fixtures" >"$work/fuzz.log" 2>&1 ||
+    true
+  local executions
+  executions=$(last_status "$work/fuzz.log" | sed -E 's/^#([0-9]+).*/\1/')
+
+  # The minimal corpus starts from the reproducers of mended findings (finding-*), which stay
+  # whatever else is kept; the merge adds what gives coverage beyond them, smallest first. Inputs
+  # above keep_bytes stay out: they are mostly the large reproducers changed a little, and the
+  # fuzzer grows large inputs again from the small ones.
+  find "$corpus" -maxdepth 1 -name 'finding-*' -exec cp {} "$work/merged/" \;
+  find "$corpus" "$work/new" -maxdepth 1 -type f ! -name 'finding-*' -size +"$keep_bytes"c \
+    -delete
+  nice -n 19 "${pin[@]}" "$binary" -merge=1 "${options[@]}" "$work/merged" "$corpus" \
+    "$work/new" >"$work/merge.log" 2>&1
+  find "$corpus" -maxdepth 1 -type f -delete
+  cp "$work/merged"/. "$corpus"/ -r
+
+  "$binary" -runs=0 "${options[@]}" "$corpus" >"$work/coverage.log" 2>&1
+  local status files bytes
+  status=$(grep -E 'INITED|DONE' "$work/coverage.log" | tail -n 1)
+  files=$(find "$corpus" -type f | wc -l)
+  bytes=$(du -sb "$corpus" | cut -f1)
+  local cov ft found
+  cov=$(sed -E 's/.* cov: ([0-9]+).*/\1/' <<<"$status")
+  ft=$(sed -E 's/.* ft: ([0-9]+).*/\1/' <<<"$status")
+  found=$(find "$findings" -type f | wc -l)
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$(date -u +%Y-%m-%dT%H:%MZ)" "$name" \
+    "$minutes" "$workers" "${executions:-0}" "$files" "$bytes" "$cov" "$ft" "$found" \
+    >>"$top/fuzz/runs.tsv"
+  echo "   ${executions:-0} executions; corpus $files inputs, $bytes bytes; cov $cov ft $ft;" \
+    "$found finding(s) in fuzz/findings/$name"
+  [ "$found" -gt 0 ] || rmdir "$findings"
+  [ "$found" -eq 0 ]
+}
+
+if [ "$target" = all ]; then
+  targets=()
+  for binary in "$build"/fuzz/*_fuzz; do targets+=("$(basename "$binary")"); done
+else
+  targets=("$target")
+fi
+failed=0
+for name in "${targets[@]}"; do fuzz_one "$name" || failed=1; done
+exit "$failed"
