@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <thread>
 #include <utility>
 
@@ -49,10 +51,15 @@ std::string DesktopPortals::Missing(Set set) {
 
 DesktopPortals::DesktopPortals(Set set) {
   for (const auto& [program, name] : Programs(set)) {
+    const std::string log = logDir_.At(program + ".log");
     processes_.push_back(
-        std::make_unique<ChildProcess>(std::vector<std::string>{kLibexec + program}));
+        std::make_unique<ChildProcess>(std::vector<std::string>{kLibexec + program}, log));
     if (!BusNameAppears(name, kWaitSeconds)) {
-      failed_ = program + " did not take " + name;
+      // Whether it ended or still runs, and what it said, tell why it did not come up.
+      std::ostringstream said;
+      said << std::ifstream(log).rdbuf();
+      failed_ = program + " did not take " + name + " (" + processes_.back()->ExitText() +
+                "); it wrote:\n" + said.str();
       return;
     }
   }

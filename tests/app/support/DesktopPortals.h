@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ScratchDir.h"
 
 namespace sekuvo::test {
 
@@ -22,10 +23,12 @@ class DesktopPortals {
   static std::string Missing(Set set);
 
   explicit DesktopPortals(Set set);
-  // Every portal has taken its bus name; else the one that did not, in `failed`.
+  // Every portal has taken its bus name; else the one that did not, how it stands and what it
+  // wrote to standard error, in `failed`.
   bool Ready(std::string* failed = nullptr) const;
 
  private:
+  ScratchDir logDir_;  // each portal's standard error; outlives the processes that write it
   std::vector<std::unique_ptr<ChildProcess>> processes_;
   std::string failed_;
 };
