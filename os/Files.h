@@ -186,6 +186,13 @@ FileHandle CreateUnnamedFileBeside(const std::string& target);
 // gives it a held hidden name beside `target` and renames that over `target`, as PutFileInPlace
 // does. The handle stays open; the caller closes it.
 bool PutUnnamedFileInPlace(FileHandle handle, const std::string& target);
+// Gives the unnamed file `handle` (from CreateUnnamedFileBeside) a unique name in `dir` on the
+// same file system, made as GetTempFileName makes them from the first three characters of
+// `prefix`, for another opener that needs a name (a copy, the mail hand-over). The name is held
+// as a temporary file is until DeleteFile removes it or the process ends. False with
+// kErrorNotSupported where the platform has no unnamed files (Windows).
+bool NameUnnamedFile(FileHandle handle, const std::string& dir, const std::string& prefix,
+                     std::string& path);
 
 // No limit on the size of a file read.
 inline constexpr uint64_t kNoSizeLimit = UINT64_MAX;

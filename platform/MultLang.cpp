@@ -128,6 +128,17 @@ std::string LoadResString(uint32_t id) {
   return {};
 }
 
+std::string LoadResStringPart(uint32_t id, size_t index) {
+  const std::string parts = LoadResString(id);
+  size_t start = 0;
+  for (size_t skipped = 0; skipped < index; ++skipped) {
+    start = parts.find('|', start);
+    if (start == std::string::npos) return {};
+    ++start;
+  }
+  return parts.substr(start, parts.find('|', start) - start);
+}
+
 std::string LoadWindowText(const std::string& name) {
   const std::shared_ptr<const os::StringTable> module = CurrentModule();
   if (!module) return {};

@@ -36,6 +36,9 @@ std::string LoadedLanguageCode();
 
 // The text with number `id`: the loaded module's, else the program's own, else empty.
 std::string LoadResString(uint32_t id);
+// Part `index` (from 0) of the text `id`, a list of parts separated by "|"; empty when it has
+// fewer parts.
+std::string LoadResStringPart(uint32_t id, size_t index);
 
 // The window text named `name` ("TMainForm.Caption") from the loaded module; empty when there is
 // no module or it has no such text.

@@ -35,23 +35,12 @@ constexpr uint32_t kReasonCodes[] = {
     os::kErrorLockViolation,
 };
 
-std::string NthReason(size_t index) {
-  const std::string reasons = LoadResString(kSFileRefusalReasons);
-  size_t start = 0;
-  for (size_t i = 0; i < index; ++i) {
-    start = reasons.find('|', start);
-    if (start == std::string::npos) return {};
-    ++start;
-  }
-  return reasons.substr(start, reasons.find('|', start) - start);
-}
-
 }  // namespace
 
 std::string FileErrorReason(uint32_t code) {
   for (size_t i = 0; i < std::size(kReasonCodes); ++i) {
     if (kReasonCodes[i] != code) continue;
-    std::string reason = NthReason(i);
+    std::string reason = LoadResStringPart(kSFileRefusalReasons, i);
     if (!reason.empty()) return reason;
   }
   return os::SystemErrorText(code);

@@ -34,9 +34,15 @@ using sekuvo::os::HexDigitValue;
 using sekuvo::os::IsAsciiDigit;
 using sekuvo::os::SameAsciiText;
 
-// The numbers of the program's own texts.
+// The numbers of the program's own texts: its first range, and the block of sixteen just below
+// it for texts added once that range was given out.
 constexpr uint32_t kFirstOwnText = 65168;
 constexpr uint32_t kLastOwnText = 65343;
+constexpr uint32_t kFirstAddedText = 65152;
+
+bool IsOwnTextNumber(uint32_t number) {
+  return number >= kFirstAddedText && number <= kLastOwnText;
+}
 
 constexpr std::string_view kVersionType = "#16";
 constexpr uint32_t kVersionId = 1;
@@ -295,9 +301,11 @@ sekuvo::os::StringTable ReadStringTables(const std::vector<std::string>& files) 
       const sekuvo::os::StringTableEntry& entry = table.Entries()[i];
       const std::string where = file + ": line " + std::to_string(entry.line) + ": ";
       if (!entry.IsNumbered()) continue;
-      if (entry.number < kFirstOwnText || entry.number > kLastOwnText) {
-        throw Fault(where + "the program's texts use the numbers " + std::to_string(kFirstOwnText) +
-                    " to " + std::to_string(kLastOwnText));
+      if (!IsOwnTextNumber(entry.number)) {
+        throw Fault(where + "the program's texts use the numbers " +
+                    std::to_string(kFirstAddedText) + " to " + std::to_string(kFirstOwnText - 1) +
+                    " and " + std::to_string(kFirstOwnText) + " to " +
+                    std::to_string(kLastOwnText));
       }
       if (entry.identifier.empty()) throw Fault(where + "the text needs an identifier");
     }

@@ -1,7 +1,9 @@
 // The class library's exception family.
 //
-// `Exception` carries a message and nothing else; every unit's own exception class derives
-// from it, and the program's outer guards catch it. The subclasses below are the class
+// `Exception` carries a message and, where the failure has words for the person who uses the
+// program (in the program's language, naming what they can act on), that text beside it: the
+// message then goes to the log and the user text to the box. Every unit's own exception class
+// derives from it, and the program's outer guards catch it. The subclasses below are the class
 // library's own errors (streams, files, conversions, lists, system calls).
 // An exception is a value with no shared state: it belongs to the thread that raises or catches it.
 #pragma once
@@ -14,19 +16,28 @@ namespace sekuvo {
 
 class Exception : public std::exception {
  public:
-  explicit Exception(std::string message) : message_(std::move(message)) {}
+  explicit Exception(std::string message, std::string userText = {})
+      : message_(std::move(message)), userText_(std::move(userText)) {}
   const std::string& Message() const noexcept { return message_; }
+  // The text for the user; empty when the message is all there is.
+  const std::string& UserText() const noexcept { return userText_; }
   const char* what() const noexcept override { return message_.c_str(); }
 
  private:
   std::string message_;
+  std::string userText_;
 };
+
+// What a box shows of `error`: its user text, or its message when it has none.
+inline const std::string& TextForUser(const Exception& error) {
+  return error.UserText().empty() ? error.Message() : error.UserText();
+}
 
 // Input/output failures (file reads and writes, paths that do not exist).
 class EInOutError : public Exception {
  public:
-  explicit EInOutError(std::string message, uint32_t errorCode = 0)
-      : Exception(std::move(message)), errorCode_(errorCode) {}
+  explicit EInOutError(std::string message, uint32_t errorCode = 0, std::string userText = {})
+      : Exception(std::move(message), std::move(userText)), errorCode_(errorCode) {}
   uint32_t ErrorCode() const noexcept { return errorCode_; }
 
  private:

@@ -287,7 +287,7 @@ bool TSekudocConvertor::Convert() {
     WriteSecuredText(debugCopy.get());
   } catch (const Exception& e) {
     DiscardStages();
-    throw ESekudocConvertor(e.Message());
+    throw ESekudocConvertor(e.Message(), e.UserText());
   } catch (...) {
     DiscardStages();
     throw;

@@ -79,11 +79,16 @@ int32_t TBufferedFileStream::Flush() {
   if (waiting_ > 0) {
     const uint32_t code = os::GetLastError();
     std::memmove(writeBuffer_.data(), writeBuffer_.data() + written, static_cast<size_t>(waiting_));
+    // The stream's own text is for the log; the user reads which file and why, in words.
     throw EInOutError(
-        "TBufferedFileStream: Flush failed. " +
-        Format(LoadResString(kSFileNotWritable), {NameInMessages(), FileErrorReason(code)}));
+        "TBufferedFileStream: Flush failed: " + FileName() + ": " + os::SystemErrorText(code), code,
+        WriteFailureText(code));
   }
   return written;
+}
+
+std::string TBufferedFileStream::WriteFailureText(uint32_t code) const {
+  return Format(LoadResString(kSFileNotWritable), {FileName(), FileErrorReason(code)});
 }
 
 int32_t TBufferedFileStream::Read(void* buffer, int32_t count) {
@@ -103,28 +108,50 @@ void TBufferedFileStream::SetSize(int64_t newSize) {
 
 // ---- TTemporaryFileStream -----------------------------------------------------------------
 
-namespace {
-
-std::string NewTemporaryFile(const std::string& prefix) {
+TTemporaryFileStream::TExistingFile TTemporaryFileStream::NewTemporaryFile(
+    const std::string& prefix) {
+  const std::string dir = GetTempDirectory();
+  if (!dir.empty()) {
+    // Named after the directory in messages: the file itself has no name.
+    const os::FileHandle unnamed = os::CreateUnnamedFileBeside(dir + prefix.substr(0, 3));
+    if (unnamed != os::kInvalidFileHandle) return {dir, unnamed};
+  }
   std::string name = CreateTempFileName(prefix);
   if (name.empty()) throw EFCreateError(TempFileFailureText(prefix));
-  return name;
+  return {std::move(name)};
 }
 
-}  // namespace
-
 TTemporaryFileStream::TTemporaryFileStream(const std::string& prefix)
-    : TTemporaryFileStream(TExistingFile{NewTemporaryFile(prefix)}) {}
+    : TTemporaryFileStream(NewTemporaryFile(prefix)) {
+  if (unnamed_) namePrefix_ = prefix;
+}
 
 TTemporaryFileStream::TTemporaryFileStream(const TExistingFile& file)
     : TBufferedFileStream(file.name, famReadWrite, fsmDenyWrite, kBufferSize, file.unnamed),
       unnamed_(file.unnamed != os::kInvalidFileHandle) {}
 
+std::string TTemporaryFileStream::ReadablePath() const {
+  if (!unnamed_) return FileName();
+  if (givenName_.empty()) {
+    if (namePrefix_.empty()) {
+      os::SetLastError(os::kErrorInvalidParameter);
+      return {};
+    }
+    os::NameUnnamedFile(handle_, GetTempDirectory(), namePrefix_, givenName_);
+  }
+  return givenName_;
+}
+
+std::string TTemporaryFileStream::WriteFailureText(uint32_t code) const {
+  return Format(LoadResString(kSTempDirUnusable), {GetTempDirectory(), FileErrorReason(code)});
+}
+
 TTemporaryFileStream::~TTemporaryFileStream() {
   if (keepFile_) return;
   DropWaiting();  // the file goes away: its unwritten bytes need no write
-  // A file without a name goes with its handle.
+  // A file without a name goes with its handle, unless it was given one.
   if (!unnamed_) os::DeleteFile(FileName());
+  if (!givenName_.empty()) os::DeleteFile(givenName_);
 }
 
 // ---- TReplacementFileStream ---------------------------------------------------------------
@@ -209,6 +236,10 @@ int32_t TReplacementFileStream::WriteToFile(const void* buffer, int32_t count) {
     syncedUpTo_ = written_;
   }
   return written;
+}
+
+std::string TReplacementFileStream::WriteFailureText(uint32_t code) const {
+  return Format(LoadResString(kSFileNotWritable), {target_, FileErrorReason(code)});
 }
 
 bool TReplacementFileStream::PutInPlace() {

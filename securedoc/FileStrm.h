@@ -68,7 +68,8 @@ class TBufferedFileStream : public TFileStream {
 
   // Writes the waiting bytes with one write and returns the number written. When the file takes
   // only part of them, the rest stays buffered and EInOutError "TBufferedFileStream: Flush
-  // failed" is raised, followed by the file's name and the system's reason.
+  // failed" is raised, followed by the file's name and the system's reason; its user text names
+  // the file (WriteFailureText) and the reason in the program's language.
   int32_t Flush();
 
   int32_t BufferSize() const { return static_cast<int32_t>(writeBuffer_.size()); }
@@ -77,8 +78,9 @@ class TBufferedFileStream : public TFileStream {
  protected:
   // The one place where the buffered bytes reach the file.
   virtual int32_t WriteToFile(const void* buffer, int32_t count);
-  // The file's name as a failure message gives it to the user.
-  virtual std::string NameInMessages() const { return FileName(); }
+  // What the user reads when the file takes no more (`code`: the system's error): the file
+  // and the reason in words.
+  virtual std::string WriteFailureText(uint32_t code) const;
   // Forgets the waiting bytes (for a file that is about to be deleted).
   void DropWaiting() { waiting_ = 0; }
 
@@ -87,19 +89,28 @@ class TBufferedFileStream : public TFileStream {
   int32_t waiting_ = 0;  // bytes at the front of writeBuffer_ not yet in the file
 };
 
-// A buffered stream (1 MiB, read and write, others may read) over a new, empty, uniquely named
-// file in the private temporary directory; the file is deleted when the stream is destroyed.
+// A buffered stream (1 MiB, read and write, others may read) over a new, empty file in the
+// private temporary directory; the file is deleted when the stream is destroyed. The file has
+// no name where the system offers such files (Linux: O_TMPFILE), so that a run killed while it
+// holds the file leaves nothing behind; it gets a name only when another opener needs one
+// (ReadablePath). Elsewhere it is uniquely named from the start. A named file is held until it
+// is deleted, and the next run removes what a killed one left.
 class TTemporaryFileStream : public TBufferedFileStream {
  public:
   static constexpr int32_t kBufferSize = 1048576;
 
-  // `prefix`: its first three characters start the file name. EFCreateError "Cannot create
-  // file %s" when no temporary file can be made.
+  // `prefix`: its first three characters start the name of a named file. EFCreateError
+  // "Cannot create file %s" when no temporary file can be made.
   explicit TTemporaryFileStream(const std::string& prefix);
   ~TTemporaryFileStream() override;
 
-  // The file has no name; FileName() is that of the file it is to become.
+  // The file was made without a name in a directory.
   bool Unnamed() const { return unnamed_; }
+  // A name under which another opener reads the file while the stream is open: FileName() for
+  // a named file; a file made without a name is given one now in the temporary directory
+  // (os::NameUnnamedFile), removed with the stream. Empty with the system's error when it
+  // cannot be (a file built beside an export is read only by becoming it).
+  std::string ReadablePath() const;
 
  protected:
   struct TExistingFile {
@@ -113,10 +124,19 @@ class TTemporaryFileStream : public TBufferedFileStream {
   explicit TTemporaryFileStream(const TExistingFile& file);
   // The file has become another file's contents and stays when the stream goes.
   void KeepFile() { keepFile_ = true; }
+  // The user knows a temporary file by the temporary directory it fills.
+  std::string WriteFailureText(uint32_t code) const override;
 
  private:
+  static TExistingFile NewTemporaryFile(const std::string& prefix);
+
   bool keepFile_ = false;
   bool unnamed_ = false;
+  // For a file made without a name in the temporary directory: the prefix of the name it is
+  // given when one is needed, and that name once given (a name given on a query of the stream,
+  // which does not change what the stream holds).
+  std::string namePrefix_;
+  mutable std::string givenName_;
 };
 
 // Syncs an open file to the disk on a thread of its own whenever asked, so that the writer never
@@ -169,7 +189,7 @@ class TReplacementFileStream final : public TTemporaryFileStream {
  protected:
   int32_t WriteToFile(const void* buffer, int32_t count) override;
   // The user knows the file by the export's name, not by the hidden one.
-  std::string NameInMessages() const override { return target_; }
+  std::string WriteFailureText(uint32_t code) const override;
 
  private:
   static TExistingFile NewFileBeside(const std::string& target);

@@ -101,6 +101,8 @@ int64_t TOutputBuffer::CopyFrom(TStream& source, int64_t count) {
       Clear();
     }
     return total;
+  } catch (const Exception& e) {
+    throw EOutputBuffer("In outputbuffer: " + e.Message(), e.UserText());
   } catch (const std::exception& e) {
     throw EOutputBuffer(std::string("In outputbuffer: ") + e.what());
   }

@@ -61,6 +61,9 @@ class TCommandLineParameters::Scanner {
     return result;
   }
 
+  // Where the parameter in which the scan stopped begins.
+  size_t ParameterStart() const { return parameterStart_; }
+
  private:
   TCommandLineError Step() {
     const char c = text_[pos_];
@@ -73,6 +76,7 @@ class TCommandLineParameters::Scanner {
       const TCommandLineError result = Flush();
       if (result != TCommandLineError::NoError) return result;
       while (pos_ < text_.size() && IsSeparator(text_[pos_])) ++pos_;
+      parameterStart_ = pos_;
       return result;
     }
     if (c == '"') return ReadQuoted(quoted_);
@@ -151,6 +155,7 @@ class TCommandLineParameters::Scanner {
   TCommandLineParameters& owner_;
   const std::string& text_;
   size_t pos_ = 0;
+  size_t parameterStart_ = 0;
   std::optional<size_t> errorOffset_;
   bool afterColon_ = false;
   std::string name_, value_, quoted_;
@@ -162,10 +167,14 @@ void TCommandLineParameters::Parse(const std::string& commandLine) {
   commandLine_ = commandLine;
   namedFlags_.fill(false);
   errorContext_.clear();
+  errorParameter_.clear();
   size_t errorOffset = 0;
-  errorKind_ = Scanner(*this, commandLine_).Run(errorOffset);
+  Scanner scanner(*this, commandLine_);
+  errorKind_ = scanner.Run(errorOffset);
   if (errorKind_ == TCommandLineError::NoError) return;
   errorContext_ = ErrorExcerpt(commandLine_, errorOffset);
+  const size_t start = std::min(scanner.ParameterStart(), errorOffset);
+  errorParameter_ = commandLine_.substr(start, errorOffset - start);
   throw ECommandLineParameters(errorKind_, CommandLineErrorName(errorKind_) + ": " + errorContext_);
 }
 

@@ -83,6 +83,10 @@ class TCommandLineParameters : public TStringList {
 
   const std::string& CommandLine() const { return commandLine_; }
   const std::string& ErrorContext() const { return errorContext_; }
+  // After an error: the whole parameter in which it was noticed, from its first character up to
+  // the point of the error (for an unknown name, the whole parameter), unlike the excerpt,
+  // which may cut a long one short.
+  const std::string& ErrorParameter() const { return errorParameter_; }
   TCommandLineError ErrorKind() const { return errorKind_; }
 
  private:
@@ -93,6 +97,7 @@ class TCommandLineParameters : public TStringList {
   std::string commandLine_;
   std::array<bool, kNamedFlagCount> namedFlags_{};
   std::string errorContext_;
+  std::string errorParameter_;
   TCommandLineError errorKind_ = TCommandLineError::NoError;
 };
 

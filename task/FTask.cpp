@@ -100,7 +100,7 @@ int RunProgram(const std::string& commandLine, const std::string& programFileNam
     exitCode = task->Parameters().Success ? 0 : 1;
   } catch (const Exception& error) {
     WriteLogLine(TLogLevel::Error, error.Message());
-    Application().MessageBox(error.Message(), LoadResString(kSTitle),
+    Application().MessageBox(TextForUser(error), LoadResString(kSTitle),
                              MB_ICONERROR | MB_SYSTEMMODAL);
     exitCode = 1;
   }

@@ -39,7 +39,7 @@ TCryptData::TCryptData(const TTaskParameters& parameters, const std::string& exp
 
 TCryptData::~TCryptData() { ReleaseStream(); }
 
-std::string TCryptData::TempFileName() const { return stream_ ? stream_->FileName() : ""; }
+std::string TCryptData::TempFileName() const { return stream_ ? stream_->ReadablePath() : ""; }
 
 void TCryptData::FlushStream() {
   if (stream_) stream_->Flush();
@@ -53,12 +53,9 @@ bool TCryptData::SaveAs(const std::string& exportFile) {
   stream_->Flush();
   auto* beside = dynamic_cast<TReplacementFileStream*>(stream_.get());
   if (beside != nullptr && beside->Target() == exportFile) return beside->PutInPlace();
-  // A message without a name can only become the export it was built beside.
-  if (stream_->Unnamed()) {
-    os::SetLastError(os::kErrorInvalidParameter);
-    return false;
-  }
-  return os::CopyFile(stream_->FileName(), exportFile, false);
+  // Otherwise (the user chose another name, say) it is copied, also from a file without a name.
+  const std::string source = stream_->ReadablePath();
+  return !source.empty() && os::CopyFile(source, exportFile, false);
 }
 
 void TCryptData::ReleaseStream() { stream_.reset(); }

@@ -1,4 +1,5 @@
-// The holder of one attempt's secured message: a temporary file that starts with a short Dutch
+// The holder of one attempt's secured message: a temporary file (one without a name where the
+// system offers such files, so that a killed run leaves none) that starts with a short Dutch
 // explanation for the human reader, to which the converter appends the secure document and the
 // task two zero bytes.
 //
@@ -7,9 +8,10 @@
 // owns its stream and borrows the parameter set. User-interface thread only.
 //
 // When the export is known before the securing (file mode without a dialog), the message is
-// built in the export's own directory under a hidden name and becomes the export by a rename at
-// the end, so that no copy of the whole message follows the securing. A directory that takes no
-// new file gets the message built in the private temporary directory and copied, as otherwise.
+// built in the export's own directory, without a name or under a hidden one, and becomes the
+// export by a rename at the end, so that no copy of the whole message follows the securing. A
+// directory that takes no new file gets the message built in the private temporary directory and
+// copied, as otherwise.
 #pragma once
 
 #include <memory>
@@ -36,7 +38,9 @@ class TCryptData {
   TTemporaryFileStream* Stream() const { return stream_.get(); }
   // The questionnaire this holder was made for.
   const std::string& SourceFileName() const { return sourceFileName_; }
-  // The temporary file's full path; empty once released.
+  // A path that reads the message's file while the holder keeps it (a file made without a name
+  // is given one now, removed with the holder); empty once released or when no name can be
+  // given.
   std::string TempFileName() const;
   void FlushStream();
   // Saves the complete message as `exportFile`, replacing an existing file whole or not at all,

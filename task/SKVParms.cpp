@@ -80,8 +80,9 @@ void RequireRegularFile(const std::string& parameter, const std::string& fileNam
                         uint64_t maxSize) {
   if (os::CheckRegularFile(fileName, maxSize)) return;
   const uint32_t code = os::GetLastError();
-  LogError(parameter + " " + Quoted(fileName) + " is refused: " + os::SystemErrorText(code));
-  throw ETaskParametersError(LoadResString(kSFileNotUsable), {fileName, FileErrorReason(code)});
+  throw ETaskParametersError(
+      parameter + " " + Quoted(fileName) + " is refused: " + os::SystemErrorText(code),
+      LoadResString(kSFileNotUsable), {fileName, FileErrorReason(code)});
 }
 
 // A file that need not exist yet, refused when it exists as something other than a regular
@@ -152,11 +153,11 @@ std::string ResolvedFileName(const TFileParameter& parameter, const std::string&
     return parameter.mayNotExistYet ? LongNameInExistingDirectory(fileName)
                                     : SysGetLongPathName(fileName);
   } catch (const Exception&) {
-    LogError(parameter.mayNotExistYet
-                 ? "path for " + std::string(parameter.name) + " " + Quoted(fileName) +
-                       " does not exist"
-                 : std::string(parameter.name) + " " + Quoted(fileName) + " is not found");
-    throw ETaskParametersError(LoadResString(parameter.unusableText), {fileName});
+    throw ETaskParametersError(
+        parameter.mayNotExistYet
+            ? "path for " + std::string(parameter.name) + " " + Quoted(fileName) + " does not exist"
+            : std::string(parameter.name) + " " + Quoted(fileName) + " is not found",
+        LoadResString(parameter.unusableText), {fileName});
   }
 }
 
@@ -214,6 +215,15 @@ class TTaskParameters::Reader {
   bool OnCommandLine(int index) const { return parser_.IsSpecified(GetParameterName(index)); }
   // Set when given on the command line with or without a value, or when the INI file says "1".
   bool Switch(int index) const { return OnCommandLine(index) || Value(index) == "1"; }
+
+  // Loads the language named on the command line as soon as it is read, so that the errors of
+  // the command line and of the parameter INI file are told in it too. The language is taken
+  // again once the INI file may have named one.
+  void LoadCommandLineLanguage() const {
+    if (!OnCommandLine(piNaturalLanguage)) return;
+    const std::string language = Value(piNaturalLanguage);
+    if (!language.empty()) LoadLanguageModule(language);
+  }
 
   bool ItemIsNamed(int position) const {
     if (position < TCommandLineParameters::kNamedFlagCount) return parser_.IsNamed(position);
@@ -292,8 +302,22 @@ void TTaskParameters::ParseCommandLine(Reader& reader) {
   TCommandLineParameters& parser = reader.Parser();
   try {
     parser.Parse(CommandLine);
+    reader.LoadCommandLineLanguage();
   } catch (const ECommandLineParameters& error) {
-    throw ETaskParametersError(error.Message());
+    // The parameters read before the error may name the language.
+    reader.LoadCommandLineLanguage();
+    // The parser's own message, with its short excerpt, is for the log; the user reads the
+    // reason in words, with the whole parameter where the error ends one (an unknown name, a
+    // quoted text next to an unquoted one), else the text in front of the error (a quote left
+    // open takes the rest of the line, a colon without a name is its own parameter).
+    const TCommandLineError kind = error.ErrorKind();
+    const bool wholeParameter =
+        kind == TCommandLineError::InvalidName || kind == TCommandLineError::Error;
+    const std::string parameter =
+        wholeParameter ? parser.ErrorParameter() : Trim(parser.ErrorContext());
+    throw ETaskParametersError(
+        error.Message(), LoadResString(kSCommandLineUnreadable),
+        {parameter, LoadResStringPart(kSCommandLineReasons, static_cast<size_t>(kind) - 1)});
   }
   ParamCount = static_cast<int16_t>(std::min(parser.Count(), 0x7FFF));
   if (ParamCount == 0) throw ETaskParametersError(LoadResString(kSEmptyCommandLine));

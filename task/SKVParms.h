@@ -69,6 +69,10 @@ class ETaskParametersError : public Exception {
   explicit ETaskParametersError(std::string message) : Exception(std::move(message)) {}
   ETaskParametersError(std::string_view format, std::initializer_list<FormatArg> args)
       : Exception(Format(format, args)) {}
+  // `logText` for the log, the formatted text for the user.
+  ETaskParametersError(std::string logText, std::string_view format,
+                       std::initializer_list<FormatArg> args)
+      : Exception(std::move(logText), Format(format, args)) {}
 };
 
 // The section SekuvoCmd of a parameter INI file.

@@ -146,6 +146,12 @@ void TTask::LogError(const std::string& text) {
   lastLoggedError_ = text;
 }
 
+void TTask::NoteFailure(const Exception& error) {
+  WriteLogLine(TLogLevel::Error, error.Message());
+  lastError_ = TextForUser(error);
+  lastLoggedError_ = lastError_;
+}
+
 void TTask::SetStatus(const std::string& text) {
   Application().SetTitle(text);
   Application().ProcessMessages();
@@ -209,8 +215,7 @@ bool TTask::Validate() {
     }
     result = true;
   } catch (const Exception& error) {
-    lastError_ = error.Message();
-    LogError(lastError_);
+    NoteFailure(error);
   }
   parameters_->ResultDescription = lastError_;
   RaiseDone(true, result);
@@ -230,8 +235,8 @@ std::unique_ptr<TInputBufferedFileStream> TTask::OpenForReading(const std::strin
     return std::make_unique<TInputBufferedFileStream>(fileName, famRead, share, bufferSize);
   } catch (const EFOpenError& error) {
     const uint32_t code = os::GetLastError();
-    LogError(error.Message());
-    throw Exception(Format(LoadResString(kSFileNotUsable), {fileName, FileErrorReason(code)}));
+    throw Exception(error.Message(),
+                    Format(LoadResString(kSFileNotUsable), {fileName, FileErrorReason(code)}));
   }
 }
 
@@ -264,9 +269,8 @@ void TTask::SecureIntoHolder() {
         convertor.LoadPublicKey(keyStream.get());
       } catch (const Exception& error) {
         // The key reader's own text is for the log; the user learns what the file is not.
-        LogError(error.Message());
-        throw Exception(
-            Format(LoadResString(kSFileNotUsable), {p.KeyFile, LoadResString(kSNotAnOfficeKey)}));
+        throw Exception(error.Message(), Format(LoadResString(kSFileNotUsable),
+                                                {p.KeyFile, LoadResString(kSNotAnOfficeKey)}));
       }
     }
 
@@ -372,11 +376,13 @@ bool TTask::Secure() {
       result = true;
     } catch (const Exception& error) {
       secureCancelled_ = progress_->Cancelled();
-      lastError_ = secureCancelled_ ? LoadResString(kSSecureCancelled) : error.Message();
-      const char* cancelled =
-          os::StopRequested() ? "Securing stopped on request" : "Securing cancelled by user";
-      WriteLogLine(secureCancelled_ ? TLogLevel::Info : TLogLevel::Error,
-                   secureCancelled_ ? cancelled : lastError_);
+      if (secureCancelled_) {
+        lastError_ = LoadResString(kSSecureCancelled);
+        WriteLogLine(TLogLevel::Info, os::StopRequested() ? "Securing stopped on request"
+                                                          : "Securing cancelled by user");
+      } else {
+        NoteFailure(error);
+      }
       // What a failed attempt left in the holder is never sent.
       cryptData_.reset();
       securedFrom_.clear();
@@ -432,14 +438,7 @@ constexpr const char* kRunFileRoleLogNames[] = {"questionnaire", "export",   "re
 
 // The role's name for the user: one of the "|"-separated names of the roles' text.
 std::string RunFileRoleName(int role) {
-  const std::string names = LoadResString(kSRunFileRoles);
-  size_t start = 0;
-  for (int skipped = 0; skipped < role && start != std::string::npos; ++skipped) {
-    start = names.find('|', start);
-    if (start != std::string::npos) ++start;
-  }
-  if (start == std::string::npos) return {};
-  return names.substr(start, names.find('|', start) - start);
+  return LoadResStringPart(kSRunFileRoles, static_cast<size_t>(role));
 }
 
 // A file the run writes (`role`) that is also another file of the run would overwrite it, or
@@ -456,13 +455,14 @@ void TTask::RefuseRunFileClash(const std::string& fileName, TRunFileRole role) {
       {&p.CommandIniFile, rfParameterFile}};
   const std::string hive = os::RegistryHivePath(os::RegistryHive::kCurrentUser);
   const auto refuse = [&](TRunFileRole other) {
-    LogError("File " + fileName + " refused as the " + kRunFileRoleLogNames[role] +
-             ": it is also the " + kRunFileRoleLogNames[other]);
+    const std::string logText = "File " + fileName + " refused as the " +
+                                kRunFileRoleLogNames[role] + ": it is also the " +
+                                kRunFileRoleLogNames[other];
     if (role == rfExport && other == rfQuestionnaire) {
-      throw Exception(Format(LoadResString(kSExportIsQuestionnaire), {fileName}));
+      throw Exception(logText, Format(LoadResString(kSExportIsQuestionnaire), {fileName}));
     }
-    throw Exception(Format(LoadResString(kSRunFileClash),
-                           {fileName, RunFileRoleName(other), RunFileRoleName(role)}));
+    throw Exception(logText, Format(LoadResString(kSRunFileClash),
+                                    {fileName, RunFileRoleName(other), RunFileRoleName(role)}));
   };
   for (const auto& [other, otherRole] : others) {
     // In mail mode no export is written.
@@ -521,7 +521,7 @@ bool TTask::CanTransport() {
     CheckResultFile();
     result = transportType_ == ttMail ? PrepareMailTransport() : PrepareFileTransport();
   } catch (const Exception& error) {
-    lastError_ = error.Message();
+    NoteFailure(error);
     result = false;
   }
   parameters_->ResultDescription = lastError_;
@@ -552,8 +552,7 @@ bool TTask::SendMail() {
     }
     result = true;
   } catch (const Exception& error) {
-    LogError(error.Message());
-    lastError_ = error.Message();
+    NoteFailure(error);
   }
   mailTransport_.reset();
   return result;
@@ -567,10 +566,10 @@ bool TTask::SaveFile() {
     return true;
   }
   const uint32_t code = os::GetLastError();
-  LogError("SaveAs failed: " + os::SystemErrorText(code));
   // The user reads the reason in words of the program's language.
-  lastError_ = Format(LoadResString(kSFileNotWritable),
-                      {parameters_->XportFileToSend, FileErrorReason(code)});
+  NoteFailure(Exception("SaveAs failed: " + os::SystemErrorText(code),
+                        Format(LoadResString(kSFileNotWritable),
+                               {parameters_->XportFileToSend, FileErrorReason(code)})));
   return false;
 }
 
@@ -602,8 +601,7 @@ bool TTask::ExecuteTransport() {
       result = SaveFile();
     }
   } catch (const Exception& error) {
-    lastError_ = error.Message();
-    LogError(lastError_);
+    NoteFailure(error);
   }
   mailTransport_.reset();
   cryptData_.reset();
@@ -691,9 +689,8 @@ void TTask::CheckResultFile() {
     return;
   }
   const uint32_t code = os::GetLastError();
-  WriteLogLine(TLogLevel::Error,
-               "Result status file " + fileName + " not writable: " + os::SystemErrorText(code));
-  throw Exception(Format(LoadResString(kSFileNotWritable), {fileName, FileErrorReason(code)}));
+  throw Exception("Result status file " + fileName + " not writable: " + os::SystemErrorText(code),
+                  Format(LoadResString(kSFileNotWritable), {fileName, FileErrorReason(code)}));
 }
 
 bool TTask::ChangeResultFile(const std::function<void(TCustomIniFile&)>& change, bool show) {
@@ -705,6 +702,9 @@ bool TTask::ChangeResultFile(const std::function<void(TCustomIniFile&)>& change,
     if (os::WriteFileAtomically(fileName, text.Text())) return true;
   }
   const uint32_t code = os::GetLastError();
+  // A run refused over this very file has logged that once; its outcome that cannot be written
+  // there is no event of its own.
+  if (!show && parameters_->ResultDescription.find(fileName) != std::string::npos) return false;
   WriteLogLine(TLogLevel::Error,
                "Result status file " + fileName + " not written: " + os::SystemErrorText(code));
   if (show) ShowInfo(Format(LoadResString(kSFileNotWritable), {fileName, FileErrorReason(code)}));

@@ -115,6 +115,9 @@ class TTask {
   void DeriveTransportType();
   // Logs `text` at level Error and remembers it, so that the run's outcome is not logged twice.
   void LogError(const std::string& text);
+  // A step's failure: its message goes to the log, its text for the user becomes the last
+  // error, and the outcome is not logged a second time at the end.
+  void NoteFailure(const Exception& error);
   // A file of the run (the questionnaire, the key file) opened with a read-ahead; the user's text
   // with the file and the reason when it cannot be, the stream's own in the log.
   std::unique_ptr<TInputBufferedFileStream> OpenForReading(const std::string& fileName,

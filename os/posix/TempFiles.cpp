@@ -176,6 +176,29 @@ bool GetTempPath(std::string& dir) {
   return true;
 }
 
+bool NameUnnamedFile(FileHandle handle, const std::string& dir, const std::string& prefix,
+                     std::string& path) {
+  const int fd = static_cast<int>(handle);
+  // Locked before it has a name, so that no cleaning run takes it meanwhile.
+  UniqueFd hold(fcntl(fd, F_DUPFD_CLOEXEC, 0));
+  if (!hold.valid() || flock(hold.get(), LOCK_SH) != 0) return posix::FailFromErrno();
+  const std::string procPath = "/proc/self/fd/" + std::to_string(fd);
+  std::string named;
+  if (!posix::MakeUniquelyNamed(
+          dir.empty() ? dir : IncludeTrailingPathDelimiter(dir), prefix.substr(0, 3),
+          [&](const std::string& candidate) {
+            return linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, candidate.c_str(),
+                          AT_SYMLINK_FOLLOW) == 0;
+          },
+          named)) {
+    return false;
+  }
+  std::lock_guard<std::mutex> lock(Held().mutex);
+  Held().files[named] = std::move(hold);
+  path = named;
+  return true;
+}
+
 bool GetTempFileName(const std::string& dir, const std::string& prefix, std::string& path) {
   const std::string stem = prefix.substr(0, 3);
   if (stem.find(kPathDelimiter) != std::string::npos) return posix::Fail(kErrorInvalidName);

@@ -267,6 +267,10 @@ bool PutUnnamedFileInPlace(FileHandle, const std::string&) {
   return windows::Fail(kErrorNotSupported);
 }
 
+bool NameUnnamedFile(FileHandle, const std::string&, const std::string&, std::string&) {
+  return windows::Fail(kErrorNotSupported);
+}
+
 bool ReadWholeFile(const std::string& path, std::string& data, uint64_t maxSize) {
   UniqueHandle file =
       windows::OpenRegularFile(path, GENERIC_READ, windows::kShareAll, OPEN_EXISTING, maxSize);

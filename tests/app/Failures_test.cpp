@@ -93,7 +93,8 @@ TEST_F(FailedRun, ReportsTheSystemsOwnText) {
        [](ProgramHome&, const std::string& q) {
          return std::vector<std::string>{"/QuietStartup", "/Bogus:1", q};
        },
-       title + "InvalidName:  /QuietStartup /Bogus:1\n"},
+       title + "De opdrachtregel bevat een parameter die niet te lezen is: /Bogus:1\n\nReden: "
+               "geen parameter heeft die naam"},
       {"unnamed parameter that is not last", nullptr,
        [](ProgramHome&, const std::string& q) {
          return std::vector<std::string>{q, "/UnattendedExec"};
@@ -108,7 +109,9 @@ TEST_F(FailedRun, ReportsTheSystemsOwnText) {
        [](ProgramHome&, const std::string& q) {
          return std::vector<std::string>{"/QuietStartup", "/Subject:\"abc", q};
        },
-       title + "UnbalancedDblQuotes:  /QuietStartup /Subject:\"abc\n"},
+       title + "De opdrachtregel bevat een parameter die niet te lezen is: /QuietStartup "
+               "/Subject:\"abc\n\nReden: een dubbel aanhalingsteken staat binnen een waarde of "
+               "heeft geen sluitend aanhalingsteken."},
       {"missing parameter INI file", nullptr,
        [](ProgramHome& home, const std::string& q) {
          return std::vector<std::string>{"/CommandIniFile:" + home.At("data/none.ini"), q};
@@ -173,7 +176,7 @@ TEST_F(FailedRun, AFullDiskWhileWritingTheExportFile) {
     const char* logged;
   } const cases[] = {
       {"size=64k", "/secured.txt\" kan niet worden geschreven: de schijf is vol.",
-       "kan niet worden geschreven: de schijf is vol."},
+       "Error: TBufferedFileStream: Flush failed: "},
       {"size=64k,nr_inodes=2", "/secured.txt\" kan niet worden opgeslagen.",
        "Error: SaveAs failed: No space left on device"},
   };
@@ -200,8 +203,10 @@ TEST_F(FailedRun, AFullDiskWhileWritingTheExportFile) {
       GTEST_SKIP() << "no private mount namespace here: " << result.standardError;
     }
     ExpectFailureReported(result, "Het bestand \"" + small + c.shown);
+    // The stream's own text goes to the log, once; the box shows none of it.
+    EXPECT_THAT(result.standardError, Not(HasSubstr("Flush failed")));
     EXPECT_THAT(LogMessages(home_.ReadFile("data/sekuvo.log")),
-                ::testing::Contains(::testing::HasSubstr(c.logged)));
+                ::testing::Contains(::testing::HasSubstr(c.logged)).Times(1));
     EXPECT_EQ(home_.ReadFile("small.listing"), "secured.txt\n");
     EXPECT_EQ(home_.ReadFile("small.kept"), "older");
   }

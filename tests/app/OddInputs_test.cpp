@@ -298,10 +298,11 @@ TEST_F(OddInput, TemporaryDirectoryProblemsSayWhatIsWrong) {
     GTEST_SKIP() << "no private mount namespace here: " << result.standardError;
   }
   EXPECT_EQ(result.exitCode, 1);
+  // The user reads which folder is full, not the stream's own text.
   EXPECT_THAT(result.standardError,
-              ::testing::ContainsRegex("Flush failed. Het bestand \"" + small +
-                                       "/sekuvo-[0-9]+/SK[VX][0-9A-F]{8}.tmp\" kan niet worden "
-                                       "geschreven: de schijf is vol."));
+              ::testing::ContainsRegex("De tijdelijke map \"" + small +
+                                       "/sekuvo-[0-9]+/\" is niet bruikbaar: de schijf is vol."));
+  EXPECT_THAT(result.standardError, Not(HasSubstr("Flush failed")));
   EXPECT_EQ(home_.ReadFile("data/status.ini"), "[Status]\r\nCanceled=1\r\n");
 }
 

@@ -23,6 +23,7 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
+using ::testing::StartsWith;
 
 const std::string kQuestionnaire = "<opgave><omzet>12345</omzet></opgave>\r\n";
 
@@ -207,18 +208,25 @@ class StoppedRun : public SharedFiles {
   // Starts a quiet run, sends `signal` once it is building the message beside the export, and
   // waits for it.
   ProgramResult RunAndSignal(int signal) {
+    return RunAndSignalWhileBuildingIn(
+        signal, home_.At("out/"),
+        QuietArguments(home_.At("out/secured.txt"), {"/LogFile:" + home_.At("data/sekuvo.log")}));
+  }
+
+  // Starts a run with `arguments`, sends `signal` once it has a file open in `dir`, and waits
+  // for it.
+  ProgramResult RunAndSignalWhileBuildingIn(int signal, const std::string& dir,
+                                            const std::vector<std::string>& arguments) {
     int pid = 0;
     bool sent = false;
     RunOptions options;
     options.started = [&pid](int started) { pid = started; };
     options.whileRunning = [&] {
-      if (sent || !HasFileOpenIn(pid, home_.At("out/"))) return;
+      if (sent || !HasFileOpenIn(pid, dir)) return;
       kill(pid, signal);
       sent = true;
     };
-    return home_.Run(
-        QuietArguments(home_.At("out/secured.txt"), {"/LogFile:" + home_.At("data/sekuvo.log")}),
-        options);
+    return home_.Run(arguments, options);
   }
 
   // Files a run left: beside the export, and in the private temporary directory.
@@ -297,6 +305,20 @@ TEST_F(StoppedRun, AKilledRunLeavesNothingBesideTheExport) {
 
   EXPECT_EQ(result.exitCode, 128 + SIGKILL) << "the run ended before it was killed";
   EXPECT_THAT(home_.List("out"), ::testing::ElementsAre(".keep"));
+}
+
+// In mail mode the message is built in the private temporary directory, where it has no name
+// until it is handed over: a run killed while it secures leaves nothing there either.
+TEST_F(StoppedRun, AKilledRunInMailModeLeavesNothingInTheTemporaryDirectory) {
+  home_.WriteUserHive("[" + std::string(kPreferencesKey) +
+                      "]\r\n\"Remember\"=dword:00000001\r\n\"DoManual\"=dword:00000000\r\n\r\n");
+  const ProgramResult result = RunAndSignalWhileBuildingIn(
+      SIGKILL, home_.PrivateTempDir() + "/", {"/QuietStartup", "/UnattendedExec", questionnaire_});
+
+  EXPECT_EQ(result.exitCode, 128 + SIGKILL) << "the run ended before it was killed";
+  for (const std::string& left : LeftFiles()) {
+    EXPECT_THAT(std::filesystem::path(left).filename().string(), Not(StartsWith("SKV")));
+  }
 }
 
 }  // namespace

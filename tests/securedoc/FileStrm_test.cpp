@@ -79,7 +79,8 @@ TEST_F(FileStreamTest, TemporaryFileIsNamedByPrefixAndRemovedWithTheStream) {
   std::string name;
   {
     TTemporaryFileStream stream("SKXtra");
-    name = stream.FileName();
+    // A file made without a name is named when another opener asks for one.
+    name = stream.ReadablePath();
     stream.Write("abc", 3);
     EXPECT_TRUE(os::FileExists(name));
     const std::string base = std::filesystem::path(name).filename().string();
@@ -147,10 +148,16 @@ TEST_F(FileStreamTest, FailingFlushKeepsTheBytesThatWereNotWritten) {
   TCountingStream<TBufferedFileStream> stream(path, famCreate, fsmExclusive, 16);
   stream.acceptAtMost = 6;
   stream.Write("abcdefghij", 10);
-  EXPECT_THAT(MessageOf<EInOutError>([&] { stream.Flush(); }),
-              ::testing::Optional(
-                  ::testing::StartsWith("TBufferedFileStream: Flush failed. Het bestand \"" + path +
-                                        "\" kan niet worden geschreven: ")));
+  // The stream's own text is for the log; the user reads the file and the reason in words.
+  try {
+    stream.Flush();
+    ADD_FAILURE() << "the flush did not fail";
+  } catch (const EInOutError& error) {
+    EXPECT_THAT(error.Message(),
+                ::testing::StartsWith("TBufferedFileStream: Flush failed: " + path));
+    EXPECT_THAT(error.UserText(),
+                ::testing::StartsWith("Het bestand \"" + path + "\" kan niet worden geschreven: "));
+  }
   EXPECT_EQ(stream.Waiting(), 4);
   stream.acceptAtMost = -1;
   EXPECT_EQ(stream.Flush(), 4);

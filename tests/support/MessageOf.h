@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "rtl/Exception.h"
+
 namespace sekuvo::test {
 
 // The message of the `E` that `call` raises, or no message when it returns: compared with the
@@ -18,6 +20,18 @@ std::optional<std::string> MessageOf(Call&& call) {
     call();
   } catch (const E& error) {
     return error.what();
+  }
+  return std::nullopt;
+}
+
+// What a box shows of the `E` that `call` raises (its text for the user, else its message), or
+// nothing when it returns, as for MessageOf.
+template <std::derived_from<Exception> E, typename Call>
+std::optional<std::string> UserTextOf(Call&& call) {
+  try {
+    call();
+  } catch (const E& error) {
+    return TextForUser(error);
   }
   return std::nullopt;
 }

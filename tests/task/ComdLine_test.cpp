@@ -50,6 +50,7 @@ struct ParseErrorCase {
   std::vector<std::string> items;  // parsed before the error and kept
   TCommandLineError kind;
   std::string message;
+  std::string parameter;  // the whole parameter up to the error
 };
 
 void PrintTo(const ParseErrorCase& c, std::ostream* out) { *out << c.name; }
@@ -69,6 +70,7 @@ TEST_P(ParseErrorTest, KindMessageAndKeptItems) {
   }
   EXPECT_EQ(params.ErrorKind(), c.kind);
   EXPECT_EQ(CommandLineErrorName(c.kind) + ": " + params.ErrorContext(), c.message);
+  EXPECT_EQ(params.ErrorParameter(), c.parameter);
   EXPECT_THAT(Items(params), ElementsAreArray(c.items));
 }
 
@@ -107,52 +109,68 @@ const ParseErrorCase kParseErrorCases[] = {
      "prog.exe /Foo:1",
      {"0=prog.exe"},
      TCommandLineError::InvalidName,
-     "InvalidName:  /Foo:1"},
+     "InvalidName:  /Foo:1",
+     "/Foo:1"},
     {"InvalidNameKeepsEarlierItems",
      "p /Subject:1 /Foo /LogFile:x",
      {"0=p", "Subject=1"},
      TCommandLineError::InvalidName,
-     "InvalidName:  /Subject:1 /Foo"},
+     "InvalidName:  /Subject:1 /Foo",
+     "/Foo"},
     {"NameLongerThanKnownName",
      "prog.exe /UseMapiNow",
      {"0=prog.exe"},
      TCommandLineError::InvalidName,
-     "InvalidName:  /UseMapiNow"},
+     "InvalidName:  /UseMapiNow",
+     "/UseMapiNow"},
     {"ExcerptIsLast31Characters",
      "prog.exe /Subject:0123456789abcdefghij /Foo",
      {"0=prog.exe", "Subject=0123456789abcdefghij"},
      TCommandLineError::InvalidName,
-     "InvalidName:  /Foo"},
+     "InvalidName:  /Foo",
+     "/Foo"},
     {"ExcerptCutAtTabWithoutBlank",
      "prog.exe\t/Foo",
      {"0=prog.exe"},
      TCommandLineError::InvalidName,
-     "InvalidName: \t/Foo"},
+     "InvalidName: \t/Foo",
+     "/Foo"},
     {"QuotedAndUnquotedInOneParameter",
      "prog.exe /Subject:\"a\"b",
      {"0=prog.exe"},
      TCommandLineError::Error,
-     "Error:  /Subject:\"a\"b"},
+     "Error:  /Subject:\"a\"b",
+     "/Subject:\"a\"b"},
     {"UnclosedQuotedValue",
      "prog.exe /Subject:\"abc",
      {"0=prog.exe"},
      TCommandLineError::UnbalancedDblQuotes,
-     "UnbalancedDblQuotes:  /Subject:\"abc"},
+     "UnbalancedDblQuotes:  /Subject:\"abc",
+     "/Subject:\"abc"},
     {"UnclosedQuotedName",
      "/\"Subject",
      {},
      TCommandLineError::UnbalancedDblQuotes,
-     "UnbalancedDblQuotes: /\"Subject"},
+     "UnbalancedDblQuotes: /\"Subject",
+     "/\"Subject"},
     {"ExcerptEndingInItsOnlyBlankIsNotCut",
      "prog.exe \"" + std::string(35, 'a') + " ",
      {"0=prog.exe"},
      TCommandLineError::UnbalancedDblQuotes,
-     "UnbalancedDblQuotes: " + std::string(30, 'a') + " "},
+     "UnbalancedDblQuotes: " + std::string(30, 'a') + " ",
+     "\"" + std::string(35, 'a') + " "},
+    {"LongParameterIsWholeBesideTheShortExcerpt",
+     "prog.exe /home/respondent/opgaven/2026/kwartaal-4/a\"b.xml",
+     {"0=prog.exe"},
+     TCommandLineError::InvalidName,
+     "InvalidName: opgaven/2026/kwartaal-4/a\"b.xml",
+     "/home/respondent/opgaven/2026/kwartaal-4/a\"b.xml"},
     {"ColonWithoutName",
      "prog.exe :abc",
      {"0=prog.exe"},
      TCommandLineError::MissingName,
-     "MissingName:  :"},
+     "MissingName:  :",
+     ":"},
 };
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, ParseErrorTest, ::testing::ValuesIn(kParseErrorCases),

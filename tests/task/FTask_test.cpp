@@ -94,7 +94,8 @@ TEST_F(ProgramEntry, AParameterErrorEndsTheRunWithOneErrorBox) {
   EXPECT_EQ(Run("/Onbekend"), 1);
   const auto boxes = Boxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_THAT(boxes[0].text, ::testing::StartsWith("InvalidName: "));
+  EXPECT_THAT(boxes[0].text, ::testing::StartsWith("De opdrachtregel bevat een parameter die "
+                                                   "niet te lezen is: /Onbekend\r\n"));
   EXPECT_EQ(boxes[0].caption, kTitle);
   EXPECT_EQ(boxes[0].flags, 4112u);
   EXPECT_EQ(home_.App().MainWindowShowings(), 0);

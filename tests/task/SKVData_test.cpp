@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "os/Files.h"
 #include "task/SKVParms.h"
@@ -46,6 +48,31 @@ TEST_F(Holder, StartsWithTheExplanationInAPrivateTemporaryFile) {
   EXPECT_EQ(os::ExtractFilePath(holder.TempFileName()), tempDir);
   EXPECT_EQ(Contents(holder), kExplanation);
   EXPECT_EQ(TCryptData::MailIntroText(), kExplanation);
+}
+
+// A run killed while it builds its message leaves nothing in the temporary directory: the file
+// gets a name only when the hand-over asks for one, and loses it with the holder.
+TEST_F(Holder, HasNoNameUntilOneIsAskedFor) {
+  std::string tempDir;
+  ASSERT_TRUE(os::GetTempPath(tempDir));
+  const auto entries = [&tempDir] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(tempDir)) {
+      names.push_back(entry.path().filename().string());
+    }
+    return names;
+  };
+  const std::vector<std::string> before = entries();
+  {
+    TCryptData holder(parameters_);
+    if (!holder.Stream()->Unnamed()) GTEST_SKIP() << "no files without a name in " << tempDir;
+    holder.Stream()->WriteBuffer("abc", 3);
+    holder.FlushStream();
+    EXPECT_EQ(entries(), before);
+    EXPECT_EQ(Contents(holder), kExplanation + "abc");
+    EXPECT_EQ(entries().size(), before.size() + 1);
+  }
+  EXPECT_EQ(entries(), before);
 }
 
 TEST_F(Holder, WhatIsWrittenFollowsTheExplanation) {

@@ -17,6 +17,7 @@ namespace {
 
 using test::MessageOf;
 using test::TaskTestHome;
+using test::UserTextOf;
 using ::testing::HasSubstr;
 
 class Parameters : public ::testing::Test {
@@ -31,7 +32,7 @@ class Parameters : public ::testing::Test {
   // The message of the error reading `commandLine` raises.
   std::string ReadError(const std::string& commandLine) {
     TTaskParameters parameters(commandLine, home_.ProgramFile());
-    return MessageOf<ETaskParametersError>([&] { parameters.ReadParameters(); })
+    return UserTextOf<ETaskParametersError>([&] { parameters.ReadParameters(); })
         .value_or("(no error)");
   }
 
@@ -100,7 +101,26 @@ TEST_F(Parameters, ReadingErrors) {
   };
   const std::vector<ErrorCase> cases = {
       {"", "De opdrachtregel is leeg, controleer het aanroepend ouderlijk proces."},
-      {home_.CommandLine("/Onbekend"), "InvalidName: "},
+      // The command line's syntax: the reason in words, with the whole parameter where the
+      // error ends one, however long it is.
+      {home_.CommandLine("/Onbekend"),
+       "De opdrachtregel bevat een parameter die niet te lezen is: /Onbekend\r\n\r\nReden: geen "
+       "parameter heeft die naam"},
+      {home_.CommandLine("/home/respondent/opgaven/2026/kwartaal-4/a\"b.xml"),
+       "De opdrachtregel bevat een parameter die niet te lezen is: "
+       "/home/respondent/opgaven/2026/kwartaal-4/a\"b.xml\r\n\r\nReden: geen parameter heeft die "
+       "naam (een bestandsnaam mag geen dubbel aanhalingsteken bevatten)."},
+      {home_.CommandLine("/QuietStartup /Subject:\"Mijn opgave\"b"),
+       "De opdrachtregel bevat een parameter die niet te lezen is: /Subject:\"Mijn "
+       "opgave\"b\r\n\r\nReden: een tekst tussen dubbele aanhalingstekens staat vast aan een tekst "
+       "zonder."},
+      {home_.CommandLine("/QuietStartup :abc"),
+       "De opdrachtregel bevat een parameter die niet te lezen is: /QuietStartup :\r\n\r\nReden: "
+       "er staat geen naam voor de dubbele punt."},
+      {home_.CommandLine("/Subject:\"abc"),
+       "De opdrachtregel bevat een parameter die niet te lezen is: /Subject:\"abc\r\n\r\nReden: "
+       "een dubbel aanhalingsteken staat binnen een waarde of heeft geen sluitend "
+       "aanhalingsteken."},
       {home_.CommandLine("opgave.xml /UnattendedExec"),
        "De opdrachtregel bevat een naamloze parameter met de waarde 'opgave.xml'. Alleen de "
        "laatste parameter (/FileToSend) kan naamloos zijn."},
@@ -197,7 +217,7 @@ TEST_F(Parameters, ValidationErrors) {
   };
   for (const ValidationCase& validation : cases) {
     TTaskParameters parameters = Read(validation.arguments);
-    EXPECT_EQ(MessageOf<ETaskParametersError>([&] { parameters.ValidateParameters(false); }),
+    EXPECT_EQ(UserTextOf<ETaskParametersError>([&] { parameters.ValidateParameters(false); }),
               validation.message)
         << validation.arguments;
   }
@@ -210,27 +230,26 @@ TEST_F(Parameters, ValidationErrors) {
             "Vul eerst het e-mailadres van de bestemming in.");
 }
 
-// A file name that does not resolve is logged as an error before the run is refused.
-TEST_F(Parameters, UnresolvedFileNamesAreLogged) {
-  const std::string log = home_.At("data/sekuvo.log");
-  Read("/LogFile:" + log);
+// A file name that does not resolve is refused with the line the log gets, beside the user's
+// text; whoever catches the error logs it, once.
+TEST_F(Parameters, UnresolvedFileNamesCarryTheirLogLine) {
   const std::string status = home_.At("geen/status.ini");
   const std::string key = home_.At("data/geen.key");
   const std::string questionnaire = home_.At("data/weg.xml");
   const std::string secured = home_.At("geen/uit.txt");
-  for (const std::string& arguments :
-       {"/ResultIniFile:" + status, "/KeyFile:" + key, "/FileToSecure:" + questionnaire,
-        "/XportFileToSend:" + secured}) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/ResultIniFile:" + status, "path for ResultIniFile \"" + status + "\" does not exist"},
+      {"/KeyFile:" + key, "KeyFile \"" + key + "\" is not found"},
+      {"/FileToSecure:" + questionnaire, "FileToSecure \"" + questionnaire + "\" is not found"},
+      {"/XportFileToSend:" + secured,
+       "path for XportFileToSend \"" + secured + "\" does not exist"},
+  };
+  for (const auto& [arguments, logged] : cases) {
     TTaskParameters parameters = Read(arguments);
-    EXPECT_THROW(parameters.ValidateParameters(false), ETaskParametersError) << arguments;
+    EXPECT_EQ(MessageOf<ETaskParametersError>([&] { parameters.ValidateParameters(false); }),
+              logged)
+        << arguments;
   }
-  const std::vector<std::string> messages = test::LogMessages(home_.ReadFile("data/sekuvo.log"));
-  EXPECT_THAT(messages, ::testing::IsSupersetOf({
-                            "Error: path for ResultIniFile \"" + status + "\" does not exist",
-                            "Error: KeyFile \"" + key + "\" is not found",
-                            "Error: FileToSecure \"" + questionnaire + "\" is not found",
-                            "Error: path for XportFileToSend \"" + secured + "\" does not exist",
-                        }));
 }
 
 TEST_F(Parameters, TheKeyFileBesideTheProgram) {

@@ -12,6 +12,8 @@
 #include "formats/Unicode.h"
 #include "os/Files.h"
 #include "rtl/IniFiles.h"
+#include "task/SKVLog.h"
+#include "tests/support/LogLines.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/support/TestReceiver.h"
 #include "tests/task/support/TaskTestHome.h"
@@ -256,6 +258,46 @@ TEST_F(TaskSteps, AFailedSecuringLeavesNoHolder) {
   EXPECT_THAT(events_, ElementsAre("busy", "done(p,1)", "busy", "done(p,0)"));
   EXPECT_EQ(Application().Title(), "Het beveiligen is niet voltooid");
   EXPECT_TRUE(SecuredTempFiles().empty());
+}
+
+// One failure is one Error line in the log, with the internal text that says what went wrong,
+// and the user's text in Dutch words, without the internal one.
+TEST_F(TaskSteps, EachFailureIsLoggedOnceAndShownInWords) {
+  const std::string key = home_.WriteFile("data/kapot.key", "<RSAKeyValue>");
+  struct Case {
+    const char* name;
+    std::string arguments;
+    std::string logged;
+    std::string shown;
+  } const cases[] = {
+      {"result file in a missing folder", "/ResultIniFile:" + Quoted(home_.At("geen/s.ini")),
+       "Error: path for ResultIniFile \"" + home_.At("geen/s.ini") + "\" does not exist",
+       "De naam van het statusbestand \"" + home_.At("geen/s.ini") + "\" is niet bruikbaar."},
+      {"key file that holds no key", "/KeyFile:" + Quoted(key), "Error: Public Key not loadable: ",
+       "Het bestand \"" + key +
+           "\" is niet bruikbaar: het bevat geen bruikbare publieke "
+           "RSA-sleutel in XML-vorm."},
+      {"export that is the questionnaire", "/XportFileToSend:" + Quoted(questionnaire_),
+       "Error: File " + questionnaire_ + " refused as the export: it is also the questionnaire",
+       "Het bestand \"" + questionnaire_ + "\" is de ingevulde vragenlijst zelf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string log = home_.At("data/sekuvo.log");
+    std::filesystem::remove(log);
+    detail::ResetSessionLog();
+    home_.WritePreferences("\"Remember\"=dword:00000001\r\n\"DoManual\"=dword:00000001\r\n");
+    auto task = MakeTask("/UnattendedExec /LogFile:" + Quoted(log) + " " + c.arguments + " " +
+                         Quoted(questionnaire_));
+    EXPECT_FALSE(task->SecureAndSend());
+    EXPECT_THAT(task->LastError(), ::testing::StartsWith(c.shown));
+    task.reset();
+    std::vector<std::string> errors;
+    for (const std::string& message : test::LogMessages(home_.ReadFile("data/sekuvo.log"))) {
+      if (message.rfind("Error: ", 0) == 0) errors.push_back(message);
+    }
+    EXPECT_THAT(errors, ElementsAre(::testing::StartsWith(c.logged)));
+  }
 }
 
 // A questionnaire large enough to be secured for some tenths of a second.
