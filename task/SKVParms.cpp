@@ -70,6 +70,9 @@ void LoadParamTexts(std::vector<TCmdParamCfg>& table) {
   }
 }
 
+// The reason of the command-line reasons' text for an unknown name that holds a double quote.
+constexpr size_t kQuotedNameReason = 4;
+
 // Key files are small; a larger file is not one.
 constexpr uint64_t kMaxKeyFileSize = uint64_t{16} << 20;
 
@@ -315,9 +318,13 @@ void TTaskParameters::ParseCommandLine(Reader& reader) {
         kind == TCommandLineError::InvalidName || kind == TCommandLineError::Error;
     const std::string parameter =
         wholeParameter ? parser.ErrorParameter() : Trim(parser.ErrorContext());
-    throw ETaskParametersError(
-        error.Message(), LoadResString(kSCommandLineUnreadable),
-        {parameter, LoadResStringPart(kSCommandLineReasons, static_cast<size_t>(kind) - 1)});
+    // The reasons follow the errors' order; an unknown name with a double quote in it is, in
+    // all likelihood, a file name that holds one, which has a reason of its own.
+    const bool quotedName =
+        kind == TCommandLineError::InvalidName && parameter.find('"') != std::string::npos;
+    const size_t reason = quotedName ? kQuotedNameReason : static_cast<size_t>(kind) - 1;
+    throw ETaskParametersError(error.Message(), LoadResString(kSCommandLineUnreadable),
+                               {parameter, LoadResStringPart(kSCommandLineReasons, reason)});
   }
   ParamCount = static_cast<int16_t>(std::min(parser.Count(), 0x7FFF));
   if (ParamCount == 0) throw ETaskParametersError(LoadResString(kSEmptyCommandLine));

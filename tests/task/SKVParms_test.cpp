@@ -105,11 +105,11 @@ TEST_F(Parameters, ReadingErrors) {
       // error ends one, however long it is.
       {home_.CommandLine("/Onbekend"),
        "De opdrachtregel bevat een parameter die niet te lezen is: /Onbekend\r\n\r\nReden: geen "
-       "parameter heeft die naam"},
+       "parameter heeft die naam. Controleer"},
       {home_.CommandLine("/home/respondent/opgaven/2026/kwartaal-4/a\"b.xml"),
        "De opdrachtregel bevat een parameter die niet te lezen is: "
        "/home/respondent/opgaven/2026/kwartaal-4/a\"b.xml\r\n\r\nReden: geen parameter heeft die "
-       "naam (een bestandsnaam mag geen dubbel aanhalingsteken bevatten)."},
+       "naam; een bestandsnaam met een dubbel aanhalingsteken kan niet worden doorgegeven."},
       {home_.CommandLine("/QuietStartup /Subject:\"Mijn opgave\"b"),
        "De opdrachtregel bevat een parameter die niet te lezen is: /Subject:\"Mijn "
        "opgave\"b\r\n\r\nReden: een tekst tussen dubbele aanhalingstekens staat vast aan een tekst "
