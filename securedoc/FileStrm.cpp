@@ -44,7 +44,15 @@ TStreamBuffer::~TStreamBuffer() { SecureZero(data_.get(), used_); }
 TBufferedFileStream::TBufferedFileStream(const std::string& fileName, TFileAccessMode access,
                                          TFileShareMode share, int32_t bufferSize,
                                          os::FileHandle opened)
-    : TFileStream(fileName, FileModeOf(access, share), opened), writeBuffer_(bufferSize) {}
+    : TFileStream(fileName, FileModeOf(access, share), opened),
+      writeBuffer_(bufferSize),
+      failureTextId_(kSFileNotWritable),
+      failureName_(fileName) {}
+
+void TBufferedFileStream::SetWriteFailureText(uint32_t textId, std::string name) {
+  failureTextId_ = textId;
+  failureName_ = std::move(name);
+}
 
 TBufferedFileStream::~TBufferedFileStream() {
   try {
@@ -74,6 +82,9 @@ int32_t TBufferedFileStream::Write(const void* buffer, int32_t count) {
 
 int32_t TBufferedFileStream::Flush() {
   if (waiting_ == 0) return 0;
+  // From the destructor this is the base's own write, as meant: the derived streams have flushed
+  // or dropped their bytes by then.
+  // NOLINTNEXTLINE(clang-analyzer-optin.cplusplus.VirtualCall)
   const int32_t written = std::clamp(WriteToFile(writeBuffer_.data(), waiting_), 0, waiting_);
   waiting_ -= written;
   if (waiting_ > 0) {
@@ -82,13 +93,9 @@ int32_t TBufferedFileStream::Flush() {
     // The stream's own text is for the log; the user reads which file and why, in words.
     throw EInOutError(
         "TBufferedFileStream: Flush failed: " + FileName() + ": " + os::SystemErrorText(code), code,
-        WriteFailureText(code));
+        Format(LoadResString(failureTextId_), {failureName_, FileErrorReason(code)}));
   }
   return written;
-}
-
-std::string TBufferedFileStream::WriteFailureText(uint32_t code) const {
-  return Format(LoadResString(kSFileNotWritable), {FileName(), FileErrorReason(code)});
 }
 
 int32_t TBufferedFileStream::Read(void* buffer, int32_t count) {
@@ -124,6 +131,8 @@ TTemporaryFileStream::TExistingFile TTemporaryFileStream::NewTemporaryFile(
 TTemporaryFileStream::TTemporaryFileStream(const std::string& prefix)
     : TTemporaryFileStream(NewTemporaryFile(prefix)) {
   if (unnamed_) namePrefix_ = prefix;
+  // The user knows a temporary file by the temporary directory it fills.
+  SetWriteFailureText(kSTempDirUnusable, GetTempDirectory());
 }
 
 TTemporaryFileStream::TTemporaryFileStream(const TExistingFile& file)
@@ -140,10 +149,6 @@ std::string TTemporaryFileStream::ReadablePath() const {
     os::NameUnnamedFile(handle_, GetTempDirectory(), namePrefix_, givenName_);
   }
   return givenName_;
-}
-
-std::string TTemporaryFileStream::WriteFailureText(uint32_t code) const {
-  return Format(LoadResString(kSTempDirUnusable), {GetTempDirectory(), FileErrorReason(code)});
 }
 
 TTemporaryFileStream::~TTemporaryFileStream() {
@@ -222,7 +227,10 @@ TTemporaryFileStream::TExistingFile TReplacementFileStream::NewFileBeside(
 }
 
 TReplacementFileStream::TReplacementFileStream(const std::string& target)
-    : TTemporaryFileStream(NewFileBeside(target)), target_(target), sync_(handle_) {}
+    : TTemporaryFileStream(NewFileBeside(target)), target_(target), sync_(handle_) {
+  // The user knows the file by the export's name, not by the hidden one.
+  SetWriteFailureText(kSFileNotWritable, target_);
+}
 
 int32_t TReplacementFileStream::WriteToFile(const void* buffer, int32_t count) {
   const int32_t written = TTemporaryFileStream::WriteToFile(buffer, count);
@@ -236,10 +244,6 @@ int32_t TReplacementFileStream::WriteToFile(const void* buffer, int32_t count) {
     syncedUpTo_ = written_;
   }
   return written;
-}
-
-std::string TReplacementFileStream::WriteFailureText(uint32_t code) const {
-  return Format(LoadResString(kSFileNotWritable), {target_, FileErrorReason(code)});
 }
 
 bool TReplacementFileStream::PutInPlace() {

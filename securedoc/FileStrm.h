@@ -78,15 +78,17 @@ class TBufferedFileStream : public TFileStream {
  protected:
   // The one place where the buffered bytes reach the file.
   virtual int32_t WriteToFile(const void* buffer, int32_t count);
-  // What the user reads when the file takes no more (`code`: the system's error): the file
-  // and the reason in words.
-  virtual std::string WriteFailureText(uint32_t code) const;
+  // What the user reads when the file takes no more: the text `textId`, with `name` and the
+  // reason in words in place of its two %s. By default the file's name in SFileNotWritable.
+  void SetWriteFailureText(uint32_t textId, std::string name);
   // Forgets the waiting bytes (for a file that is about to be deleted).
   void DropWaiting() { waiting_ = 0; }
 
  private:
   TStreamBuffer writeBuffer_;
   int32_t waiting_ = 0;  // bytes at the front of writeBuffer_ not yet in the file
+  uint32_t failureTextId_;
+  std::string failureName_;
 };
 
 // A buffered stream (1 MiB, read and write, others may read) over a new, empty file in the
@@ -124,8 +126,6 @@ class TTemporaryFileStream : public TBufferedFileStream {
   explicit TTemporaryFileStream(const TExistingFile& file);
   // The file has become another file's contents and stays when the stream goes.
   void KeepFile() { keepFile_ = true; }
-  // The user knows a temporary file by the temporary directory it fills.
-  std::string WriteFailureText(uint32_t code) const override;
 
  private:
   static TExistingFile NewTemporaryFile(const std::string& prefix);
@@ -188,8 +188,6 @@ class TReplacementFileStream final : public TTemporaryFileStream {
 
  protected:
   int32_t WriteToFile(const void* buffer, int32_t count) override;
-  // The user knows the file by the export's name, not by the hidden one.
-  std::string WriteFailureText(uint32_t code) const override;
 
  private:
   static TExistingFile NewFileBeside(const std::string& target);

@@ -112,6 +112,13 @@ TEST_F(FailedRun, ReportsTheSystemsOwnText) {
        title + "De opdrachtregel bevat een parameter die niet te lezen is: /QuietStartup "
                "/Subject:\"abc\n\nReden: een dubbel aanhalingsteken staat binnen een waarde of "
                "heeft geen sluitend aanhalingsteken."},
+      {"an unbalanced quote after the language", nullptr,
+       [](ProgramHome&, const std::string& q) {
+         return std::vector<std::string>{"/NaturalLanguage:EN", "/Subject:\"abc", q};
+       },
+       "Securing and sending the filled-in questionnaire\nThe command line holds a parameter that "
+       "cannot be read: /Subject:\"abc\n\nReason: a double quote stands "
+       "inside a value or has no closing quote."},
       {"missing parameter INI file", nullptr,
        [](ProgramHome& home, const std::string& q) {
          return std::vector<std::string>{"/CommandIniFile:" + home.At("data/none.ini"), q};
