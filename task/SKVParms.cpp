@@ -149,18 +149,32 @@ constexpr TFileParameter kFileParameters[] = {
      true, false},
 };
 
-// The long form of the file that `parameter` names, or the logged error of one that does not
-// resolve.
+// Why the name of a file does not resolve, in words, where the error's own text does not say
+// it already: its folder is missing, or the file itself (of a file that must exist, unless the
+// text is that it was not found). Empty when neither can be told.
+std::string UnresolvedReason(const TFileParameter& parameter, const std::string& fileName) {
+  const std::string dir = os::ExtractFilePath(fileName);
+  if (!dir.empty() && !os::DirectoryExists(dir)) return FileErrorReason(os::kErrorPathNotFound);
+  if (parameter.mayNotExistYet || parameter.unusableText == kSQuestionnaireNotFound) return {};
+  return FileErrorReason(os::kErrorFileNotFound);
+}
+
+// The long form of the file that `parameter` names, or the error of one that does not resolve:
+// the line for the log, and the parameter's text with the reason for the user.
 std::string ResolvedFileName(const TFileParameter& parameter, const std::string& fileName) {
   try {
     return parameter.mayNotExistYet ? LongNameInExistingDirectory(fileName)
                                     : SysGetLongPathName(fileName);
   } catch (const Exception&) {
+    std::string shown = Format(LoadResString(parameter.unusableText), {fileName});
+    if (const std::string reason = UnresolvedReason(parameter, fileName); !reason.empty()) {
+      shown += " " + Format(LoadResString(kSReason), {reason});
+    }
     throw ETaskParametersError(
         parameter.mayNotExistYet
             ? "path for " + std::string(parameter.name) + " " + Quoted(fileName) + " does not exist"
             : std::string(parameter.name) + " " + Quoted(fileName) + " is not found",
-        LoadResString(parameter.unusableText), {fileName});
+        "%s", {shown});
   }
 }
 

@@ -200,11 +200,19 @@ TEST_F(Parameters, ValidationErrors) {
   };
   const std::vector<ValidationCase> cases = {
       {"/ResultIniFile:" + home_.At("geen/status.ini"),
-       "De naam van het statusbestand \"" + home_.At("geen/status.ini") + "\" is niet bruikbaar."},
+       "De naam van het statusbestand \"" + home_.At("geen/status.ini") +
+           "\" is niet bruikbaar. Reden: de map bestaat niet."},
       {"/KeyFile:" + home_.At("data/geen.key"),
-       "De naam van het sleutelbestand \"" + home_.At("data/geen.key") + "\" is niet bruikbaar."},
+       "De naam van het sleutelbestand \"" + home_.At("data/geen.key") +
+           "\" is niet bruikbaar. Reden: het bestaat niet."},
+      {"/KeyFile:" + home_.At("geen/office.key"),
+       "De naam van het sleutelbestand \"" + home_.At("geen/office.key") +
+           "\" is niet bruikbaar. Reden: de map bestaat niet."},
       {"\"" + home_.At("data/weg.xml") + "\"",
        "De ingevulde vragenlijst \"" + home_.At("data/weg.xml") + "\" is niet gevonden."},
+      {"\"" + home_.At("geen/opgave.xml") + "\"",
+       "De ingevulde vragenlijst \"" + home_.At("geen/opgave.xml") +
+           "\" is niet gevonden. Reden: de map bestaat niet."},
       {"/FileToSecure:" + home_.At("data"),
        "Het bestand \"" + home_.At("data") + "\" is niet bruikbaar: het is een map."},
       {"/KeyFile:" + home_.At("data"),
@@ -213,7 +221,7 @@ TEST_F(Parameters, ValidationErrors) {
        "Het bestand \"" + home_.At("data") + "\" is niet bruikbaar: het is een map."},
       {"/XportFileToSend:" + home_.At("geen/uit.txt"),
        "De bestandsnaam van de nieuw versleutelde vragenlijst \"" + home_.At("geen/uit.txt") +
-           "\" is niet bruikbaar."},
+           "\" is niet bruikbaar. Reden: de map bestaat niet."},
   };
   for (const ValidationCase& validation : cases) {
     TTaskParameters parameters = Read(validation.arguments);
