@@ -130,7 +130,11 @@ void TTask::Finish() {
   SetStatus(TitleText());
   if (os::StopRequested()) {
     WriteLogLine(TLogLevel::Info, "Run stopped on request from outside");
-    if (!parameters_->Success) parameters_->ResultDescription = LoadResString(kSRunStopped);
+    if (!parameters_->Success) {
+      // That line is the outcome's: it is not logged a second time.
+      parameters_->ResultDescription = LoadResString(kSRunStopped);
+      lastLoggedError_ = parameters_->ResultDescription;
+    }
   }
   if (os::RegistryLockTimedOut()) ReportSettingsNotSaved();
   // An unattended run that failed says, after all, why its saved settings were not used.

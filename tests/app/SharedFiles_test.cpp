@@ -256,6 +256,8 @@ TEST_P(StopSignal, StopsRemovesWhatItMadeAndReportsCanceled) {
   EXPECT_EQ(StatusValue(status, "Canceled"), "1");
   EXPECT_EQ(StatusValue(status, "Receiptstring"), "(absent)");
   EXPECT_THAT(home_.ReadFile("data/sekuvo.log"), HasSubstr("Run stopped on request"));
+  EXPECT_THAT(home_.ReadFile("data/sekuvo.log"), Not(HasSubstr("Error:")))
+      << "the stop is one line";
   EXPECT_EQ(result.standardError, "") << "no box waits for a reader";
 }
 
