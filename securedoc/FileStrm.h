@@ -69,7 +69,7 @@ class TBufferedFileStream : public TFileStream {
   // Writes the waiting bytes with one write and returns the number written. When the file takes
   // only part of them, the rest stays buffered and EInOutError "TBufferedFileStream: Flush
   // failed" is raised, followed by the file's name and the system's reason; its user text names
-  // the file (WriteFailureText) and the reason in the program's language.
+  // the file (SetWriteFailureText) and the reason in the program's language.
   int32_t Flush();
 
   int32_t BufferSize() const { return static_cast<int32_t>(writeBuffer_.size()); }
