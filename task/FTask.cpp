@@ -99,7 +99,8 @@ int RunProgram(const std::string& commandLine, const std::string& programFileNam
     task->Finish();
     exitCode = task->Parameters().Success ? 0 : 1;
   } catch (const Exception& error) {
-    WriteLogLine(TLogLevel::Error, error.Message());
+    // A task that could not be made has logged why.
+    if (task) WriteLogLine(TLogLevel::Error, error.Message());
     Application().MessageBox(TextForUser(error), LoadResString(kSTitle),
                              MB_ICONERROR | MB_SYSTEMMODAL);
     exitCode = 1;

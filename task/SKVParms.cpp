@@ -308,11 +308,19 @@ void TTaskParameters::ReadParameters() {
     ReadParameterIniFile(reader);
     TakeValues(reader);
   } catch (const Exception&) {
-    // A calling program that named its result file learns of the failure too: take the name
-    // from what could be read before the error.
+    // A calling program that named its result file learns of the failure too, and its log gets
+    // the error with the parser's own text: take the names from what could be read before it.
     if (ResultIniFile.empty()) ResultIniFile = reader.Value(piResultIniFile);
+    if (LogFile.empty()) StartLog(reader.Value(piLogFile));
     throw;
   }
+}
+
+void TTaskParameters::StartLog(const std::string& logFile) {
+  LogFile = logFile;
+  if (LogFile.empty()) return;
+  SetLogLineFileName(LogFile, StartDir);
+  LogInfo("Commandline: " + CommandLine);
 }
 
 void TTaskParameters::ParseCommandLine(Reader& reader) {
@@ -379,11 +387,7 @@ void TTaskParameters::TakeValues(Reader& reader) {
   NaturalLanguage = reader.Value(piNaturalLanguage);
   const bool languageMissing = !NaturalLanguage.empty() && !LoadLanguageModule(NaturalLanguage);
 
-  LogFile = reader.Value(piLogFile);
-  if (!LogFile.empty()) {
-    SetLogLineFileName(LogFile, StartDir);
-    LogInfo("Commandline: " + CommandLine);
-  }
+  StartLog(reader.Value(piLogFile));
   if (languageMissing) {
     WriteLogLine(TLogLevel::Warning,
                  Format(LoadResString(kSLanguageModuleNotAvailable), {NaturalLanguage}) + " " +

@@ -178,6 +178,8 @@ class TTaskParameters {
   void ParseCommandLine(Reader& reader);
   void ReadParameterIniFile(Reader& reader);
   void TakeValues(Reader& reader);
+  // Starts the session log in `logFile` (none when empty) with the line of the command line.
+  void StartLog(const std::string& logFile);
   // The parameter INI file to read: the one named, else the program's own when it exists.
   std::string ParameterIniFileName(const std::string& named) const;
 };

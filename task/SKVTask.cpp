@@ -116,6 +116,12 @@ TTask::TTask(std::string commandLine, std::string programFileName)
     } catch (const Exception&) {
       // Checked again, and reported, by the steps that need the names.
     }
+  } catch (const Exception& error) {
+    // Logged here, before the run's last lines; the caller shows it.
+    NoteFailure(error);
+    parameters_->ResultDescription = lastError_;
+    Finish();
+    throw;
   } catch (...) {
     Finish();
     throw;

@@ -43,8 +43,9 @@ class TTask {
   // The percentage of the securing done so far, 0 to 99, each value once.
   using TProgressEvent = std::function<void(int percent)>;
 
-  // Reads the parameters (ETaskParametersError leaves the constructor, after the finishing work
-  // of the destructor has been done) and checks them once, ignoring what that finds.
+  // Reads the parameters (ETaskParametersError leaves the constructor, logged, after the
+  // finishing work of the destructor has been done) and checks them once, ignoring what that
+  // finds.
   explicit TTask(std::string commandLine,
                  std::string programFileName = TTaskParameters::DefaultProgramFileName());
   ~TTask();

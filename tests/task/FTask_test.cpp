@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "tests/support/LogLines.h"
 #include "tests/task/support/TaskTestHome.h"
 
 namespace sekuvo {
@@ -100,6 +101,17 @@ TEST_F(ProgramEntry, AParameterErrorEndsTheRunWithOneErrorBox) {
   EXPECT_EQ(boxes[0].flags, 4112u);
   EXPECT_EQ(home_.App().MainWindowShowings(), 0);
   EXPECT_THAT(Status(), HasSubstr("Canceled=1\r\n"));
+}
+
+// A log named before the fault gets the parser's own message, with its excerpt, once.
+TEST_F(ProgramEntry, AParameterErrorIsLoggedWithTheParsersText) {
+  const std::string log = home_.At("data/sekuvo.log");
+  EXPECT_EQ(Run("/LogFile:" + Quoted(log) + " /Onbekend"), 1);
+  std::vector<std::string> errors;
+  for (const std::string& message : test::LogMessages(home_.ReadFile("data/sekuvo.log"))) {
+    if (message.rfind("Error: ", 0) == 0) errors.push_back(message);
+  }
+  EXPECT_THAT(errors, ::testing::ElementsAre("Error: InvalidName:  /Onbekend"));
 }
 
 TEST_F(ProgramEntry, WithoutFlagsTheMainWindowRuns) {
