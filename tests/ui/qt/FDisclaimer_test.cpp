@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "platform/MultLang.h"
-#include "tests/ui/support/UiTesting.h"
+#include "tests/ui/qt/support/UiTesting.h"
 #include "ui/qt/QtDisclaimerDlg.h"
 #include "ui/qt/QtTexts.h"
 

@@ -12,7 +12,7 @@
 #include <filesystem>
 
 #include "os/Files.h"
-#include "tests/ui/support/UiTesting.h"
+#include "tests/ui/qt/support/UiTesting.h"
 #include "ui/qt/QtSelectProductDialog.h"
 #include "ui/qt/QtTexts.h"
 

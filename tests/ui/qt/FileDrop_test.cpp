@@ -12,7 +12,7 @@
 
 #include "os/System.h"
 #include "tests/support/MessageOf.h"
-#include "tests/ui/support/UiTesting.h"
+#include "tests/ui/qt/support/UiTesting.h"
 #include "ui/qt/QtFormView.h"
 #include "ui/qt/QtTexts.h"
 
