@@ -261,6 +261,21 @@ class TForm {
   void SetCaption(std::string caption);
   void SetDefaultButton(TControlId id);
   void SetCancelButton(TControlId id) { cancelButton_ = id; }
+  // Holds the focus rule back while several controls change at once (a stage begins), so that
+  // the focus does not wander through controls on the way; when the last hold ends, the focus
+  // leaves a control that cannot keep it.
+  class TFocusHold {
+   public:
+    explicit TFocusHold(TForm& form) : form_(form) { ++form_.focusHolds_; }
+    ~TFocusHold() {
+      if (--form_.focusHolds_ == 0) form_.EnsureFocus();
+    }
+    TFocusHold(const TFocusHold&) = delete;
+    TFocusHold& operator=(const TFocusHold&) = delete;
+
+   private:
+    TForm& form_;
+  };
   // Moves the focus to `id` when it can take it; otherwise as EnsureFocus.
   void MoveFocus(TControlId id);
   void SetBusy(bool busy);
@@ -306,6 +321,7 @@ class TForm {
   TControlId focused_ = kNoControl;
   bool busy_ = false;
   bool acceptDrops_ = false;
+  int focusHolds_ = 0;
   TFormView* view_ = nullptr;
 };
 
