@@ -75,6 +75,16 @@ struct TControlSpec {
   TPicture picture = TPicture::pcNone;
   bool focusable = false;  // takes the focus by Tab (when visible and enabled)
 
+ private:
+  // A copy of the row with one field changed; defined before its users, for constant evaluation.
+  template <typename Field, typename Value>
+  constexpr TControlSpec With(Field TControlSpec::*field, Value value) const {
+    TControlSpec changed = *this;
+    changed.*field = value;
+    return changed;
+  }
+
+ public:
   // The table's rows are written as Row(...) followed by what else the control has.
   constexpr TControlSpec In(TControlId group) const { return With(&TControlSpec::parent, group); }
   constexpr TControlSpec Buddy(TControlId control) const {
@@ -89,14 +99,6 @@ struct TControlSpec {
   }
   constexpr TControlSpec Shows(TPicture shown) const { return With(&TControlSpec::picture, shown); }
   constexpr TControlSpec TabStop() const { return With(&TControlSpec::focusable, true); }
-
- private:
-  template <typename Field, typename Value>
-  constexpr TControlSpec With(Field TControlSpec::*field, Value value) const {
-    TControlSpec changed = *this;
-    changed.*field = value;
-    return changed;
-  }
 };
 
 constexpr TControlSpec Row(TControlId id, const char* name, TControlKind kind, TDesignRect place) {
