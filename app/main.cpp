@@ -20,7 +20,7 @@
 #include "task/FTask.h"
 #include "task/ProcCmdLine.h"
 #include "task/TermOpts.h"
-#include "ui/QtModule.h"
+#include "ui/qt/QtModule.h"
 
 namespace {
 

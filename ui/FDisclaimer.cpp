@@ -1,61 +1,64 @@
 #include "ui/FDisclaimer.h"
 
-#include <QHBoxLayout>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include <array>
 
 #include "platform/MultLang.h"
 #include "resources/StringIds.h"
-#include "ui/DesignScale.h"
-#include "ui/WindowTexts.h"
 
 namespace sekuvo {
+namespace {
 
-TDisclaimerDlg::TDisclaimerDlg(QWidget* owner)
-    : QDialog(owner), mmoDisclaimer(new QPlainTextEdit(this)), btnOK(new QPushButton(this)) {
-  setObjectName("TDisclaimerDlg");
-  mmoDisclaimer->setObjectName("mmoDisclaimer");
-  btnOK->setObjectName("btnOK");
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowCloseButtonHint);
+using enum TControlKind;
+using D = TDisclaimerDlg;
 
-  const TDesignScale scale(*this);
-  mmoDisclaimer->setReadOnly(true);
-  // Tab leaves the text for the button.
-  mmoDisclaimer->setTabChangesFocus(true);
-  mmoDisclaimer->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  mmoDisclaimer->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  mmoDisclaimer->setMinimumSize(scale.Size(345, 183));
-  btnOK->setDefault(true);
-  btnOK->setMinimumSize(scale.Size(98, 27));
-  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+constexpr std::array<TControlSpec, D::kControlCount> kControls{
+    Row(D::mmoDisclaimer, "mmoDisclaimer", ckMemo, {13, 13, 345, 183}).TabStop(),
+    Row(D::btnOK, "btnOK", ckButton, {260, 208, 98, 27})
+        .Caption({kSDisclaimerOK, nullptr})
+        .TabStop(),
+};
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(btnOK);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(scale.X(13), scale.Y(13), scale.X(15), scale.Y(12));
-  layout->setSpacing(scale.Y(12));
-  layout->addWidget(mmoDisclaimer);
-  layout->addLayout(buttons);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
+constexpr TFormSpec kForm{
+    .name = "TDisclaimerDlg",
+    .clientWidth = 373,
+    .clientHeight = 247,
+    .fontHeight = 10,
+    .borderIcons = static_cast<uint8_t>(TBorderIcon::biSystemMenu) |
+                   static_cast<uint8_t>(TBorderIcon::biMinimize),
+    .stayOnTop = false,
+    .mainWindow = false,
+    .controls = kControls,
+};
+
+}  // namespace
+
+const TFormSpec& TDisclaimerDlg::FormSpec() { return kForm; }
+
+TDisclaimerDlg::TDisclaimerDlg() : TForm(kForm, 0) {
+  SetCaption("Sekuvo - " + LoadResString(kSDisclaimerCaption));
+  SetDefaultButton(btnOK);
   FormCreate();
+  SetReadOnly(mmoDisclaimer, true);
+  SetText(mmoDisclaimer, DisclaimerText());
 }
 
-void TDisclaimerDlg::FormCreate() {
-  setWindowTitle(ToQString("Sekuvo - " + LoadResString(kSDisclaimerCaption)));
-  btnOK->setText(ToQString(LoadResString(kSDisclaimerOK)));
-  // The box breaks lines at every line feed and every carriage return.
+std::string TDisclaimerDlg::DisclaimerText() {
   std::string text = LoadResString(kSDisclaimerText1) + LoadResString(kSDisclaimerText2) +
                      LoadResString(kSDisclaimerCopyright) + LoadResString(kSDisclaimerWebAddress);
   for (char& c : text) {
     if (c == '\r') c = '\n';
   }
-  mmoDisclaimer->setPlainText(ToQString(text));
+  return text;
 }
 
-bool TDisclaimerDlg::ShowDisclaimer() { return exec() == QDialog::Accepted; }
+void TDisclaimerDlg::Clicked(TControlId id) {
+  if (id == btnOK) Close(mrOk);
+}
+
+std::string TDisclaimerDlg::AccessibleName(TControlId id) const {
+  // The text box is named by what it holds, the window's subject.
+  if (id == mmoDisclaimer) return LoadResString(kSDisclaimerCaption);
+  return TForm::AccessibleName(id);
+}
 
 }  // namespace sekuvo

@@ -1,14 +1,5 @@
 #include "ui/FMain.h"
 
-#include <QApplication>
-#include <QCloseEvent>
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QVBoxLayout>
 #include <array>
 
 #include "os/System.h"
@@ -20,201 +11,150 @@
 #include "task/FTask.h"
 #include "task/SKVLog.h"
 #include "task/SKVTask.h"
-#include "ui/Controls.h"
-#include "ui/DesignScale.h"
 #include "ui/EventGuard.h"
-#include "ui/FormHelp.h"
-#include "ui/Pictures.h"
 #include "ui/WindowTexts.h"
 
 namespace sekuvo {
 namespace {
 
+using enum TControlKind;
+using M = TMainForm;
+
 constexpr int kMaxAddressLength = 80;
 // The message number is shown behind the program's name.
 constexpr const char* kMessageIdPrefix = "Sekuvo - ";
 
+constexpr TCaptionSource Window(const char* key) { return {0, key}; }
+
+// The design of the window, in reading order. The progress bar has the place beside the
+// office's name that is free while nothing is secured.
+constexpr std::array<TControlSpec, M::kControlCount> kControls{
+    Row(M::imgSecure, "imgSecure", ckPicture, {16, 16, 26, 33}).Shows(TPicture::pcSecure),
+    Row(M::imgLogo, "imgLogo", ckPicture, {40, 8, 41, 41}).Shows(TPicture::pcLogo),
+    Row(M::lblZEB, "lblZEB", ckLabel, {96, 16, 161, 13})
+        .Caption(Window("TMainForm.lblZEB.Caption")),
+    Row(M::prgSecure, "prgSecure", ckProgressBar, {267, 18, 150, 17}).TabStop(),
+    Row(M::stcSepLine, "stcSepLine", ckSeparator, {0, 56, 433, 2}),
+    Row(M::lblTo, "lblTo", ckLabel, {16, 64, 95, 13})
+        .Buddy(M::edtTo)
+        .Caption(Window("TMainForm.lblTo.Caption")),
+    Row(M::edtTo, "edtTo", ckEdit, {16, 88, 401, 21})
+        .Help(M::hkTo)
+        .MaxLength(kMaxAddressLength)
+        .TabStop(),
+    Row(M::lblFileIn, "lblFileIn", ckLabel, {16, 120, 172, 13})
+        .Buddy(M::edtFileIn)
+        .Caption(Window("TMainForm.lblFileIn.Caption")),
+    Row(M::edtFileIn, "edtFileIn", ckEdit, {16, 144, 401, 21}).Help(M::hkFileIn).TabStop(),
+    Row(M::lblFileOut, "lblFileOut", ckLabel, {16, 176, 278, 13})
+        .Buddy(M::edtFileOut)
+        .Caption(Window("TMainForm.lblFileOut.Caption")),
+    Row(M::edtFileOut, "edtFileOut", ckEdit, {16, 200, 401, 21}).Help(M::hkFileOut).TabStop(),
+    Row(M::lblMessageId, "lblMessageId", ckLabel, {16, 232, 130, 13})
+        .Buddy(M::edtMessageId)
+        .Caption(Window("TMainForm.lblMessageId.Caption")),
+    Row(M::edtMessageId, "edtMessageId", ckEdit, {16, 256, 401, 21}).Help(M::hkMessageId).TabStop(),
+    Row(M::btnConfig, "btnConfig", ckButton, {16, 288, 89, 25})
+        .Caption(Window("TMainForm.btnConfig.Caption"))
+        .Help(M::hkConfig)
+        .TabStop(),
+    Row(M::btnOpen, "btnOpen", ckButton, {120, 288, 89, 25})
+        .Caption(Window("TMainForm.btnOpen.Caption"))
+        .Help(M::hkOpen)
+        .TabStop(),
+    Row(M::btnSend, "btnSend", ckButton, {224, 288, 89, 25}).Help(M::hkSend).TabStop(),
+    Row(M::btnClose, "btnClose", ckButton, {328, 288, 89, 25})
+        .Caption(Window("TMainForm.btnClose.Caption"))
+        .Help(M::hkClose)
+        .TabStop(),
+};
+
+constexpr TFormSpec kForm{
+    .name = "TMainForm",
+    .clientWidth = 431,
+    .clientHeight = 322,
+    .fontHeight = 11,
+    .borderIcons =
+        static_cast<uint8_t>(TBorderIcon::biSystemMenu) | static_cast<uint8_t>(TBorderIcon::biHelp),
+    .stayOnTop = false,
+    .mainWindow = true,
+    .controls = kControls,
+};
+
 std::string Text(const char* key) { return WindowText(key); }
 std::string Stripped(const char* key) { return StripAccelerator(Text(key)); }
-std::string Stripped(const QString& caption) { return StripAccelerator(FromQString(caption)); }
 
-template <typename Widget>
-Widget* Named(Widget* widget, const char* name) {
-  widget->setObjectName(name);
-  return widget;
+bool Locked(TMainStage stage) {
+  return stage == TMainStage::msBusy || stage == TMainStage::msSecuring;
 }
-
-// Remembers which of some buttons are enabled and gives the states back when it goes.
-class TEnabledStates {
- public:
-  explicit TEnabledStates(std::array<QPushButton*, 4> buttons) : buttons_(buttons) {
-    for (size_t i = 0; i < buttons_.size(); ++i) enabled_[i] = buttons_[i]->isEnabled();
-  }
-  ~TEnabledStates() {
-    for (size_t i = 0; i < buttons_.size(); ++i) buttons_[i]->setEnabled(enabled_[i]);
-  }
-  TEnabledStates(const TEnabledStates&) = delete;
-  TEnabledStates& operator=(const TEnabledStates&) = delete;
-
- private:
-  std::array<QPushButton*, 4> buttons_;
-  std::array<bool, 4> enabled_{};
-};
 
 }  // namespace
 
-TMainForm::TMainForm(TTask& task, QWidget* parent)
-    : QDialog(parent),
-      lblFileIn(Named(new QLabel(this), "lblFileIn")),
-      edtFileIn(Named(new QLineEdit(this), "edtFileIn")),
-      btnClose(Named(new QPushButton(this), "btnClose")),
-      btnSend(Named(new QPushButton(this), "btnSend")),
-      imgSecure(Named(new QLabel(this), "imgSecure")),
-      btnOpen(Named(new QPushButton(this), "btnOpen")),
-      lblZEB(Named(new QLabel(this), "lblZEB")),
-      edtTo(Named(new QLineEdit(this), "edtTo")),
-      lblMessageId(Named(new QLabel(this), "lblMessageId")),
-      edtMessageId(Named(new QLineEdit(this), "edtMessageId")),
-      lblTo(Named(new QLabel(this), "lblTo")),
-      btnConfig(Named(new QPushButton(this), "btnConfig")),
-      stcSepLine(Named(new QFrame(this), "stcSepLine")),
-      imgLogo(Named(new QLabel(this), "imgLogo")),
-      edtFileOut(Named(new QLineEdit(this), "edtFileOut")),
-      lblFileOut(Named(new QLabel(this), "lblFileOut")),
-      prgSecure(Named(new QProgressBar(this), "prgSecure")),
-      task_(task) {
-  setObjectName("TMainForm");
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  LayOut();
-  FormCreate();
+TControlRule MainControlRule(TMainStage stage, const TMainFlags& flags, TControlId id) {
+  using enum TMainStage;
+  const bool buttonsFree = !Locked(stage) && !flags.configuring;
+  switch (id) {
+    case M::btnConfig:
+      return {.enabled = buttonsFree};
+    case M::btnOpen:
+      return {.enabled = buttonsFree && stage == msChoose};
+    case M::btnSend:
+      return {.enabled = buttonsFree && (stage == msReady || stage == msRetry)};
+    case M::btnClose:
+      return {.enabled =
+                  !flags.configuring && (stage == msSecuring ? !flags.stopping : stage != msBusy)};
+    case M::edtFileIn:
+    case M::edtFileOut:
+      return {.readOnly = stage != msChoose};
+    case M::edtTo:
+    case M::edtMessageId:
+      return {.readOnly = true};
+    case M::prgSecure:
+      return {.visible = stage == msSecuring};
+    case M::stcSepLine:
+      // A line that takes no input.
+      return {.enabled = false};
+    default:
+      return {};
+  }
 }
 
-TMainForm::~TMainForm() {
-  // The task outlives the form; its events must not reach a form that is gone.
-  task_.OnBusy = nullptr;
-  task_.OnDone = nullptr;
-  task_.OnProgress = nullptr;
-  if (cursorSaved_) QApplication::restoreOverrideCursor();
+TControlId MainDefaultButton(TMainStage stage) {
+  switch (stage) {
+    case TMainStage::msChoose:
+      return M::btnOpen;
+    case TMainStage::msReady:
+      return M::btnSend;
+    case TMainStage::msSent:
+      return M::btnClose;
+    case TMainStage::msRetry:
+      return M::btnConfig;
+    default:
+      return kNoControl;  // the stage keeps the one it found
+  }
 }
 
-void TMainForm::LayOut() {
-  const TDesignScale scale(*this);
-  imgSecure->setPixmap(SecurePicture());
-  imgSecure->setFixedSize(scale.Size(26, 33));
-  imgSecure->setAlignment(Qt::AlignCenter);
-  imgLogo->setPixmap(
-      LogoPicture().scaled(scale.Size(41, 41), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-  imgLogo->setFixedSize(scale.Size(41, 41));
-  // A thin line in the colour of button text; it takes no input.
-  stcSepLine->setFrameStyle(QFrame::HLine | QFrame::Plain);
-  stcSepLine->setForegroundRole(QPalette::ButtonText);
-  stcSepLine->setFocusPolicy(Qt::NoFocus);
-  lblZEB->setBuddy(edtTo);
-  lblTo->setBuddy(edtTo);
-  lblFileIn->setBuddy(edtFileIn);
-  lblFileOut->setBuddy(edtFileOut);
-  lblMessageId->setBuddy(edtMessageId);
-  for (QLineEdit* edit : {edtTo, edtFileIn, edtFileOut, edtMessageId}) {
-    edit->setMinimumWidth(scale.X(401));
-    // Files dropped on an edit are the form's.
-    edit->setAcceptDrops(false);
+TControlId MainFocusAfter(TMainStage stage) {
+  switch (stage) {
+    case TMainStage::msSecuring:
+      return M::prgSecure;
+    case TMainStage::msSent:
+      return M::edtMessageId;
+    default:
+      return MainDefaultButton(stage);
   }
-  for (QPushButton* button : {btnConfig, btnOpen, btnSend, btnClose}) {
-    button->setMinimumSize(scale.Size(89, 25));
-  }
-  // Shown only while the questionnaire is secured; its place stays free meanwhile.
-  prgSecure->setRange(0, 100);
-  prgSecure->setFixedWidth(scale.X(150));
-  QSizePolicy keepPlace = prgSecure->sizePolicy();
-  keepPlace.setRetainSizeWhenHidden(true);
-  prgSecure->setSizePolicy(keepPlace);
-  prgSecure->hide();
-  // Tab goes through the window from top to bottom, left to right.
-  QWidget* previous = edtTo;
-  for (QWidget* next : std::initializer_list<QWidget*>{edtFileIn, edtFileOut, edtMessageId,
-                                                       btnConfig, btnOpen, btnSend, btnClose}) {
-    setTabOrder(previous, next);
-    previous = next;
-  }
-
-  auto* header = new QHBoxLayout;
-  header->setContentsMargins(scale.X(16), scale.Y(8), scale.X(16), 0);
-  header->setSpacing(scale.X(6));
-  header->addWidget(imgSecure, 0, Qt::AlignBottom);
-  header->addWidget(imgLogo);
-  header->addSpacing(scale.X(9));
-  header->addWidget(lblZEB, 1, Qt::AlignVCenter);
-  header->addWidget(prgSecure, 0, Qt::AlignVCenter);
-
-  auto* body = new QVBoxLayout;
-  body->setContentsMargins(scale.X(16), scale.Y(6), scale.X(14), scale.Y(9));
-  body->setSpacing(scale.Y(4));
-  const auto addField = [&](QLabel* label, QLineEdit* edit) {
-    body->addWidget(label);
-    body->addWidget(edit);
-    body->addSpacing(scale.Y(7));
-  };
-  addField(lblTo, edtTo);
-  addField(lblFileIn, edtFileIn);
-  addField(lblFileOut, edtFileOut);
-  addField(lblMessageId, edtMessageId);
-  auto* buttons = new QHBoxLayout;
-  buttons->setSpacing(scale.X(15));
-  for (QPushButton* button : {btnConfig, btnOpen, btnSend, btnClose}) {
-    buttons->addWidget(button, 1);
-  }
-  body->addLayout(buttons);
-
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->addLayout(header);
-  layout->addSpacing(scale.Y(7));
-  layout->addWidget(stcSepLine);
-  layout->addLayout(body);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void TMainForm::FormCreate() {
-  caption_ = LoadResString(kSTitle);
-  Application().SetTitle(caption_);
-  setWindowTitle(ToQString(caption_));
-  lblFileIn->setText(ToQString(Text("TMainForm.lblFileIn.Caption")));
-  btnClose->setText(ToQString(Text("TMainForm.btnClose.Caption")));
-  btnOpen->setText(ToQString(Text("TMainForm.btnOpen.Caption")));
-  lblZEB->setText(ToQString(Text("TMainForm.lblZEB.Caption")));
-  lblMessageId->setText(ToQString(Text("TMainForm.lblMessageId.Caption")));
-  lblTo->setText(ToQString(Text("TMainForm.lblTo.Caption")));
-  btnConfig->setText(ToQString(Text("TMainForm.btnConfig.Caption")));
-  lblFileOut->setText(ToQString(Text("TMainForm.lblFileOut.Caption")));
+const TFormSpec& TMainForm::FormSpec() { return kForm; }
+
+TMainForm::TMainForm(TTask& task) : TForm(kForm, hkForm), task_(task) {
+  SetCaption(LoadResString(kSTitle));
+  Application().SetTitle(Caption());
   dlgFileOpen_.title = Text("TMainForm.dlgFileOpen.Title");
   dlgFileOpen_.filter = Text("TMainForm.dlgFileOpen.Filter");
   dlgFileOpen_.options =
       OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_NODEREFERENCELINKS;
-
-  new TFormHelp(*this, hkForm, [this](int helpKey) { FormHelp(helpKey); });  // the form's child
-  TFormHelp::SetHelpKey(*edtTo, hkTo);
-  TFormHelp::SetHelpKey(*edtFileIn, hkFileIn);
-  TFormHelp::SetHelpKey(*edtFileOut, hkFileOut);
-  TFormHelp::SetHelpKey(*edtMessageId, hkMessageId);
-  TFormHelp::SetHelpKey(*btnConfig, hkConfig);
-  TFormHelp::SetHelpKey(*btnOpen, hkOpen);
-  TFormHelp::SetHelpKey(*btnSend, hkSend);
-  TFormHelp::SetHelpKey(*btnClose, hkClose);
-
-  edtTo->setReadOnly(true);
-  edtTo->setMaxLength(kMaxAddressLength);
-  edtMessageId->setReadOnly(true);
-  btnSend->setEnabled(false);
-  btnOpen->setDefault(true);
-  connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
-  connect(btnOpen, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnOpenClick(); }); });
-  connect(btnConfig, &QPushButton::clicked, this,
-          [this] { RunGuarded([this] { btnConfigClick(); }); });
-  connect(btnSend, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnSendClick(); }); });
-  edtFileIn->installEventFilter(this);
-  edtFileOut->installEventFilter(this);
+  SetCancelButton(btnClose);
 
   dropTarget_ = std::make_unique<TFileDrop>(this);
   dropTarget_->DropTypes = fdtBoth;
@@ -224,117 +164,117 @@ void TMainForm::FormCreate() {
   task_.OnDone = [this](bool prepare, bool success) { TaskDone(prepare, success); };
   task_.OnProgress = [this](int percent) { ShowProgress(percent); };
 
-  edtTo->setText(ToQString(task_.Parameters().AddressRecipient));
-  edtFileIn->setText(ToQString(task_.GetFileToSecure()));
-  edtFileOut->setText(ToQString(task_.GetExportFile()));
-  UpdateSendCaption();
+  FormCreate();
+  SetText(edtTo, task_.Parameters().AddressRecipient);
+  SetText(edtFileIn, task_.GetFileToSecure());
+  SetText(edtFileOut, task_.GetExportFile());
+  ApplyStage(false);
 
   if (!task_.QuietAttemptFailed && !task_.GetFileToSecure().empty()) {
     task_.Parameters().Seed2 = TTaskParameters::NewSeed();
     Application().ProcessMessages();
-    if (task_.Validate()) {
-      btnSend->setEnabled(true);
-    } else {
-      Application().PostMessage(*this, WM_TASKSTAGE, rqShowLastError, 0);
-    }
+    if (!task_.Validate()) Application().PostMessage(*this, WM_TASKSTAGE, rqShowLastError, 0);
   }
 }
 
-void TMainForm::UpdateSendCaption() {
-  btnSend->setText(ToQString(Text(task_.Parameters().UseMapi ? "TMainForm.btnSend.Caption"
-                                                             : "TMainForm.btnSend.SaveCaption")));
+TMainForm::~TMainForm() {
+  // The task outlives the form; its events must not reach a form that is gone.
+  task_.OnBusy = nullptr;
+  task_.OnDone = nullptr;
+  task_.OnProgress = nullptr;
 }
 
-void TMainForm::SetFileEditsReadOnly(bool readOnly) {
-  SetEditReadOnly(*edtFileIn, readOnly);
-  SetEditReadOnly(*edtFileOut, readOnly);
+void TMainForm::ApplyStage(bool moveFocus) {
+  const TMainFlags flags{.useMapi = task_.Parameters().UseMapi,
+                         .configuring = configuring_,
+                         .stopping = closeWhenStopped_};
+  const TFocusHold hold(*this);
+  if (const TControlId button = MainDefaultButton(stage_); button != kNoControl) {
+    SetDefaultButton(button);
+  }
+  for (const TControlSpec& control : kControls) {
+    const TControlRule rule = MainControlRule(stage_, flags, control.id);
+    Update(control.id, [&rule](TControlState& state) {
+      state.enabled = rule.enabled;
+      state.readOnly = rule.readOnly;
+      state.visible = rule.visible;
+    });
+  }
+  SetText(btnSend,
+          Text(flags.useMapi ? "TMainForm.btnSend.Caption" : "TMainForm.btnSend.SaveCaption"));
+  SetText(btnClose, Text(stage_ == TMainStage::msSent ? "TMainForm.btnClose.DoneCaption"
+                                                      : "TMainForm.btnClose.Caption"));
+  if (const TControlId target = MainFocusAfter(stage_); moveFocus && target != kNoControl) {
+    MoveFocus(target);
+  }
+}
+
+void TMainForm::Shown() {
+  if (shown_) return;
+  shown_ = true;
+  if (const TControlId target = MainFocusAfter(stage_); target != kNoControl) MoveFocus(target);
 }
 
 void TMainForm::SetBusy() {
-  for (QPushButton* button : {btnConfig, btnOpen, btnSend, btnClose}) button->setEnabled(false);
-  // The securing can be stopped.
-  btnClose->setEnabled(task_.Securing() && !closeWhenStopped_);
-  SetFileEditsReadOnly(true);
+  stage_ = task_.Securing() ? TMainStage::msSecuring : TMainStage::msBusy;
+  SetValue(prgSecure, 0);
   dropTarget_->SetEnabled(false);
-  if (!cursorSaved_) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    cursorSaved_ = true;
-  }
-  busy_ = true;
+  TForm::SetBusy(true);
+  ApplyStage(true);
   Application().ProcessMessages();
 }
 
-void TMainForm::ShowProgress(int percent) {
-  prgSecure->setValue(percent);
-  prgSecure->show();
-}
+void TMainForm::ShowProgress(int percent) { SetValue(prgSecure, percent); }
 
 void TMainForm::TaskDone(bool prepare, bool success) {
-  prgSecure->hide();
-  prgSecure->reset();
-  if (cursorSaved_) {
-    QApplication::restoreOverrideCursor();
-    cursorSaved_ = false;
-  }
-  btnConfig->setEnabled(true);
-  if (prepare) {
-    btnOpen->setEnabled(!success);
-    dropTarget_->SetEnabled(!success);
-    btnSend->setEnabled(success);
-    SetFileEditsReadOnly(success);
-    SetDefaultButton(success ? btnSend : btnOpen);
-    FocusDefaultButton(success ? btnSend : btnOpen);
-  } else {
-    btnOpen->setEnabled(false);
-    dropTarget_->SetEnabled(false);
-    btnSend->setEnabled(!success);
-    if (success) {
-      btnClose->setText(ToQString(Text("TMainForm.btnClose.DoneCaption")));
-      SetDefaultButton(btnClose);
-      closeResult_ = QDialog::Accepted;
-      edtMessageId->setFocus();
-    } else {
-      // A prepared transport already changed the button; nothing has been sent after all.
-      btnClose->setText(ToQString(Text("TMainForm.btnClose.Caption")));
-      closeResult_ = QDialog::Rejected;
-      SetDefaultButton(btnConfig);
-      FocusDefaultButton(btnConfig);
-    }
-  }
-  btnClose->setEnabled(true);
-  busy_ = false;
+  using enum TMainStage;
+  stage_ = prepare ? (success ? msReady : msChoose) : (success ? msSent : msRetry);
+  // A prepared transport may have changed the close button; only a finished one closes with OK.
+  closeResult_ = stage_ == msSent ? mrOk : mrCancel;
+  TForm::SetBusy(false);
+  dropTarget_->SetEnabled(stage_ == msChoose);
+  ApplyStage(true);
   Application().ProcessMessages();
   // A stop requested from outside (a signal) closes the window once its step is over, which
   // a close asked for during the step could not.
-  if (os::StopRequested()) done(QDialog::Rejected);
-}
-
-void TMainForm::SetDefaultButton(QPushButton* button) {
-  for (QPushButton* each : {btnConfig, btnOpen, btnSend, btnClose}) each->setDefault(false);
-  Application().ProcessMessages();
-  button->setDefault(true);
-  Application().ProcessMessages();
-}
-
-// The controls were disabled while the step ran, and the focus went to whatever could still take
-// it, "Annuleren" often: a button that has the focus is the one Enter and Space press. So the
-// focus goes to the default button, that Enter presses what the window offers next.
-void TMainForm::FocusDefaultButton(QPushButton* button) {
-  if (button->isEnabled()) button->setFocus(Qt::OtherFocusReason);
+  if (os::StopRequested()) CloseForm(mrCancel);
 }
 
 void TMainForm::SelectFile(const std::string& fileName) {
   try {
     task_.SetFileToSecure(fileName);
-    edtFileIn->setText(ToQString(task_.GetFileToSecure()));
+    SetText(edtFileIn, task_.GetFileToSecure());
     TaskDone(true, true);
   } catch (const Exception&) {
     TaskDone(true, false);
   }
 }
 
+void TMainForm::Clicked(TControlId id) {
+  switch (id) {
+    case btnOpen:
+      RunGuarded([this] { btnOpenClick(); });
+      break;
+    case btnConfig:
+      RunGuarded([this] { btnConfigClick(); });
+      break;
+    case btnSend:
+      RunGuarded([this] { btnSendClick(); });
+      break;
+    case btnClose:
+      btnCloseClick();
+      break;
+    case edtFileIn:
+    case edtFileOut:
+      edtFileInClick();
+      break;
+    default:
+      break;
+  }
+}
+
 void TMainForm::btnOpenClick() {
-  std::string fileName = FromQString(edtFileIn->text());
+  std::string fileName = State(edtFileIn).text;
   if (!fileName.empty()) {
     try {
       fileName = SysGetLongPathName(fileName);
@@ -350,113 +290,95 @@ void TMainForm::DragDrop(const TFileDropSource& source, int32_t, int32_t) {
   RunGuarded([this, &source] { HandleFileDrop(source); });
 }
 
+void TMainForm::AcceptDrops(bool accept) { SetAcceptDrops(accept); }
+
 void TMainForm::HandleFileDrop(const TFileDropSource& source) {
-  if (btnOpen->isEnabled() && (source.Attr & faDirectory) == 0) {
+  if (State(btnOpen).enabled && (source.Attr & faDirectory) == 0) {
     WriteLogLine(TLogLevel::Info, "File was dropped on window");
     SelectFile(source.FileName);
   }
-  raise();
-  activateWindow();
+  if (View() != nullptr) View()->BringToFront();
 }
 
 void TMainForm::btnSendClick() {
   SendAndShow();
-  if (closeWhenStopped_) done(QDialog::Rejected);
+  if (closeWhenStopped_) CloseForm(mrCancel);
 }
 
 void TMainForm::btnCloseClick() {
-  if (busy_ && task_.Securing()) {
+  if (Busy() && task_.Securing()) {
     WriteLogLine(TLogLevel::Info, "Securing stopped from the window");
     closeWhenStopped_ = true;
-    btnClose->setEnabled(false);
+    ApplyStage(false);
     task_.CancelSecure();
     return;
   }
-  done(closeResult_);
+  CloseForm(closeResult_);
+}
+
+void TMainForm::CloseForm(TModalResult result) {
+  if (FormCloseQuery()) Close(result);
 }
 
 void TMainForm::SendAndShow() {
-  edtMessageId->clear();
+  SetText(edtMessageId, {});
   try {
-    task_.SetFileToSecure(FromQString(edtFileIn->text()));
+    task_.SetFileToSecure(State(edtFileIn).text);
   } catch (const Exception& error) {
     // The questionnaire went away after it was chosen: say so, and let another be chosen.
     task_.ShowInfo(error.Message());
     TaskDone(true, false);
     return;
   }
-  edtFileIn->setText(ToQString(task_.GetFileToSecure()));
+  SetText(edtFileIn, task_.GetFileToSecure());
   const bool fileMode = !task_.Parameters().UseMapi;
-  if (fileMode && !edtFileOut->text().isEmpty()) {
-    task_.SetExportFile(FromQString(edtFileOut->text()));
-    edtFileOut->setText(ToQString(task_.GetExportFile()));
+  if (fileMode && !State(edtFileOut).text.empty()) {
+    task_.SetExportFile(State(edtFileOut).text);
+    SetText(edtFileOut, task_.GetExportFile());
   }
   const bool sent = task_.SecureAndSend();
   Application().ProcessMessages();
-  activateWindow();
+  if (View() != nullptr) View()->BringToFront();
   if (!sent) return;
-  edtMessageId->setText(ToQString(kMessageIdPrefix + task_.Parameters().MessageNumber));
+  SetText(edtMessageId, kMessageIdPrefix + task_.Parameters().MessageNumber);
   // The file the mail program received, or the one the user saved to in the save dialog.
-  edtFileOut->setText(ToQString(fileMode ? task_.GetExportFile() : task_.SentFileName()));
+  SetText(edtFileOut, fileMode ? task_.GetExportFile() : task_.SentFileName());
 }
 
 void TMainForm::btnConfigClick() {
-  {
-    const TEnabledStates restore({btnConfig, btnOpen, btnSend, btnClose});
-    for (QPushButton* button : {btnConfig, btnOpen, btnSend, btnClose}) button->setEnabled(false);
-    Application().ProcessMessages();
-    if (task_.Configure()) UpdateSendCaption();
-  }
+  const TControlId focused = Focused();
+  configuring_ = true;
+  ApplyStage(false);
   Application().ProcessMessages();
+  struct TUnlock {
+    TMainForm& form;
+    TControlId focus;
+    ~TUnlock() {
+      form.configuring_ = false;
+      form.ApplyStage(false);
+      form.MoveFocus(focus);
+    }
+  } unlock{*this, focused};
+  // A new mode shows in the send button's caption, which follows the task's parameters.
+  task_.Configure();
 }
 
 void TMainForm::edtFileInClick() { task_.Parameters().Seed2 = TTaskParameters::NewSeed(); }
 
-bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::MouseButtonPress &&
-      (watched == edtFileIn || watched == edtFileOut)) {
-    edtFileInClick();
-  }
-  return QDialog::eventFilter(watched, event);
-}
-
 bool TMainForm::FormCloseQuery() {
-  if (!busy_) return true;
+  if (!Busy()) return true;
   WriteLogLine(TLogLevel::Info, "Form Close request denied: still busy");
   return false;
 }
 
-void TMainForm::done(int result) {
-  if (FormCloseQuery()) QDialog::done(result);
-}
-
-void TMainForm::reject() {
-  if (btnClose->isEnabled()) btnClose->click();
-}
-
-void TMainForm::closeEvent(QCloseEvent* event) {
-  if (!FormCloseQuery()) {
-    event->ignore();
-    return;
-  }
-  // The window closes, which ends the modal loop.
-  setResult(QDialog::Rejected);
-  event->accept();
-}
-
-void TMainForm::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  if (shown_) return;
-  shown_ = true;
-  CenterOnScreen(*this);
-}
+bool TMainForm::CloseRequested() { return FormCloseQuery(); }
 
 void TMainForm::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t) {
   if (message != WM_TASKSTAGE) return;
   RunGuarded([this, wParam] {
     switch (wParam) {
       case rqClose:
-        close();
+        CloseForm(mrCancel);
         break;
       case rqShowLastError:
         task_.ShowLastError();
@@ -465,7 +387,7 @@ void TMainForm::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t) {
         task_.ShowUsage();
         break;
       case rqSend:
-        if (!busy_) btnSendClick();
+        if (!Busy()) btnSendClick();
         break;
       default:
         break;
@@ -473,25 +395,34 @@ void TMainForm::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t) {
   });
 }
 
-std::string TMainForm::GetHelpText(int helpKey) const {
+int TMainForm::EffectiveHelpKey(int helpKey) const {
+  if (helpKey == hkSend && !task_.Parameters().UseMapi) return hkSendFileMode;
+  if (helpKey == hkClose && State(btnClose).text == Text("TMainForm.btnClose.Caption")) {
+    return hkCloseCancel;
+  }
+  return helpKey;
+}
+
+std::string TMainForm::HelpText(int helpKey) const {
   const auto text = [](const char* key, std::initializer_list<FormatArg> captions) {
     return Format(Text(key), captions);
   };
+  const auto stripped = [this](TControlId id) { return StripAccelerator(State(id).text); };
   switch (helpKey) {
     case hkForm:
-      return text("TMainForm.HelpText", {StripAccelerator(caption_)});
+      return text("TMainForm.HelpText", {StripAccelerator(Caption())});
     case hkTo:
-      return text("TMainForm.edtTo.HelpText", {Stripped(lblTo->text())});
+      return text("TMainForm.edtTo.HelpText", {stripped(lblTo)});
     case hkFileIn:
-      return text("TMainForm.edtFileIn.HelpText", {Stripped(lblFileIn->text())});
+      return text("TMainForm.edtFileIn.HelpText", {stripped(lblFileIn)});
     case hkFileOut:
-      return text("TMainForm.edtFileOut.HelpText", {Stripped(lblFileOut->text())});
+      return text("TMainForm.edtFileOut.HelpText", {stripped(lblFileOut)});
     case hkMessageId:
-      return text("TMainForm.edtMessageId.HelpText", {Stripped(lblMessageId->text())});
+      return text("TMainForm.edtMessageId.HelpText", {stripped(lblMessageId)});
     case hkConfig:
-      return text("TMainForm.btnConfig.HelpText", {Stripped(btnConfig->text())});
+      return text("TMainForm.btnConfig.HelpText", {stripped(btnConfig)});
     case hkOpen:
-      return text("TMainForm.btnOpen.HelpText", {Stripped(btnOpen->text())});
+      return text("TMainForm.btnOpen.HelpText", {stripped(btnOpen)});
     case hkSend:
       return text("TMainForm.btnSend.HelpText",
                   {Stripped("TMainForm.btnSend.Caption"), Stripped("TMainForm.btnSend.SaveCaption"),
@@ -511,16 +442,11 @@ std::string TMainForm::GetHelpText(int helpKey) const {
   }
 }
 
-void TMainForm::FormHelp(int helpKey) {
-  RunGuarded([this, helpKey] {
-    int key = helpKey;
-    if (key == hkSend && !task_.Parameters().UseMapi) key = hkSendFileMode;
-    if (key == hkClose && btnClose->text() == ToQString(Text("TMainForm.btnClose.Caption"))) {
-      key = hkCloseCancel;
-    }
-    const std::string text = GetHelpText(key);
-    if (!text.empty()) task_.ShowInfo(text);
-  });
+void TMainForm::ShowHelpText(const std::string& text) { task_.ShowInfo(text); }
+
+std::string TMainForm::AccessibleName(TControlId id) const {
+  if (id == prgSecure) return LoadResString(kSProgressName);
+  return TForm::AccessibleName(id);
 }
 
 }  // namespace sekuvo

@@ -1,31 +1,21 @@
 #include "ui/FileDrop.h"
 
-#include <QDragEnterEvent>
-#include <QDragMoveEvent>
-#include <QDropEvent>
-#include <QFileInfo>
-#include <QMimeData>
-#include <QUrl>
+#include <filesystem>
+#include <system_error>
 
+#include "os/Files.h"
 #include "os/System.h"
 #include "platform/MultLang.h"
 #include "resources/StringIds.h"
-#include "ui/WindowTexts.h"
 
 namespace sekuvo {
 namespace {
 
-// Paths of this length or longer do not fit the drop's path buffer and are skipped.
-constexpr size_t kMaxDropPathLength = 260;
+namespace fs = std::filesystem;
 
-// The local files and directories a drag carries, in the file manager's order.
-std::vector<std::string> DroppedPaths(const QMimeData* data) {
-  std::vector<std::string> paths;
-  if (data == nullptr) return paths;
-  for (const QUrl& url : data->urls()) {
-    if (url.isLocalFile()) paths.push_back(FromQString(url.toLocalFile()));
-  }
-  return paths;
+// The program's texts are UTF-8 on every platform.
+fs::path PathOf(const std::string& text) {
+  return fs::path(std::u8string(text.begin(), text.end()));
 }
 
 // The last change of `path` as packed local DOS date and time, 0 when it cannot be told.
@@ -43,16 +33,21 @@ uint32_t DosTimeOf(const std::string& path) {
   return static_cast<uint32_t>(date) << 16 | time;
 }
 
-// The file search for a dropped path; false when nothing is found there.
+}  // namespace
+
 bool FindDroppedPath(const std::string& path, TFileDropSource& found) {
-  const QFileInfo info(ToQString(path));
-  if (!info.exists()) return false;
+  std::error_code error;
+  const fs::path where = PathOf(path);
+  const fs::file_status status = fs::status(where, error);
+  if (error || !fs::exists(status)) return false;
+  const bool directory = fs::is_directory(status);
   found.Attr = 0;
-  if (info.isDir()) found.Attr |= faDirectory;
-  if (!info.isWritable()) found.Attr |= faReadOnly;
-  if (info.isHidden()) found.Attr |= faHidden;
+  if (directory) found.Attr |= faDirectory;
+  if ((status.permissions() & fs::perms::owner_write) == fs::perms::none) found.Attr |= faReadOnly;
+  if (where.filename().u8string().starts_with(u8".")) found.Attr |= faHidden;
   found.Time = DosTimeOf(path);
-  found.Size = info.isDir() ? 0 : static_cast<uint32_t>(static_cast<uint64_t>(info.size()));
+  const uintmax_t size = directory ? 0 : fs::file_size(where, error);
+  found.Size = error ? 0 : static_cast<uint32_t>(size);
   found.FileName = path;
   return true;
 }
@@ -70,109 +65,49 @@ bool PassesDropTypes(TFileDropTypes types, uint16_t attr) {
   return false;
 }
 
-}  // namespace
-
-// Watches the owner's drag-and-drop events for the component: the rendering of the window
-// procedure that the component would put in front of the owner's own.
-class TFileDrop::THook final : public QObject {
- public:
-  THook(TFileDrop& drop, QWidget& owner) : QObject(&owner), drop_(drop) {}
-
-  const TFileDrop& Drop() const { return drop_; }
-
-  bool eventFilter(QObject*, QEvent* event) override {
-    switch (event->type()) {
-      case QEvent::DragEnter:
-      case QEvent::DragMove: {
-        auto* drag = static_cast<QDragMoveEvent*>(event);
-        if (DroppedPaths(drag->mimeData()).empty()) {
-          drag->ignore();
-        } else {
-          drag->acceptProposedAction();
-        }
-        return true;
-      }
-      case QEvent::Drop: {
-        auto* drop = static_cast<QDropEvent*>(event);
-        if (drop_.WMDropFiles(DroppedPaths(drop->mimeData()), drop->position().toPoint())) {
-          drop->acceptProposedAction();
-        } else {
-          drop->ignore();
-        }
-        return true;
-      }
-      default:
-        return false;
-    }
-  }
-
- private:
-  TFileDrop& drop_;
-};
-
-TFileDrop::TFileDrop(QObject* owner) { SetOwnerControl(owner); }
+TFileDrop::TFileDrop(TDropTargetControl* owner) {
+  if (owner == nullptr) throw EFileDrop(LoadResString(kSOwnerNotWinControl));
+  SetOwnerControl(owner);
+}
 
 TFileDrop::~TFileDrop() { Detach(); }
 
 void TFileDrop::SetEnabled(bool value) {
-  if (ownerControl_) ownerControl_->setAcceptDrops(value);
+  if (owner_ != nullptr) owner_->AcceptDrops(value);
   enabled_ = value;
 }
 
-void TFileDrop::SetOwnerControl(QObject* control) {
-  if (control == nullptr) {
+void TFileDrop::SetOwnerControl(TDropTargetControl* owner) {
+  if (owner == nullptr) {
     Detach();
     return;
   }
-  auto* widget = qobject_cast<QWidget*>(control);
-  if (widget == nullptr) throw EFileDrop(LoadResString(kSOwnerNotWinControl));
-  for (const QObject* child : widget->children()) {
-    const auto* hook = dynamic_cast<const THook*>(child);
-    if (hook != nullptr && &hook->Drop() != this) {
-      throw EFileDrop(LoadResString(kSOwnerHasFileDrop));
-    }
+  if (owner->attached_ != nullptr && owner->attached_ != this) {
+    throw EFileDrop(LoadResString(kSOwnerHasFileDrop));
   }
-  if (widget != ownerControl_) {
-    if (ownerControl_) ownerControl_->setAcceptDrops(false);
-    UnhookOwner();
-  }
-  ownerControl_ = widget;
-  if (!OnDropQuery && widget->isWindow()) {
-    if (auto* target = dynamic_cast<TDropTargetControl*>(widget)) {
-      OnDropQuery = target->DragOverEvent();
-    }
-  }
-  HookOwner();
+  if (owner_ != owner) Detach();
+  owner_ = owner;
+  owner_->attached_ = this;
+  if (!OnDropQuery) OnDropQuery = owner_->DragOverEvent();
   SetEnabled(enabled_);
 }
 
 void TFileDrop::Detach() noexcept {
+  if (owner_ == nullptr) return;
   SetEnabled(false);
-  UnhookOwner();
-  ownerControl_ = nullptr;
+  owner_->attached_ = nullptr;
+  owner_ = nullptr;
 }
 
-void TFileDrop::HookOwner() {
-  if (!ownerControl_ || hook_) return;
-  hook_ = new THook(*this, *ownerControl_);
-  ownerControl_->installEventFilter(hook_);
-}
-
-void TFileDrop::UnhookOwner() {
-  // Removing the hook leaves every event filter installed after it in place.
-  delete hook_.data();
-  hook_ = nullptr;
-}
-
-bool TFileDrop::WMDropFiles(const std::vector<std::string>& paths, QPoint point) {
+bool TFileDrop::WMDropFiles(const std::vector<std::string>& paths, int32_t x, int32_t y) {
   if (!Accept) return false;
   SetEnabled(false);
+  // The shell counts the paths of a drop in 16 bits.
   const auto count = static_cast<uint16_t>(paths.size());
   for (int32_t i = 0; i < count && MaxFiles >= 0 && i < MaxFiles; ++i) {
     const std::string& path = paths[static_cast<size_t>(i)];
     if (path.size() >= kMaxDropPathLength) continue;
-    pending_.push_back(std::make_unique<TShellPathDropSource>(TShellPathDropSource{
-        path, static_cast<int32_t>(point.x()), static_cast<int32_t>(point.y())}));
+    pending_.push_back(std::make_unique<TShellPathDropSource>(TShellPathDropSource{path, x, y}));
     if (ProcessMessages) Application().ProcessMessages();
   }
   Application().PostMessage(*this, WM_PROCESSDROPS, count, 0);
@@ -180,7 +115,7 @@ bool TFileDrop::WMDropFiles(const std::vector<std::string>& paths, QPoint point)
 }
 
 void TFileDrop::HandleMessage(uint32_t message, uintptr_t, intptr_t) {
-  if (message == WM_PROCESSDROPS && hook_) ProcessDrops();
+  if (message == WM_PROCESSDROPS && owner_ != nullptr) ProcessDrops();
 }
 
 void TFileDrop::ProcessDrops() {
@@ -192,10 +127,7 @@ void TFileDrop::ProcessDrops() {
     if (!FindDroppedPath(drop->Path, source) || !PassesDropTypes(DropTypes, source.Attr)) continue;
     bool accept = Accept;
     if (OnDropQuery) OnDropQuery(*this, source, drop->X, drop->Y, dsDragMove, accept);
-    if (!accept) continue;
-    if (auto* target = dynamic_cast<TDropTargetControl*>(ownerControl_.data())) {
-      target->DragDrop(source, drop->X, drop->Y);
-    }
+    if (accept && owner_ != nullptr) owner_->DragDrop(source, drop->X, drop->Y);
   }
   SetEnabled(true);
 }

@@ -1,293 +1,247 @@
 #include "ui/GetPrefs.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QFrame>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QVBoxLayout>
+#include <array>
 
 #include "os/Files.h"
 #include "platform/MultLang.h"
 #include "platform/SKVUtil.h"
 #include "resources/StringIds.h"
-#include "rtl/Application.h"
 #include "rtl/SysUtils.h"
-#include "ui/Controls.h"
-#include "ui/DesignScale.h"
 #include "ui/EventGuard.h"
 #include "ui/FDisclaimer.h"
-#include "ui/FormHelp.h"
-#include "ui/WindowTexts.h"
 
 namespace sekuvo {
 namespace {
 
+using enum TControlKind;
+using D = TSelectProductDialog;
+
 constexpr int kMaxRespondentIdLength = 80;
 
-std::string Caption(const QString& text) { return StripAccelerator(FromQString(text)); }
+constexpr TCaptionSource Numbered(uint32_t id) { return {id, nullptr}; }
 
-template <typename Widget>
-Widget* Named(Widget* widget, const char* name) {
-  widget->setObjectName(name);
-  return widget;
-}
+// The design of the dialog, in reading order; a child's place is inside its group or panel.
+constexpr std::array<TControlSpec, D::kControlCount> kControls{
+    Row(D::grpRespondent, "grpRespondent", ckGroupBox, {7, 7, 393, 72})
+        .Caption(Numbered(kSConfigRespondent))
+        .Help(D::htRespondent),
+    Row(D::lblRespondentID, "lblRespondentID", ckLabel, {20, 20, 282, 13})
+        .In(D::grpRespondent)
+        .Buddy(D::edtRespondentID)
+        .Caption(Numbered(kSConfigRespondentId)),
+    Row(D::edtRespondentID, "edtRespondentID", ckEdit, {39, 39, 326, 21})
+        .In(D::grpRespondent)
+        .MaxLength(kMaxRespondentIdLength)
+        .TabStop(),
+    Row(D::grpChoices, "grpChoices", ckGroupBox, {7, 86, 393, 265})
+        .Caption(Numbered(kSConfigChoices))
+        .Help(D::htChoices),
+    Row(D::rbtAuto, "rbtAuto", ckRadioButton, {16, 24, 361, 17})
+        .In(D::grpChoices)
+        .Caption(Numbered(kSConfigAuto))
+        .Help(D::htAuto)
+        .TabStop(),
+    Row(D::lblMapiProducts, "lblMapiProducts", ckLabel, {40, 48, 83, 13})
+        .In(D::grpChoices)
+        .Buddy(D::cbxMapiProducts)
+        .Caption(Numbered(kSConfigMailPrograms)),
+    Row(D::cbxMapiProducts, "cbxMapiProducts", ckComboBox, {40, 64, 329, 21})
+        .In(D::grpChoices)
+        .Help(D::htMapiProducts)
+        .TabStop(),
+    Row(D::pnlMapiAddressHandling, "pnlMapiAddressHandling", ckPanel, {40, 96, 329, 129})
+        .In(D::grpChoices),
+    Row(D::stcMapiAddressHandling, "stcMapiAddressHandling", ckStaticText, {8, 8, 305, 89})
+        .In(D::pnlMapiAddressHandling)
+        .Caption(Numbered(kSConfigAddressHandling)),
+    Row(D::chkMapiAddressHandling, "chkMapiAddressHandling", ckCheckBox, {8, 104, 313, 17})
+        .In(D::pnlMapiAddressHandling)
+        .Caption(Numbered(kSConfigAddressToClipboard))
+        .Help(D::htAddressHandling)
+        .TabStop(),
+    Row(D::rbtManual, "rbtManual", ckRadioButton, {16, 232, 361, 25})
+        .In(D::grpChoices)
+        .Caption(Numbered(kSConfigManual))
+        .Help(D::htManual)
+        .TabStop(),
+    Row(D::chkRemember, "chkRemember", ckCheckBox, {145, 358, 253, 17})
+        .Caption(Numbered(kSConfigRemember))
+        .Help(D::htRemember)
+        .TabStop(),
+    Row(D::btnDisclaim, "btnDisclaim", ckButton, {13, 384, 97, 25})
+        .Caption(Numbered(kSConfigDisclaimer))
+        .TabStop(),
+    Row(D::btnOk, "btnOk", ckButton, {145, 384, 96, 25})
+        .Caption(Numbered(kSConfigOk))
+        .Help(D::htOk)
+        .TabStop(),
+    Row(D::btnCancel, "btnCancel", ckButton, {253, 384, 96, 25})
+        .Caption(Numbered(kSConfigCancel))
+        .Help(D::htCancel)
+        .TabStop(),
+};
+
+constexpr TFormSpec kForm{
+    .name = "TSelectProductDialog",
+    .clientWidth = 406,
+    .clientHeight = 418,
+    .fontHeight = 11,
+    .borderIcons =
+        static_cast<uint8_t>(TBorderIcon::biSystemMenu) | static_cast<uint8_t>(TBorderIcon::biHelp),
+    .stayOnTop = true,
+    .mainWindow = false,
+    .controls = kControls,
+};
 
 }  // namespace
 
-TSelectProductDialog::TSelectProductDialog(QWidget* owner)
-    : QDialog(owner),
-      grpRespondent(Named(new QGroupBox(this), "grpRespondent")),
-      lblRespondentID(Named(new QLabel(grpRespondent), "lblRespondentID")),
-      edtRespondentID(Named(new QLineEdit(grpRespondent), "edtRespondentID")),
-      grpChoices(Named(new QGroupBox(this), "grpChoices")),
-      rbtAuto(Named(new QRadioButton(grpChoices), "rbtAuto")),
-      lblMapiProducts(Named(new QLabel(grpChoices), "lblMapiProducts")),
-      cbxMapiProducts(Named(new QComboBox(grpChoices), "cbxMapiProducts")),
-      pnlMapiAddressHandling(Named(new QFrame(grpChoices), "pnlMapiAddressHandling")),
-      stcMapiAddressHandling(Named(new QLabel(pnlMapiAddressHandling), "stcMapiAddressHandling")),
-      chkMapiAddressHandling(
-          Named(new QCheckBox(pnlMapiAddressHandling), "chkMapiAddressHandling")),
-      rbtManual(Named(new QRadioButton(grpChoices), "rbtManual")),
-      chkRemember(Named(new QCheckBox(this), "chkRemember")),
-      btnDisclaim(Named(new QPushButton(this), "btnDisclaim")),
-      btnOk(Named(new QPushButton(this), "btnOk")),
-      btnCancel(Named(new QPushButton(this), "btnCancel")),
-      startDir_(os::GetCurrentDirectory()) {
-  setObjectName("TSelectProductDialog");
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
-  LayOut();
+const TFormSpec& TSelectProductDialog::FormSpec() { return kForm; }
 
-  setWindowTitle(ToQString(LoadResString(kSConfigCaption)));
-  const auto caption = [](QWidget& widget, uint32_t id) {
-    widget.setProperty("text", ToQString(LoadResString(id)));
-  };
-  grpRespondent->setTitle(ToQString(LoadResString(kSConfigRespondent)));
-  grpChoices->setTitle(ToQString(LoadResString(kSConfigChoices)));
-  caption(*lblRespondentID, kSConfigRespondentId);
-  caption(*rbtAuto, kSConfigAuto);
-  caption(*lblMapiProducts, kSConfigMailPrograms);
-  caption(*stcMapiAddressHandling, kSConfigAddressHandling);
-  caption(*chkMapiAddressHandling, kSConfigAddressToClipboard);
-  caption(*rbtManual, kSConfigManual);
-  caption(*chkRemember, kSConfigRemember);
-  caption(*btnDisclaim, kSConfigDisclaimer);
-  caption(*btnOk, kSConfigOk);
-  caption(*btnCancel, kSConfigCancel);
-
-  edtRespondentID->setMaxLength(kMaxRespondentIdLength);
-  cbxMapiProducts->clear();
-  rbtAuto->setChecked(true);
-  SetAutomatic(true);
-
-  connect(rbtAuto, &QRadioButton::toggled, this, [this] { SetAutomatic(rbtAuto->isChecked()); });
-  connect(rbtManual, &QRadioButton::toggled, this,
-          [this] { SetAutomatic(!rbtManual->isChecked()); });
-  connect(btnDisclaim, &QPushButton::clicked, this,
-          [this] { RunGuarded([this] { btnDisclaimClick(); }); });
-  connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+TSelectProductDialog::TSelectProductDialog()
+    : TForm(kForm, htDialog), startDir_(os::GetCurrentDirectory()) {
+  SetCaption(LoadResString(kSConfigCaption));
+  SetDefaultButton(btnOk);
+  SetCancelButton(btnCancel);
   FormCreate();
+  SetAutomatic(true);
 }
 
-void TSelectProductDialog::LayOut() {
-  const TDesignScale scale(*this);
-  lblRespondentID->setBuddy(edtRespondentID);
-  lblMapiProducts->setBuddy(cbxMapiProducts);
-  edtRespondentID->setMinimumWidth(scale.X(326));
-  cbxMapiProducts->setMinimumWidth(scale.X(329));
-  pnlMapiAddressHandling->setFrameStyle(QFrame::Box | QFrame::Plain);
-  stcMapiAddressHandling->setWordWrap(true);
-  stcMapiAddressHandling->setMinimumWidth(scale.X(305));
-  stcMapiAddressHandling->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  for (QPushButton* button : {btnDisclaim, btnOk, btnCancel}) {
-    button->setMinimumSize(scale.Size(96, 25));
-  }
-  btnOk->setDefault(true);
-  // Tab goes through the dialog from top to bottom, left to right.
-  QWidget* previous = edtRespondentID;
-  for (QWidget* next :
-       std::initializer_list<QWidget*>{rbtAuto, cbxMapiProducts, chkMapiAddressHandling, rbtManual,
-                                       chkRemember, btnDisclaim, btnOk, btnCancel}) {
-    setTabOrder(previous, next);
-    previous = next;
-  }
-
-  auto* respondent = new QVBoxLayout(grpRespondent);
-  respondent->setContentsMargins(scale.X(13), scale.Y(6), scale.X(20), scale.Y(12));
-  respondent->addWidget(lblRespondentID);
-  auto* respondentId = new QHBoxLayout;
-  respondentId->addSpacing(scale.X(19));
-  respondentId->addWidget(edtRespondentID);
-  respondent->addLayout(respondentId);
-
-  auto* panel = new QVBoxLayout(pnlMapiAddressHandling);
-  panel->setContentsMargins(scale.X(8), scale.Y(8), scale.X(8), scale.Y(8));
-  panel->setSpacing(scale.Y(7));
-  panel->addWidget(stcMapiAddressHandling);
-  panel->addWidget(chkMapiAddressHandling);
-
-  auto* mailProgram = new QVBoxLayout;
-  mailProgram->setContentsMargins(scale.X(24), 0, 0, 0);
-  mailProgram->addWidget(lblMapiProducts);
-  mailProgram->addWidget(cbxMapiProducts);
-  mailProgram->addSpacing(scale.Y(6));
-  mailProgram->addWidget(pnlMapiAddressHandling);
-
-  auto* choices = new QVBoxLayout(grpChoices);
-  choices->setContentsMargins(scale.X(9), scale.Y(8), scale.X(16), scale.Y(8));
-  choices->setSpacing(scale.Y(5));
-  choices->addWidget(rbtAuto);
-  choices->addLayout(mailProgram);
-  choices->addSpacing(scale.Y(4));
-  choices->addWidget(rbtManual);
-
-  // OK and the remember box share their column, as in the design.
-  auto* bottom = new QGridLayout;
-  bottom->setHorizontalSpacing(scale.X(12));
-  bottom->addWidget(chkRemember, 0, 2, 1, 2);
-  bottom->addWidget(btnDisclaim, 1, 0);
-  bottom->setColumnStretch(1, 1);
-  bottom->addWidget(btnOk, 1, 2);
-  bottom->addWidget(btnCancel, 1, 3);
-
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(scale.X(7), scale.Y(7), scale.X(7), scale.Y(9));
-  layout->setSpacing(scale.Y(7));
-  layout->addWidget(grpRespondent);
-  layout->addWidget(grpChoices);
-  layout->addLayout(bottom);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
-}
-
-void TSelectProductDialog::FormCreate() {
-  SelectedIndex = -1;
-  new TFormHelp(*this, htDialog, [this](int topic) { FormHelp(topic); });  // the dialog's child
-  TFormHelp::SetHelpKey(*grpRespondent, htRespondent);
-  TFormHelp::SetHelpKey(*grpChoices, htChoices);
-  TFormHelp::SetHelpKey(*rbtAuto, htAuto);
-  TFormHelp::SetHelpKey(*rbtManual, htManual);
-  TFormHelp::SetHelpKey(*cbxMapiProducts, htMapiProducts);
-  TFormHelp::SetHelpKey(*chkMapiAddressHandling, htAddressHandling);
-  TFormHelp::SetHelpKey(*chkRemember, htRemember);
-  TFormHelp::SetHelpKey(*btnOk, htOk);
-  TFormHelp::SetHelpKey(*btnCancel, htCancel);
-}
+TSelectProductDialog::~TSelectProductDialog() = default;
 
 void TSelectProductDialog::FillProviders(const std::vector<std::string>& names) {
-  cbxMapiProducts->clear();
-  for (const std::string& name : names) cbxMapiProducts->addItem(ToQString(name));
-  cbxMapiProducts->setCurrentIndex(-1);
+  SetItems(cbxMapiProducts, names);
 }
 
 void TSelectProductDialog::SetAutomatic(bool on) {
   if (settingAutomatic_) return;
   settingAutomatic_ = true;
-  rbtAuto->setChecked(on);
-  rbtManual->setChecked(!on);
-  pnlMapiAddressHandling->setEnabled(on);
-  chkMapiAddressHandling->setEnabled(on);
-  cbxMapiProducts->setEnabled(on);
+  SetChecked(rbtAuto, on);
+  SetChecked(rbtManual, !on);
+  SetEnabled(pnlMapiAddressHandling, on);
+  SetEnabled(chkMapiAddressHandling, on);
+  SetEnabled(cbxMapiProducts, on);
   settingAutomatic_ = false;
 }
 
 void TSelectProductDialog::SetRespondentEditable(bool on) {
-  SetEditReadOnly(*edtRespondentID, !on);
-  grpRespondent->setEnabled(on);
+  SetReadOnly(edtRespondentID, !on);
+  SetEnabled(grpRespondent, on);
 }
 
-bool TSelectProductDialog::RunModal() {
-  chkRemember->setChecked(RememberSettings);
-  edtRespondentID->setText(ToQString(RespondentIdText));
+void TSelectProductDialog::Prepare() {
+  SetChecked(chkRemember, RememberSettings);
+  SetText(edtRespondentID, RespondentIdText);
   SetRespondentEditable(RespondentIdEditable);
   // Without any mail program only saving as a file is left to choose.
-  const bool mailPrograms = cbxMapiProducts->count() > 0;
-  rbtAuto->setEnabled(mailPrograms);
+  const bool mailPrograms = !State(cbxMapiProducts).items.empty();
+  SetEnabled(rbtAuto, mailPrograms);
   SetAutomatic(UseMapi && mailPrograms);
-  chkMapiAddressHandling->setChecked(AddressHandlingChoice != 2);
-  if (exec() != QDialog::Accepted) return false;
-  RememberSettings = chkRemember->isChecked();
-  UseMapi = rbtAuto->isChecked();
-  AddressHandlingChoice = chkMapiAddressHandling->isChecked() ? 1 : 2;
-  SelectedIndex = cbxMapiProducts->currentIndex();
-  RespondentIdText = FromQString(edtRespondentID->text());
-  return true;
+  SetChecked(chkMapiAddressHandling, AddressHandlingChoice != 2);
 }
 
-void TSelectProductDialog::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
+void TSelectProductDialog::Shown() {
   if (shown_) return;
   shown_ = true;
-  CenterOnScreen(*this);
-  FormShow();
+  Prepare();
+  const auto count = static_cast<int>(State(cbxMapiProducts).items.size());
+  // With no mail program saving as a file is chosen, and OK takes it.
+  if (count == 0) return;
+  SetValue(cbxMapiProducts, SelectedIndex < 0 || SelectedIndex >= count ? 0 : SelectedIndex);
 }
 
-void TSelectProductDialog::FormShow() {
-  chkRemember->setChecked(RememberSettings);
-  const int count = cbxMapiProducts->count();
-  if (count == 0) {
-    // Saving as a file is chosen; OK takes it.
-    cbxMapiProducts->setCurrentIndex(-1);
-    return;
+void TSelectProductDialog::Changed(TControlId id) {
+  if (id == rbtAuto) SetAutomatic(State(rbtAuto).checked);
+  if (id == rbtManual) SetAutomatic(!State(rbtManual).checked);
+}
+
+void TSelectProductDialog::Clicked(TControlId id) {
+  switch (id) {
+    case btnOk:
+      TakeChoices();
+      CloseWith(mrOk);
+      break;
+    case btnCancel:
+      CloseWith(mrCancel);
+      break;
+    case btnDisclaim:
+      RunGuarded([this] {
+        TDisclaimerDlg disclaimer;
+        if (View() != nullptr) View()->ShowChild(disclaimer);
+      });
+      break;
+    default:
+      break;
   }
-  cbxMapiProducts->setCurrentIndex(SelectedIndex < 0 || SelectedIndex >= count ? 0 : SelectedIndex);
 }
 
-void TSelectProductDialog::done(int result) {
+void TSelectProductDialog::TakeChoices() {
+  confirmed_ = true;
+  RememberSettings = State(chkRemember).checked;
+  UseMapi = State(rbtAuto).checked;
+  AddressHandlingChoice = State(chkMapiAddressHandling).checked ? 1 : 2;
+  SelectedIndex = State(cbxMapiProducts).value;
+  RespondentIdText = State(edtRespondentID).text;
+}
+
+bool TSelectProductDialog::CloseRequested() {
   // Detecting the mail programs may have changed the current directory; a failure to go back
   // does not keep the dialog open.
   os::SetCurrentDirectory(startDir_);
-  QDialog::done(result);
+  return true;
 }
 
-void TSelectProductDialog::btnDisclaimClick() {
-  TDisclaimerDlg disclaimer(this);
-  disclaimer.ShowDisclaimer();
+void TSelectProductDialog::CloseWith(TModalResult result) {
+  CloseRequested();
+  Close(result);
 }
 
 std::string TSelectProductDialog::HelpText(int topic) const {
   const auto text = [](uint32_t id, std::initializer_list<FormatArg> captions) {
     return Format(LoadResString(id), captions);
   };
+  const auto caption = [this](TControlId id) { return StripAccelerator(State(id).text); };
   switch (topic) {
     case htDialog:
-      return text(kSHelpConfigDialog, {Caption(windowTitle())});
+      return text(kSHelpConfigDialog, {StripAccelerator(Caption())});
     case htRespondent:
-      return text(kSHelpConfigRespondent, {Caption(grpRespondent->title())});
+      return text(kSHelpConfigRespondent, {caption(grpRespondent)});
     case htChoices:
-      return text(kSHelpConfigChoices, {Caption(grpChoices->title())});
+      return text(kSHelpConfigChoices, {caption(grpChoices)});
     case htAuto:
-      return text(kSHelpConfigAuto, {Caption(rbtAuto->text())});
+      return text(kSHelpConfigAuto, {caption(rbtAuto)});
     case htManual:
-      return text(kSHelpConfigManual, {Caption(rbtManual->text())});
+      return text(kSHelpConfigManual, {caption(rbtManual)});
     case htMapiProducts:
-      return text(kSHelpConfigMailPrograms, {Caption(lblMapiProducts->text())});
+      return text(kSHelpConfigMailPrograms, {caption(lblMapiProducts)});
     case htAddressHandling:
-      return text(kSHelpConfigAddressToClipboard, {Caption(chkMapiAddressHandling->text())});
+      return text(kSHelpConfigAddressToClipboard, {caption(chkMapiAddressHandling)});
     case htRemember:
-      return text(kSHelpConfigRemember, {Caption(chkRemember->text()), Caption(btnOk->text())});
+      return text(kSHelpConfigRemember, {caption(chkRemember), caption(btnOk)});
     case htOk:
-      return text(kSHelpConfigOk, {Caption(btnOk->text())});
+      return text(kSHelpConfigOk, {caption(btnOk)});
     case htCancel:
-      return text(kSHelpConfigCancel, {Caption(btnCancel->text())});
+      return text(kSHelpConfigCancel, {caption(btnCancel)});
     default:
       return {};
   }
 }
 
-void TSelectProductDialog::FormHelp(int topic) {
-  RunGuarded([this, topic] {
-    const std::string text = HelpText(topic);
-    if (text.empty()) return;
-    Application().MessageBox(text, FromQString(windowTitle()),
-                             MB_ICONINFORMATION | MB_SETFOREGROUND);
-  });
+void FillConfigDialog(TSelectProductDialog& dialog, const TConfigDialogData& data) {
+  dialog.FillProviders(data.mailPrograms);
+  dialog.SelectedIndex = data.selectedIndex;
+  dialog.RespondentIdText = data.respondentId;
+  dialog.RespondentIdEditable = data.respondentIdEditable;
+  dialog.RememberSettings = data.rememberSettings;
+  dialog.UseMapi = data.useMapi;
+  dialog.AddressHandlingChoice = data.addressHandling;
+}
+
+void TakeConfigDialog(const TSelectProductDialog& dialog, TConfigDialogData& data) {
+  data.selectedIndex = dialog.SelectedIndex;
+  data.respondentId = dialog.RespondentIdText;
+  data.rememberSettings = dialog.RememberSettings;
+  data.useMapi = dialog.UseMapi;
+  data.addressHandling = dialog.AddressHandlingChoice;
 }
 
 }  // namespace sekuvo
