@@ -3,7 +3,8 @@
 # now and then: every round runs two copies of the suite side by side, each with ctest -j at
 # twice the cores it may use, each with a temporary directory and a ctest state of its own.
 # Reports every test that failed even once, with its output kept, and what a round left behind
-# (files in a copy's temporary directory, processes still running from it).
+# (files in a copy's temporary directory, processes still running from it, file systems mounted
+# below it).
 #
 #   scripts/stress-tests.sh [-n rounds] [-c cpu-list] [-o results-dir] [-x] [build-dir]
 #
@@ -132,13 +133,20 @@ done
 # The processes still running whose environment holds the copy's temporary directory: every
 # program a test starts inherits TMPDIR, or a private one inside it.
 processes_of() {
-  local dir=$1 pid
-  for pid in $(ls /proc | grep -E '^[0-9]+$'); do
+  local dir=$1 pid entry
+  for entry in /proc/[0-9]*; do
+    pid=${entry#/proc/}
     [ "$pid" = $$ ] && continue
     if { tr '\0' '\n' < "/proc/$pid/environ"; } 2>/dev/null | grep -q "^TMPDIR=$dir\(/\|$\)"; then
       echo "$pid $({ tr '\0' ' ' < "/proc/$pid/cmdline"; } 2>/dev/null)"
     fi
   done
+}
+
+# The file systems mounted below a folder (a Documents portal that was killed leaves its FUSE
+# mount behind).
+mounts_below() {
+  awk -v dir="$1/" 'index($2, dir) == 1 {print $2}' /proc/mounts
 }
 
 echo "stress: $rounds rounds of two copies, ctest -j$jobs each on $cores cores${cpus:+ ($cpus)}${neighbours:+, other X servers beside};" \
@@ -173,11 +181,13 @@ for ((round = 1; round <= rounds; round++)); do
     sleep 1  # a program ending with the suite may still be removing its files
     left=$(cd "$scratch/$copy" && find . -mindepth 1 -maxdepth 2 | head -n 20)
     running=$(processes_of "$scratch/$copy")
-    if [ -n "$left" ] || [ -n "$running" ]; then
+    mounted=$(mounts_below "$scratch/$copy")
+    if [ -n "$left" ] || [ -n "$running" ] || [ -n "$mounted" ]; then
       leftovers=$((leftovers + 1))
-      { echo "round $round copy $copy left behind:"; echo "$left"; echo "$running"; } |
+      { echo "round $round copy $copy left behind:"; echo "$left"; echo "$running"; echo "$mounted"; } |
         tee -a "$results/leftovers.txt"
       [ -n "$running" ] && echo "$running" | while read -r pid _; do kill -9 "$pid" 2>/dev/null || true; done
+      for mount in $mounted; do fusermount -u -z "$mount" 2>/dev/null || umount -l "$mount" || true; done
     fi
   done
   pids=()
@@ -192,6 +202,8 @@ for socket in /tmp/.X11-unix/X*; do
   [ -S "$socket" ] || continue
   ss -xl 2>/dev/null | grep -q " $socket " || echo "note: $socket has no server listening"
 done
+# A Documents portal started from the machine's service files with the real home mounts there.
+for mount in $(mounts_below "$HOME"); do echo "note: $mount is mounted in the real home"; done
 for lock in /tmp/.X*-lock; do
   [ -f "$lock" ] || continue
   kill -0 "$(tr -d ' ' < "$lock")" 2>/dev/null || echo "note: $lock names no running server"

@@ -8,17 +8,18 @@
 // Skipped, saying why, where the machine cannot run the portals (no FUSE device, or the
 // portals are not installed).
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "tests/app/support/DesktopPortals.h"
 #include "tests/app/support/ProgramRun.h"
 #include "tests/mail/standin/StandInRecords.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/SessionBus.h"
 #include "tests/support/TestReceiver.h"
 #include "tests/support/VirtualDisplay.h"
 
@@ -35,8 +36,7 @@ class PortalMail : public ::testing::Test {
   void SetUp() override {
     const std::string missing = DesktopPortals::Missing(DesktopPortals::kDocumentsAndEmail);
     if (!missing.empty()) GTEST_SKIP() << "the real portals cannot run here: " << missing;
-    for (const char* dir : {"run", "records", "clients", "bin", "mails"}) home_.Dir().MakeDirs(dir);
-    chmod(home_.At("run").c_str(), 0700);
+    for (const char* dir : {"records", "clients", "bin", "mails"}) home_.Dir().MakeDirs(dir);
     for (const char* client : {"thunderbird", "geary", "firefox-esr", "kmail"}) {
       std::filesystem::create_symlink(SEKUVO_STANDIN_CLIENT, home_.At("clients/") + client);
     }
@@ -44,23 +44,21 @@ class PortalMail : public ::testing::Test {
       std::filesystem::create_symlink(SEKUVO_STANDIN_LAUNCHER, home_.At(launcher));
     }
     display_ = std::make_unique<VirtualDisplay>();
-    ASSERT_FALSE(display_->Name().empty());
+    ASSERT_FALSE(display_->Name().empty()) << display_->Report();
+    bus_ = std::make_unique<SessionBus>(home_.Dir().Path());
+    ASSERT_FALSE(bus_->Address().empty()) << bus_->Report();
 
-    // The portals run in the home's session, as the program does.
+    // The portals run in the home's session, as the program does; the Email portal's back end
+    // starts the mail program with what it was given.
     const std::string root = home_.Dir().Path();
-    const std::vector<std::pair<std::string, std::string>> session = {
-        {"HOME", root},
-        {"XDG_DATA_HOME", root + "/data"},
-        {"XDG_CONFIG_HOME", root + "/config"},
-        {"XDG_CACHE_HOME", root + "/cache"},
-        {"XDG_RUNTIME_DIR", root + "/run"},
-        {"DISPLAY", display_->Name()},
-        {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + root + "/bus"},
-        {"PATH", root + "/bin:/usr/bin:/bin"},
-        {"STANDIN_RECORDS", root + "/records"},
-        {"STANDIN_CLIENTS", root + "/clients"},
-        {"STANDIN_MODE", "handover"},
-    };
+    Variables session = bus_->Session();
+    session.insert(session.end(), {
+                                      {"DISPLAY", display_->Name()},
+                                      {"PATH", root + "/bin:/usr/bin:/bin"},
+                                      {"STANDIN_RECORDS", root + "/records"},
+                                      {"STANDIN_CLIENTS", root + "/clients"},
+                                      {"STANDIN_MODE", "handover"},
+                                  });
     for (const auto& [name, value] : session) {
       environment_.push_back(std::make_unique<ScopedEnv>(name, value));
       home_.SetEnvironment(name, value);
@@ -76,11 +74,7 @@ class PortalMail : public ::testing::Test {
     }
     home_.SetEnvironment("SEKUVO_SYSTEM_DIR", std::string(SEKUVO_BUILD_DIR) + "/lib/sekuvo");
 
-    bus_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile",
-                                 "--address=unix:path=" + root + "/bus"});
-    ASSERT_TRUE(bus_->Started() && AppearsWithin(root + "/bus", kWaitSeconds));
-    portals_ = std::make_unique<DesktopPortals>(DesktopPortals::kDocumentsAndEmail);
+    portals_ = std::make_unique<DesktopPortals>(*bus_, DesktopPortals::kDocumentsAndEmail);
     std::string failed;
     ASSERT_TRUE(portals_->Ready(&failed)) << failed;
   }
@@ -116,12 +110,23 @@ class PortalMail : public ::testing::Test {
   };
 
   // The stand-in client's starts, each once it has read its attachments (or after a few
-  // seconds).
-  std::vector<ClientStart> ClientStarts() const {
+  // seconds), once there are `expected` of them or the wait is over. A mail program the Email
+  // portal's back end starts may start after the program has ended: the portal answers the
+  // program before the program it launches has run.
+  std::vector<ClientStart> ClientStarts(size_t expected) const {
+    const auto end = Clock::now() + std::chrono::seconds(kWaitSeconds);
+    std::vector<std::string> records;
+    while (true) {
+      records.clear();
+      for (const auto& entry : std::filesystem::directory_iterator(home_.At("records"))) {
+        if (entry.path().extension() == ".args") records.push_back(entry.path().stem().string());
+      }
+      if (records.size() >= expected || Clock::now() > end) break;
+      std::this_thread::sleep_for(milliseconds(50));
+    }
     std::vector<ClientStart> starts;
-    for (const auto& entry : std::filesystem::directory_iterator(home_.At("records"))) {
-      if (entry.path().extension() != ".args") continue;
-      const std::string base = "records/" + entry.path().stem().string();
+    for (const std::string& record : records) {
+      const std::string base = "records/" + record;
       ClientStart start{SplitAtZeros(home_.ReadFile(base + ".args")), "", {}};
       if (AppearsWithin(home_.At(base + ".attachment"), 5)) {
         start.attachments = home_.ReadFile(base + ".attachment");
@@ -141,7 +146,7 @@ class PortalMail : public ::testing::Test {
   // Ended in reverse: the portals (the Documents portal unmounts its file system when it is
   // told to end) before the bus and the display.
   std::unique_ptr<VirtualDisplay> display_;
-  std::unique_ptr<ChildProcess> bus_;
+  std::unique_ptr<SessionBus> bus_;
   std::unique_ptr<DesktopPortals> portals_;
   milliseconds took_{0};
 };
@@ -168,7 +173,7 @@ TEST_P(SandboxedThunderbird, GetsAFileItsSandboxCanRead) {
   EXPECT_EQ(result.exitCode, 0) << result.standardError << Log();
   std::cout << GetParam().label << " through the Documents portal: program done after "
             << took_.count() << " ms\n";
-  const auto starts = ClientStarts();
+  const auto starts = ClientStarts(1);
   ASSERT_EQ(starts.size(), 1u);
   const std::vector<std::string>& args = starts[0].args;
   ASSERT_EQ(args.size(), 2u);
@@ -216,7 +221,7 @@ TEST_F(PortalMail, ABrowserHandlerFails) {
   EXPECT_NE(home_.ReadFile("status.ini").find("Canceled=1"), std::string::npos);
   EXPECT_EQ(home_.ReadFile("status.ini").find("Receiptstring"), std::string::npos);
   EXPECT_NE(Log().find("is (nog) niet bruikbaar"), std::string::npos) << Log();
-  EXPECT_TRUE(ClientStarts().empty());
+  EXPECT_TRUE(ClientStarts(0).empty());
 }
 
 // A mail program the library does not know is reached through the Email portal and its GTK
@@ -229,7 +234,7 @@ TEST_F(PortalMail, AnUnknownMailProgramThroughThePortalGetsTheNote) {
             << " ms\n";
   EXPECT_NE(home_.ReadFile("status.ini").find("Canceled=0"), std::string::npos);
   EXPECT_NE(Log().find("attachment not confirmed"), std::string::npos) << Log();
-  const auto starts = ClientStarts();
+  const auto starts = ClientStarts(1);
   ASSERT_EQ(starts.size(), 1u);
   ASSERT_FALSE(starts[0].args.empty());
   EXPECT_EQ(starts[0].args[0].rfind("mailto:", 0), 0u) << starts[0].args[0];
@@ -240,7 +245,7 @@ TEST_F(PortalMail, KMailsTitleIsItsName) {
   UseMailProgram("kmail", "CLIENT -qwindowtitle %c %u", "Name=KMail\nCategories=Qt;KDE;Email;\n");
   const ProgramResult result = HandOver();
   EXPECT_EQ(result.exitCode, 0) << result.standardError << Log();
-  const auto starts = ClientStarts();
+  const auto starts = ClientStarts(1);
   ASSERT_EQ(starts.size(), 1u);
   const std::vector<std::string>& args = starts[0].args;
   ASSERT_GE(args.size(), 3u);

@@ -113,7 +113,7 @@ class ThunderbirdMail : public ::testing::Test {
   }
 
   bool StartBus() {
-    bus_ = std::make_unique<SessionBus>(home_.At("bus"));
+    bus_ = std::make_unique<SessionBus>(home_.Dir().Path());
     return !bus_->Address().empty();
   }
 
@@ -206,7 +206,7 @@ class ThunderbirdMail : public ::testing::Test {
       if (!value.empty()) home_.SetEnvironment(name, value);
     }
     home_.SetEnvironment("DISPLAY", displayName_);
-    home_.SetEnvironment("DBUS_SESSION_BUS_ADDRESS", bus_->Address());
+    for (const auto& [name, value] : bus_->Session()) home_.SetEnvironment(name, value);
     home_.SetEnvironment("SEKUVO_SYSTEM_DIR", std::string(SEKUVO_BUILD_DIR) + "/lib/sekuvo");
   }
 
@@ -267,8 +267,7 @@ TEST_F(ThunderbirdMail, TwoHandOversInARowEachDeliverTheirOwnQuestionnaire) {
 TEST_F(ThunderbirdMail, AFlatpakThunderbirdSendsTheFileTheDocumentsPortalExported) {
   const std::string missing = DesktopPortals::Missing(DesktopPortals::kDocuments);
   if (!missing.empty()) GTEST_SKIP() << "the Documents portal cannot run here: " << missing;
-  for (const char* dir : {"run", "records", "clients", "bin"}) home_.Dir().MakeDirs(dir);
-  chmod(home_.At("run").c_str(), 0700);
+  for (const char* dir : {"records", "clients", "bin"}) home_.Dir().MakeDirs(dir);
   std::filesystem::create_symlink(SEKUVO_STANDIN_LAUNCHER, home_.At("bin/flatpak"));
   const std::string client =
       home_.WriteFile("clients/thunderbird",
@@ -279,23 +278,13 @@ TEST_F(ThunderbirdMail, AFlatpakThunderbirdSendsTheFileTheDocumentsPortalExporte
                  "--file-forwarding org.mozilla.Thunderbird @@u %u @@",
                  "Categories=Network;Email;\nX-Flatpak=org.mozilla.Thunderbird\n");
   if (HasFatalFailure()) return;
-  // The program and the portals share the runtime directory, the bus and the home.
-  const std::vector<std::pair<std::string, std::string>> session = {
-      {"XDG_RUNTIME_DIR", home_.At("run")},
+  // The program and the portals share the bus's session: the runtime directory and the home.
+  const std::vector<std::pair<std::string, std::string>> launcher = {
       {"PATH", home_.At("bin") + ":/usr/bin:/bin"},
       {"STANDIN_RECORDS", home_.At("records")},
       {"STANDIN_CLIENTS", home_.At("clients")}};
-  for (const auto& [name, value] : session) home_.SetEnvironment(name, value);
-  std::vector<std::unique_ptr<ScopedEnv>> environment;
-  for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
-           {"XDG_RUNTIME_DIR", home_.At("run")},
-           {"HOME", home_.Dir().Path()},
-           {"XDG_DATA_HOME", home_.At("data")},
-           {"XDG_CONFIG_HOME", home_.At("config")},
-           {"DBUS_SESSION_BUS_ADDRESS", bus_->Address()}}) {
-    environment.push_back(std::make_unique<ScopedEnv>(name, value));
-  }
-  DesktopPortals portals(DesktopPortals::kDocuments);
+  for (const auto& [name, value] : launcher) home_.SetEnvironment(name, value);
+  DesktopPortals portals(*bus_, DesktopPortals::kDocuments);
   std::string failed;
   ASSERT_TRUE(portals.Ready(&failed)) << failed;
 

@@ -554,7 +554,7 @@ TEST_F(DesktopMapi, XdgEmailOnlyWhereItAttaches) {
 class PortalBus {
  public:
   PortalBus(const MailTestEnvironment& env, const std::string& response)
-      : bus_(env.At("bus")),
+      : bus_(env.Dir().Path()),
         address_("DBUS_SESSION_BUS_ADDRESS", bus_.Address()),
         record_(env.At("portal.txt")) {
     if (!bus_.Address().empty()) {

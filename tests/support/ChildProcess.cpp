@@ -7,10 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 #include <thread>
 
 extern char** environ;
@@ -95,10 +97,28 @@ void EndProcess(pid_t pid) {
   WaitFor([&] { return Gone(pid); }, kGrace);
 }
 
+// The test's environment with `changes` set over it, as "NAME=value" entries.
+std::vector<std::string> EnvironmentWith(const Variables& changes) {
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    const std::string_view name = text.substr(0, text.find('='));
+    const bool changed = std::any_of(changes.begin(), changes.end(),
+                                     [&](const auto& change) { return change.first == name; });
+    if (!changed) entries.emplace_back(text);
+  }
+  for (const auto& [name, value] : changes) entries.push_back(name + "=" + value);
+  return entries;
+}
+
 }  // namespace
 
-ChildProcess::ChildProcess(const std::vector<std::string>& args, const std::string& logFile) {
+ChildProcess::ChildProcess(const std::vector<std::string>& args, const std::string& logFile,
+                           const Variables& changes) {
   std::vector<char*> argv = ArgvOf(args);
+  // Made before the fork: the child may only make async-signal-safe calls.
+  const std::vector<std::string> environment = EnvironmentWith(changes);
+  std::vector<char*> envp = ArgvOf(environment);
   // The child reports a failed exec through this pipe; a successful exec closes it.
   int failure[2];
   if (pipe2(failure, O_CLOEXEC) != 0) return;
@@ -111,7 +131,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& args, const std::stri
     if (getppid() != parent) _exit(127);  // the test died before the line above
     const int log = open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (log >= 0) dup2(log, STDERR_FILENO);
-    execve(argv[0], argv.data(), environ);
+    execve(argv[0], argv.data(), envp.data());
     const int error = errno;
     [[maybe_unused]] const ssize_t ignored = write(failure[1], &error, sizeof error);
     _exit(127);

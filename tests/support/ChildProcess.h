@@ -14,16 +14,21 @@
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sekuvo::test {
 
+// Environment variables as name and value.
+using Variables = std::vector<std::pair<std::string, std::string>>;
+
 class ChildProcess {
  public:
-  // Starts args[0] (a full path) with the test's environment; every descriptor without
-  // close-on-exec is inherited. Standard error goes to `logFile`, appended to.
+  // Starts args[0] (a full path) with the test's environment, each variable of `changes` set
+  // over it; every descriptor without close-on-exec is inherited. Standard error goes to
+  // `logFile`, appended to.
   explicit ChildProcess(const std::vector<std::string>& args,
-                        const std::string& logFile = "/dev/null");
+                        const std::string& logFile = "/dev/null", const Variables& changes = {});
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;

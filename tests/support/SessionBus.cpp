@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/ScratchDir.h"
+#include "tests/support/TestHome.h"
 
 namespace sekuvo::test {
 namespace {
@@ -44,28 +46,64 @@ bool Connects(const std::string& socket) {
   return connected;
 }
 
+// A session bus on `socket` that starts no service on demand (it names no service folder), for
+// the user alone, with the session bus's generous time for a connection's authentication.
+std::string Configuration(const std::string& socket) {
+  return "<busconfig>\n"
+         "  <type>session</type>\n"
+         "  <keep_umask/>\n"
+         "  <listen>unix:path=" +
+         socket +
+         "</listen>\n"
+         "  <auth>EXTERNAL</auth>\n"
+         "  <policy context=\"default\">\n"
+         "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+         "    <allow eavesdrop=\"true\"/>\n"
+         "    <allow own=\"*\"/>\n"
+         "  </policy>\n"
+         "  <limit name=\"auth_timeout\">240000</limit>\n"
+         "</busconfig>\n";
+}
+
 }  // namespace
 
-SessionBus::SessionBus(const std::string& socket) : socket_(socket) {
+Variables SessionVariables(const std::string& home) {
+  Variables session;
+  for (const auto& [name, value] : TestHomeVariables(home)) {
+    if (name == "HOME" || name.rfind("XDG_", 0) == 0) session.emplace_back(name, value);
+  }
+  session.emplace_back("XDG_RUNTIME_DIR", home + "/run");
+  return session;
+}
+
+SessionBus::SessionBus(const std::string& home) : home_(home) {
+  const std::string socket = home + "/bus";
+  mkdir((home + "/run").c_str(), 0700);
+  WriteFileContents(home + "/bus.conf", Configuration(socket));
   int printed[2];
   if (pipe(printed) != 0) return;
   fcntl(printed[0], F_SETFD, FD_CLOEXEC);
   daemon_ = std::make_unique<ChildProcess>(
-      std::vector<std::string>{kDaemon, "--session", "--nofork", "--nopidfile",
-                               "--address=unix:path=" + socket,
-                               "--print-address=" + std::to_string(printed[1])},
-      socket + ".log");
+      std::vector<std::string>{kDaemon, "--config-file=" + home + "/bus.conf", "--nofork",
+                               "--nopidfile", "--print-address=" + std::to_string(printed[1])},
+      home + "/bus.log", SessionVariables(home));
   close(printed[1]);
   const bool listening = daemon_->Started() && PrintedLine(printed[0]);
   close(printed[0]);
   if (listening && Connects(socket)) address_ = "unix:path=" + socket;
 }
 
+Variables SessionBus::Session() const {
+  Variables session = SessionVariables(home_);
+  session.emplace_back("DBUS_SESSION_BUS_ADDRESS", address_);
+  return session;
+}
+
 std::string SessionBus::Report() const {
-  std::string report = "session bus on " + socket_ + ": dbus-daemon ";
+  std::string report = "session bus on " + home_ + "/bus: dbus-daemon ";
   report += daemon_ ? daemon_->ExitText() : "not started";
   if (!address_.empty()) report += ", listening";
-  return report + "\n--- its log\n" + ReadFileContents(socket_ + ".log") + "---\n";
+  return report + "\n--- its log\n" + ReadFileContents(home_ + "/bus.log") + "---\n";
 }
 
 }  // namespace sekuvo::test

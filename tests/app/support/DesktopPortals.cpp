@@ -3,8 +3,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <thread>
 #include <utility>
 
@@ -28,13 +26,16 @@ std::vector<std::pair<std::string, std::string>> Programs(DesktopPortals::Set se
 
 }  // namespace
 
-bool BusNameAppears(const std::string& name, int seconds) {
+bool BusNameAppears(const std::string& address, const std::string& name, const ChildProcess& owner,
+                    int seconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (std::chrono::steady_clock::now() < end) {
+    // Asked before whether the owner still runs: it may have taken the name and ended since.
     const std::string reply = CommandOutput(
-        {"/usr/bin/dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+        {"/usr/bin/dbus-send", "--bus=" + address, "--print-reply", "--dest=org.freedesktop.DBus",
          "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:" + name});
     if (reply.find("boolean true") != std::string::npos) return true;
+    if (!owner.Running()) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;
@@ -49,17 +50,18 @@ std::string DesktopPortals::Missing(Set set) {
   return {};
 }
 
-DesktopPortals::DesktopPortals(Set set) {
+DesktopPortals::DesktopPortals(const SessionBus& bus, Set set) {
+  Variables environment = bus.Session();
+  environment.emplace_back("G_MESSAGES_DEBUG", "all");
   for (const auto& [program, name] : Programs(set)) {
     const std::string log = logDir_.At(program + ".log");
-    processes_.push_back(
-        std::make_unique<ChildProcess>(std::vector<std::string>{kLibexec + program}, log));
-    if (!BusNameAppears(name, kWaitSeconds)) {
-      // Whether it ended or still runs, and what it said, tell why it did not come up.
-      std::ostringstream said;
-      said << std::ifstream(log).rdbuf();
+    processes_.push_back(std::make_unique<ChildProcess>(
+        std::vector<std::string>{kLibexec + program}, log, environment));
+    if (!BusNameAppears(bus.Address(), name, *processes_.back(), kWaitSeconds)) {
+      // Whether it ended or still runs, what it said and how the bus stands tell why it did
+      // not come up.
       failed_ = program + " did not take " + name + " (" + processes_.back()->ExitText() +
-                "); it wrote:\n" + said.str();
+                "); it wrote:\n" + ReadFileContents(log) + bus.Report();
       return;
     }
   }
