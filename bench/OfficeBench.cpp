@@ -384,6 +384,8 @@ int main(int argc, char** argv) {
   if (gcry_check_version(GCRYPT_VERSION) == nullptr) Fail("libgcrypt too old");
   gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
   gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
+  // Each figure as soon as it is known: a whole run takes half an hour.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const TSettings settings = ParseArguments(argc, argv);
   const TOffice office(settings.work);
   const TGpg gpg(settings.work);
