@@ -49,7 +49,8 @@ Outcome Run(const std::vector<std::string>& command, const std::vector<std::stri
   const auto seconds = [](const timeval& time) {
     return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
   };
-  return {took.count(), usage.ru_maxrss, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
+  return {took.count(), usage.ru_maxrss, seconds(usage.ru_utime) + seconds(usage.ru_stime),
+          LoadAverage()};
 }
 
 void WriteRandomFile(const std::string& path, size_t size) {

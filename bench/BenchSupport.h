@@ -17,6 +17,7 @@ struct Outcome {
   double seconds = 0;
   long peakKiB = 0;
   double cpuSeconds = 0;  // user and system time of the command and its children
+  double load = 0;        // the machine's load average when it ended
 };
 
 // Runs a command to its end; its wall-clock time and peak resident size. `output`, the file the

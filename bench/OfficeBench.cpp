@@ -223,7 +223,7 @@ void Best(Outcome& best, const Outcome& run) {
 void PrintTime(const char* what, const Outcome& outcome, size_t bytes = 0) {
   std::printf("  %-26s %7.2f s", what, outcome.seconds);
   if (bytes != 0) std::printf(" %6.1f MiB/s", MiBps(bytes, outcome.seconds));
-  std::printf("   (load %.1f)\n", LoadAverage());
+  std::printf("   (load %.1f)\n", outcome.load);
 }
 
 // One core against gpg, then the cores: the same batch opened with --jobs 1 and --jobs 4.
@@ -334,8 +334,7 @@ void MailStores(const TSettings& settings, const TOffice& office) {
     const Outcome run = office.Open({store}, 4, settings.cores, true);
     std::printf("  %-8s opened in %8.2f s  (%.0f a second, %.1f ms CPU each)   (load %.1f)\n",
                 std::filesystem::path(store).filename().c_str(), run.seconds,
-                settings.mails / run.seconds, run.cpuSeconds * 1000 / settings.mails,
-                LoadAverage());
+                settings.mails / run.seconds, run.cpuSeconds * 1000 / settings.mails, run.load);
     std::printf("           100,000 would take %7.0f s  (goal under 600 s)\n",
                 run.seconds * 100000 / settings.mails);
   }
