@@ -46,7 +46,11 @@ Outcome Run(const std::vector<std::string>& command, const std::vector<std::stri
     Fail(command[0] + " failed");
   }
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  return {took.count(), usage.ru_maxrss};
+  const auto seconds = [](const timeval& time) {
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+  };
+  return {took.count(), usage.ru_maxrss, seconds(usage.ru_utime) + seconds(usage.ru_stime),
+          LoadAverage()};
 }
 
 void WriteRandomFile(const std::string& path, size_t size) {
@@ -75,5 +79,11 @@ std::string LastCores(int count) {
 }
 
 double MiBps(size_t bytes, double seconds) { return static_cast<double>(bytes) / kMiB / seconds; }
+
+double LoadAverage() {
+  double load = 0;
+  std::ifstream("/proc/loadavg") >> load;
+  return load;
+}
 
 }  // namespace sekuvo::bench

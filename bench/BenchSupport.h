@@ -16,6 +16,8 @@ inline constexpr size_t kMiB = size_t{1024} * 1024;
 struct Outcome {
   double seconds = 0;
   long peakKiB = 0;
+  double cpuSeconds = 0;  // user and system time of the command and its children
+  double load = 0;        // the machine's load average when it ended
 };
 
 // Runs a command to its end; its wall-clock time and peak resident size. `output`, the file the
@@ -32,5 +34,9 @@ void WriteRandomFile(const std::string& path, size_t size);
 std::string LastCores(int count);
 
 double MiBps(size_t bytes, double seconds);
+
+// The machine's load average over the last minute, as uptime shows it, to print beside a figure
+// taken on a machine others use too.
+double LoadAverage();
 
 }  // namespace sekuvo::bench

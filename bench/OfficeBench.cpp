@@ -4,15 +4,19 @@
 // Memory: the peak resident size of opening questionnaires of 1 MiB and 256 MiB (and 1 GiB with
 // --large), beside `gpg --decrypt` of the same bytes enciphered with Triple-DES.
 // One core: sekuvo-office pinned to one processor against `gpg --decrypt` (symmetric,
-// Triple-DES, no compression: its SHA-1 check included) and raw `openssl enc -d -des-ede3-cbc`.
-// Cores: N questionnaires of M MiB (20 × 64 by default) opened with --jobs 1 on one core and
-// --jobs 4 on four.
-// Mail store: a Maildir of K small questionnaires (10,000 by default), opened with --jobs 4 on
-// four cores, and the time for 100,000 reckoned from it.
-// Every contender runs niced, once (the sizes are large enough for one run to count).
+// Triple-DES, no compression: its SHA-1 check included) and raw `openssl enc -d -des-ede3-cbc`,
+// in turns, the best of three of each.
+// Cores: N questionnaires of M MiB (20 x 64 by default) opened with --jobs 1 on one core and
+// --jobs 4 on four, in turns, the best of two of each, beside `openssl cms -decrypt` (RSA and
+// Triple-DES, one process per file, four at a time on the same four cores).
+// Mail stores: K small questionnaires (10,000 by default) as a Maildir and as one mbox, each
+// opened with --jobs 4 on four cores, and the time for 100,000 reckoned from it.
+// Every contender runs niced. The cores are the last four this process may use, or those given
+// with --cores (a taskset list; one core is its first). The load average of the machine is
+// printed beside each figure, since the machine is shared.
 //
 // Usage: sekuvo_office_bench [--large] [--no-memory] [--batch N M] [--mails K] [--keep]
-//                            [work directory]
+//                            [--cores LIST] [work directory]
 #include <gcrypt.h>
 
 #include <algorithm>
@@ -39,13 +43,19 @@ const std::vector<std::string> kNice = {"nice", "-n", "10"};
 
 struct TSettings {
   bool large = false;
-  bool keep = false;   // the Maildir stays, to be looked into
+  bool keep = false;   // the secured inputs stay, to be looked into
   bool memory = true;  // the peak memory runs
   int batchFiles = 20;
   size_t batchMiB = 64;
   int mails = 10000;
+  std::string cores;  // four processors, as taskset takes them
   std::string work;
 };
+
+// The first processor of a taskset list ("7-10" or "7,8,9,10").
+std::string FirstCore(const std::string& cores) {
+  return cores.substr(0, cores.find_first_of(",-"));
+}
 
 // `plain` secured by the program's converter with the demonstration office key into `secured`.
 void Secure(const std::string& plain, const std::string& secured) {
@@ -170,7 +180,53 @@ void PeakMemory(const TSettings& settings, const TOffice& office, const TGpg& gp
   }
 }
 
-// One core, then the cores: the same batch opened with --jobs 1 and --jobs 4.
+// A self-signed certificate of the demonstration key, and `plain` enciphered to it by
+// `openssl cms` with Triple-DES; the decryptions of that file, `count` of them, four at a time.
+class TOpensslCms {
+ public:
+  TOpensslCms(const std::string& work, const std::string& plain)
+      : certificate_(work + "/cms-cert.pem"), secured_(plain + ".cms"), outDir_(work + "/cms") {
+    Run({"openssl", "req", "-x509", "-new", "-key", SEKUVO_OFFICE_DEMO_KEY, "-subj", "/CN=bench",
+         "-days", "1", "-out", certificate_},
+        {"PATH=/usr/bin:/bin"}, certificate_);
+    Run({"openssl", "cms", "-encrypt", "-des3", "-binary", "-outform", "DER", "-in", plain, "-out",
+         secured_, certificate_},
+        {"PATH=/usr/bin:/bin"}, secured_);
+  }
+  ~TOpensslCms() {
+    std::filesystem::remove(certificate_);
+    std::filesystem::remove(secured_);
+    std::filesystem::remove_all(outDir_);
+  }
+  TOpensslCms(const TOpensslCms&) = delete;
+  TOpensslCms& operator=(const TOpensslCms&) = delete;
+
+  Outcome Decrypt(int count, const std::string& cores) const {
+    std::filesystem::remove_all(outDir_);
+    std::filesystem::create_directories(outDir_);
+    const std::string script =
+        "seq " + std::to_string(count) +
+        " | xargs -P 4 -I N openssl cms -decrypt -binary -inform DER -in \"$1\" -inkey \"$2\""
+        " -out \"$3\"/N";
+    return Run(Niced({"sh", "-c", script, "sh", secured_, SEKUVO_OFFICE_DEMO_KEY, outDir_}, cores),
+               {"PATH=/usr/bin:/bin"}, outDir_ + "/none");
+  }
+
+ private:
+  std::string certificate_, secured_, outDir_;
+};
+
+void Best(Outcome& best, const Outcome& run) {
+  if (best.seconds == 0 || run.seconds < best.seconds) best = run;
+}
+
+void PrintTime(const char* what, const Outcome& outcome, size_t bytes = 0) {
+  std::printf("  %-26s %7.2f s", what, outcome.seconds);
+  if (bytes != 0) std::printf(" %6.1f MiB/s", MiBps(bytes, outcome.seconds));
+  std::printf("   (load %.1f)\n", outcome.load);
+}
+
+// One core against gpg, then the cores: the same batch opened with --jobs 1 and --jobs 4.
 void Cores(const TSettings& settings, const TOffice& office, const TGpg& gpg) {
   const size_t bytes = settings.batchMiB * kMiB;
   const std::string plain = settings.work + "/batch.dat";
@@ -182,28 +238,38 @@ void Cores(const TSettings& settings, const TOffice& office, const TGpg& gpg) {
     batch.push_back(settings.work + "/batch-" + std::to_string(i) + ".txt");
     Secure(plain, batch.back());
   }
-  const std::string one = LastCores(1), four = LastCores(4);
-  const Outcome own = office.Open({plain + ".txt"}, 1, one);
-  const Outcome peer = gpg.Decrypt(gpg.Encipher(plain), one);
-  const Outcome raw = OpensslDecrypt(plain, one);
-  std::printf("\nOne core, %zu MiB\n", settings.batchMiB);
-  std::printf("  sekuvo-office open      %7.2f s %6.1f MiB/s\n", own.seconds,
-              MiBps(bytes, own.seconds));
-  std::printf("  gpg --decrypt (3DES)    %7.2f s %6.1f MiB/s\n", peer.seconds,
-              MiBps(bytes, peer.seconds));
-  std::printf("  openssl enc -d (raw)    %7.2f s %6.1f MiB/s\n", raw.seconds,
-              MiBps(bytes, raw.seconds));
-  std::printf("  sekuvo-office / gpg     %5.2f (goal 1 or more)\n", peer.seconds / own.seconds);
+  const std::string one = FirstCore(settings.cores), &four = settings.cores;
+  const std::string gpgInput = gpg.Encipher(plain);
+  Outcome own, peer, raw;
+  for (int round = 0; round < 3; ++round) {
+    Best(own, office.Open({plain + ".txt"}, 1, one));
+    Best(peer, gpg.Decrypt(gpgInput, one));
+    Best(raw, OpensslDecrypt(plain, one));
+  }
+  std::printf("\nOne core (%s), %zu MiB, best of three\n", one.c_str(), settings.batchMiB);
+  PrintTime("sekuvo-office open", own, bytes);
+  PrintTime("gpg --decrypt (3DES)", peer, bytes);
+  PrintTime("openssl enc -d (raw)", raw, bytes);
+  std::printf("  sekuvo-office / gpg        %5.2f (goal 1 or more)\n", peer.seconds / own.seconds);
 
-  const Outcome single = office.Open(batch, 1, one);
-  const Outcome parallel = office.Open(batch, 4, four);
-  std::printf("\n%d x %zu MiB\n", settings.batchFiles, settings.batchMiB);
-  std::printf("  --jobs 1 on one core    %7.2f s\n", single.seconds);
-  std::printf("  --jobs 4 on four cores  %7.2f s (cores %s)\n", parallel.seconds, four.c_str());
-  std::printf("  four / one              %5.2f (goal 3 or more)\n",
+  const TOpensslCms cms(settings.work, plain);
+  Outcome single, parallel, peers;
+  for (int round = 0; round < 2; ++round) {
+    Best(single, office.Open(batch, 1, one));
+    Best(parallel, office.Open(batch, 4, four));
+    Best(peers, cms.Decrypt(settings.batchFiles, four));
+  }
+  std::printf("\n%d x %zu MiB, best of two\n", settings.batchFiles, settings.batchMiB);
+  PrintTime("--jobs 1 on one core", single);
+  PrintTime(("--jobs 4 on " + four).c_str(), parallel);
+  PrintTime("openssl cms -d, 4 at once", peers);
+  std::printf("  four / one                 %5.2f (goal 3 or more)\n",
               single.seconds / parallel.seconds);
+  std::printf("  sekuvo-office / openssl    %5.2f on four cores\n",
+              peers.seconds / parallel.seconds);
+  if (settings.keep) return;
   for (const std::string& file : batch) std::filesystem::remove(file);
-  for (const std::string& file : {plain, plain + ".txt", plain + ".gpg"}) {
+  for (const std::string& file : {plain, plain + ".txt", gpgInput}) {
     std::filesystem::remove(file);
   }
 }
@@ -234,11 +300,13 @@ std::string MailWith(const std::string& secured, int number) {
   return mail + "--grens--\n";
 }
 
-void MailStore(const TSettings& settings, const TOffice& office) {
-  const std::string store = settings.work + "/Maildir";
+// The same small questionnaires, each secured anew, in a Maildir and in one mbox.
+void WriteMailStores(const TSettings& settings, const std::string& maildir,
+                     const std::string& mbox) {
   for (const char* folder : {"/cur", "/new", "/tmp"}) {
-    std::filesystem::create_directories(store + folder);
+    std::filesystem::create_directories(maildir + folder);
   }
+  std::ofstream messages(mbox, std::ios::binary);
   const std::string plain = settings.work + "/small.xml", secured = plain + ".txt";
   for (int i = 0; i < settings.mails; ++i) {
     {
@@ -247,17 +315,33 @@ void MailStore(const TSettings& settings, const TOffice& office) {
     }
     Secure(plain, secured);
     std::ifstream in(secured, std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
-    std::ofstream(store + "/new/" + std::to_string(i) + ".bench", std::ios::binary)
-        << MailWith(text, i);
+    const std::string mail = MailWith({std::istreambuf_iterator<char>(in), {}}, i);
+    std::ofstream(maildir + "/new/" + std::to_string(i) + ".bench", std::ios::binary) << mail;
+    messages << "From respondent-" << i << "@example.org Mon Dec 21 10:00:00 2026\n"
+             << mail << "\n";
   }
-  const Outcome run = office.Open({store}, 4, LastCores(4), true);
-  std::printf("\nA Maildir of %d small questionnaires, --jobs 4 on four cores\n", settings.mails);
-  std::printf("  opened in               %7.2f s  (%.0f a second)\n", run.seconds,
-              settings.mails / run.seconds);
-  std::printf("  100,000 would take      %7.0f s  (goal under 600 s)\n",
-              run.seconds * 100000 / settings.mails);
-  if (!settings.keep) std::filesystem::remove_all(store);
+  if (!messages) Fail("cannot write " + mbox);
+  std::filesystem::remove(plain);
+  std::filesystem::remove(secured);
+}
+
+void MailStores(const TSettings& settings, const TOffice& office) {
+  const std::string maildir = settings.work + "/Maildir", mbox = settings.work + "/mbox";
+  WriteMailStores(settings, maildir, mbox);
+  std::printf("\n%d small questionnaires, --jobs 4 on %s\n", settings.mails,
+              settings.cores.c_str());
+  for (const std::string& store : {maildir, mbox}) {
+    const Outcome run = office.Open({store}, 4, settings.cores, true);
+    std::printf("  %-8s opened in %8.2f s  (%.0f a second, %.1f ms CPU each)   (load %.1f)\n",
+                std::filesystem::path(store).filename().c_str(), run.seconds,
+                settings.mails / run.seconds, run.cpuSeconds * 1000 / settings.mails, run.load);
+    std::printf("           100,000 would take %7.0f s  (goal under 600 s)\n",
+                run.seconds * 100000 / settings.mails);
+  }
+  if (!settings.keep) {
+    std::filesystem::remove_all(maildir);
+    std::filesystem::remove(mbox);
+  }
 }
 
 TSettings ParseArguments(int argc, char** argv) {
@@ -275,6 +359,8 @@ TSettings ParseArguments(int argc, char** argv) {
       settings.batchMiB = std::strtoul(argv[++i], nullptr, 10);
     } else if (argument == "--mails" && i + 1 < argc) {
       settings.mails = static_cast<int>(std::strtol(argv[++i], nullptr, 10));
+    } else if (argument == "--cores" && i + 1 < argc) {
+      settings.cores = argv[++i];
     } else {
       settings.work = argument;
     }
@@ -286,6 +372,7 @@ TSettings ParseArguments(int argc, char** argv) {
     if (mkdtemp(pattern.data()) == nullptr) Fail("cannot make a work directory");
     settings.work = pattern;
   }
+  if (settings.cores.empty()) settings.cores = LastCores(4);
   std::filesystem::create_directories(settings.work);
   return settings;
 }
@@ -296,13 +383,15 @@ int main(int argc, char** argv) {
   if (gcry_check_version(GCRYPT_VERSION) == nullptr) Fail("libgcrypt too old");
   gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
   gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
+  // Each figure as soon as it is known: a whole run takes half an hour.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const TSettings settings = ParseArguments(argc, argv);
   const TOffice office(settings.work);
   const TGpg gpg(settings.work);
   std::printf("sekuvo-office against gpg and OpenSSL, work directory %s\n", settings.work.c_str());
   if (settings.memory) PeakMemory(settings, office, gpg);
   if (settings.batchFiles > 0) Cores(settings, office, gpg);
-  if (settings.mails > 0) MailStore(settings, office);
+  if (settings.mails > 0) MailStores(settings, office);
   std::filesystem::remove_all(settings.work + "/opened");
   std::filesystem::remove_all(settings.work + "/gnupg");
   return 0;

@@ -5,6 +5,9 @@
 #include <ctime>
 #include <filesystem>
 
+#include "os/Errors.h"
+#include "os/Files.h"
+
 namespace sekuvo::office {
 namespace {
 
@@ -51,6 +54,23 @@ std::string NowUtc() {
   return text;
 }
 
+// Makes the ledger's file, when it is new, readable and writable by its owner only before
+// SQLite opens it: SQLite itself would create it with the default mode (0644 less the umask)
+// for as long as it takes to restrict it. SQLite gives its write-ahead log and shared-memory
+// files the database file's mode, so they are the owner's only too. An existing ledger is
+// restricted as well, before anything is read from it.
+void CreateOwnersOnly(const std::string& path) {
+  const os::FileHandle file = os::FileOpenAppend(path);
+  if (file == os::kInvalidFileHandle) {
+    throw ELedger("cannot open the ledger " + path + ": " +
+                  os::SystemErrorText(os::GetLastError()));
+  }
+  os::FileClose(file);
+  std::error_code unused;
+  std::filesystem::permissions(
+      path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, unused);
+}
+
 }  // namespace
 
 std::string LedgerPathIn(const std::string& outDir) {
@@ -58,15 +78,13 @@ std::string LedgerPathIn(const std::string& outDir) {
 }
 
 TLedger::TLedger(const std::string& path) {
+  CreateOwnersOnly(path);
   if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
       SQLITE_OK) {
     const std::string reason = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
     sqlite3_close(db_);
     throw ELedger("cannot open the ledger " + path + ": " + reason);
   }
-  std::error_code unused;
-  std::filesystem::permissions(
-      path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, unused);
   sqlite3_busy_timeout(db_, 10000);
   try {
     // A write-ahead log synced at its checkpoints: each entry is one cheap transaction.

@@ -5,8 +5,8 @@
 // goes on with what it had not opened yet.
 //
 // One database connection, shared by the run's workers: every member may be called from any
-// thread (calls are serialised). The file is made readable by its owner only. Failures raise
-// ELedger with SQLite's reason.
+// thread (calls are serialised). The file and its write-ahead log are made readable by their
+// owner only, before SQLite opens them. Failures raise ELedger with SQLite's reason.
 #pragma once
 
 #include <cstdint>

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+
+#include "office/Opener.h"
 
 namespace sekuvo::office {
 namespace {
@@ -63,6 +66,36 @@ void VisitParts(GMimeObject* object, const std::string& source, const TMailVisit
   }
 }
 
+TGObject<GMimeStream> OpenStream(const TMessageFile& file) {
+  InitGMime();
+  GError* error = nullptr;
+  GMimeStream* opened = g_mime_stream_file_open(file.path.c_str(), "rb", &error);
+  if (opened == nullptr) {
+    const std::string reason = error != nullptr ? error->message : "cannot open";
+    if (error != nullptr) g_error_free(error);
+    throw EMailScan(file.path + ": " + reason);
+  }
+  return TGObject<GMimeStream>(opened);
+}
+
+// The messages of `stream`, numbered from `first` in an mbox: every one in an mbox, the one of
+// a Maildir entry.
+void ScanMessages(const TMessageFile& file, GMimeStream* stream, size_t first,
+                  const TMailVisitor& visitor) {
+  const TGObject<GMimeParser> parser(g_mime_parser_new_with_stream(stream));
+  g_mime_parser_set_format(parser.get(), file.mbox ? GMIME_FORMAT_MBOX : GMIME_FORMAT_MESSAGE);
+  const std::string& name = file.name.empty() ? file.path : file.name;
+  for (size_t number = first; !g_mime_parser_eos(parser.get()); ++number) {
+    GMimeMessage* parsed = g_mime_parser_construct_message(parser.get(), nullptr);
+    if (parsed == nullptr) break;
+    const TGObject<GMimeMessage> message(parsed);
+    const std::string source = file.mbox ? name + ", message " + std::to_string(number) : name;
+    VisitParts(g_mime_message_get_mime_part(message.get()), source, visitor);
+    visitor.messageEnd(source);
+    if (!file.mbox) break;
+  }
+}
+
 }  // namespace
 
 std::vector<TMessageFile> MessageFilesOf(const std::string& store) {
@@ -94,27 +127,57 @@ std::vector<TMessageFile> MessageFilesOf(const std::string& store) {
 }
 
 void ScanMessageFile(const TMessageFile& file, const TMailVisitor& visitor) {
-  InitGMime();
-  GError* error = nullptr;
-  GMimeStream* opened = g_mime_stream_file_open(file.path.c_str(), "rb", &error);
-  if (opened == nullptr) {
-    const std::string reason = error != nullptr ? error->message : "cannot open";
-    if (error != nullptr) g_error_free(error);
-    throw EMailScan(file.path + ": " + reason);
+  const TGObject<GMimeStream> stream = OpenStream(file);
+  ScanMessages(file, stream.get(), 1, visitor);
+}
+
+void TMboxSplitter::Feed(std::string_view piece) {
+  static constexpr std::string_view kFromLine = "From ";
+  size_t at = 0;
+  while (at < piece.size()) {
+    if (matched_ == kNoLineStart) {
+      const void* newline = std::memchr(piece.data() + at, '\n', piece.size() - at);
+      if (newline == nullptr) break;
+      const auto end = static_cast<size_t>(static_cast<const char*>(newline) - piece.data());
+      lineBreak_ = (end > 0 ? piece[end - 1] : lastByte_) == '\r' ? 2 : 1;
+      at = end + 1;
+      lineStart_ = fed_ + at;
+      matched_ = 0;
+    } else if (piece[at] != kFromLine[matched_]) {
+      matched_ = kNoLineStart;  // the byte is looked at again: it may end this line
+    } else if (++at, ++matched_ == kFromLine.size()) {
+      // The line break before a "From " line is that line's, not the message's.
+      if (!messages_.empty()) {
+        messages_.back().end = std::max(messages_.back().begin, lineStart_ - lineBreak_);
+      }
+      messages_.push_back({lineStart_, 0});
+      matched_ = kNoLineStart;
+    }
   }
-  const TGObject<GMimeStream> stream(opened);
-  const TGObject<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
-  g_mime_parser_set_format(parser.get(), file.mbox ? GMIME_FORMAT_MBOX : GMIME_FORMAT_MESSAGE);
-  for (int number = 1; !g_mime_parser_eos(parser.get()); ++number) {
-    GMimeMessage* parsed = g_mime_parser_construct_message(parser.get(), nullptr);
-    if (parsed == nullptr) break;
-    const TGObject<GMimeMessage> message(parsed);
-    const std::string& name = file.name.empty() ? file.path : file.name;
-    const std::string source = file.mbox ? name + ", message " + std::to_string(number) : name;
-    VisitParts(g_mime_message_get_mime_part(message.get()), source, visitor);
-    visitor.messageEnd(source);
-    if (!file.mbox) break;
-  }
+  if (!piece.empty()) lastByte_ = piece.back();
+  fed_ += piece.size();
+}
+
+std::vector<TMboxMessage> TMboxSplitter::Finish() const {
+  std::vector<TMboxMessage> messages = messages_;
+  if (!messages.empty()) messages.back().end = fed_;
+  return messages;
+}
+
+std::vector<TMboxMessage> MboxMessagesOf(const TMessageFile& file) {
+  TMboxSplitter splitter;
+  const std::string problem =
+      ReadInPieces(file.path, [&](std::string_view piece) { splitter.Feed(piece); });
+  if (!problem.empty()) throw EMailScan(file.path + ": " + problem);
+  return splitter.Finish();
+}
+
+void ScanMboxMessage(const TMessageFile& file, size_t number, TMboxMessage where,
+                     const TMailVisitor& visitor) {
+  const TGObject<GMimeStream> whole = OpenStream(file);
+  const TGObject<GMimeStream> message(g_mime_stream_substream(
+      whole.get(), static_cast<gint64>(where.begin), static_cast<gint64>(where.end)));
+  ScanMessages(file, message.get(), number, visitor);
 }
 
 }  // namespace sekuvo::office

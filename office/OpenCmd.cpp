@@ -136,9 +136,38 @@ std::vector<TMessageFile> MessageFilesOfStores(const std::vector<std::string>& s
   return files;
 }
 
-// Opens every questionnaire of one message file; a message without one is said to be so.
-void OpenMessageFile(const TMessageFile& file, const TOpener& opener, TReport& report,
-                     std::ostream& err) {
+// One job of a run over mail stores: a Maildir entry, or one message of an mbox, so that the
+// messages of one mbox are opened on every worker.
+struct TMailJob {
+  const TMessageFile* file = nullptr;
+  size_t number = 0;  // of the message in an mbox, from 1
+  TMboxMessage where;
+};
+
+// The jobs of `files`, the mbox files split into their messages (the unreadable ones reported).
+std::vector<TMailJob> MailJobsOf(const std::vector<TMessageFile>& files, TReport& report,
+                                 std::ostream& err) {
+  std::vector<TMailJob> jobs;
+  for (const TMessageFile& file : files) {
+    if (!file.mbox) {
+      jobs.push_back({&file, 0, {}});
+      continue;
+    }
+    try {
+      const std::vector<TMboxMessage> messages = MboxMessagesOf(file);
+      for (size_t i = 0; i < messages.size(); ++i) jobs.push_back({&file, i + 1, messages[i]});
+    } catch (const EMailScan& error) {
+      err << "sekuvo-office: " << Printable(error.Message()) << "\n";
+      report.Unreadable(file.path);
+    }
+  }
+  return jobs;
+}
+
+// Opens every questionnaire of one mail job, or of a whole message file when `job` has no
+// message number; a message without one is said to be so.
+void OpenMail(const TMailJob& job, const TOpener& opener, TReport& report, std::ostream& err) {
+  const TMessageFile& file = *job.file;
   size_t found = 0;
   TMailVisitor visitor;
   visitor.part = [&](const std::string& source, const TMailVisitor::TFeed& feed) {
@@ -152,7 +181,11 @@ void OpenMessageFile(const TMessageFile& file, const TOpener& opener, TReport& r
     found = 0;
   };
   try {
-    ScanMessageFile(file, visitor);
+    if (job.number != 0) {
+      ScanMboxMessage(file, job.number, job.where, visitor);
+    } else {
+      ScanMessageFile(file, visitor);
+    }
   } catch (const EMailScan& error) {
     err << "sekuvo-office: " << Printable(error.Message()) << "\n";
     report.Unreadable(file.path);
@@ -184,10 +217,10 @@ int OpenCommand(const std::vector<std::string>& arguments, std::ostream& out, st
   unsigned workers = 0;
   if (parsed.flags.contains("--mail")) {
     const std::vector<TMessageFile> files = MessageFilesOfStores(parsed.operands, report, err);
-    jobCount = files.size();
-    workers = WorkerCount(files.size(), wantedJobs);
-    RunJobs(files.size(), workers,
-            [&](size_t i) { OpenMessageFile(files[i], opener, report, err); });
+    const std::vector<TMailJob> jobs = MailJobsOf(files, report, err);
+    jobCount = jobs.size();
+    workers = WorkerCount(jobs.size(), wantedJobs);
+    RunJobs(jobs.size(), workers, [&](size_t i) { OpenMail(jobs[i], opener, report, err); });
   } else {
     const std::vector<std::string> files = FilesOf(parsed.operands);
     jobCount = files.size();
@@ -250,8 +283,8 @@ int FetchCommand(const std::vector<std::string>& arguments, std::ostream& out, s
     const size_t refusedBefore = report.Refused();
     try {
       box.Fetch(uid, path);
-      OpenMessageFile({path, false, ShownUrl(*url) + ", message " + std::to_string(uid)}, opener,
-                      report, err);
+      const TMessageFile message{path, false, ShownUrl(*url) + ", message " + std::to_string(uid)};
+      OpenMail({&message, 0, {}}, opener, report, err);
     } catch (...) {
       os::DeleteFile(path);
       throw;

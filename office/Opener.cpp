@@ -63,7 +63,11 @@ std::string Variant(const std::string& name, int number) {
 // plain byte r, 0 to 7, says how many of its bytes are data) needs it.
 class TDecipherer {
  public:
-  TDecipherer(const TSecureBytes& documentKey, TUnnamedFile& file) : file_(file) {
+  // `declaredSize` is the envelope's size of the questionnaire: a small one gets a buffer of
+  // its size rather than a whole chunk, which would be cleared and wiped for a few bytes. A
+  // wrong size costs only some speed: the buffer holds at least 4 KiB.
+  TDecipherer(const TSecureBytes& documentKey, int64_t declaredSize, TUnnamedFile& file)
+      : chunk_(ChunkFor(declaredSize)), file_(file) {
     gcry_cipher_hd_t handle = nullptr;
     CheckGcrypt(
         gcry_cipher_open(&handle, GCRY_CIPHER_3DES, GCRY_CIPHER_MODE_CBC, GCRY_CIPHER_SECURE),
@@ -77,7 +81,7 @@ class TDecipherer {
     gcry_md_hd_t digest = nullptr;
     CheckGcrypt(gcry_md_open(&digest, GCRY_MD_SHA1, 0), "SHA-1");
     digest_.reset(digest);
-    buffer_.resize(kChunk + kBlock);
+    buffer_.resize(chunk_ + kBlock);
   }
 
   void Take(const uint8_t* data, size_t size) {
@@ -93,7 +97,7 @@ class TDecipherer {
         Keep(kBlock);
       }
       // Full: all but the last block goes out.
-      if (held_ == buffer_.size()) Out(kChunk, false);
+      if (held_ == buffer_.size()) Out(chunk_, false);
     }
   }
 
@@ -107,7 +111,13 @@ class TDecipherer {
   }
 
  private:
-  static constexpr size_t kChunk = size_t{256} * 1024;
+  static constexpr size_t kChunk = size_t{256} * 1024, kSmallestChunk = size_t{4} * 1024;
+
+  // Whole blocks for the IV and all the ciphertext of `declaredSize` bytes, within the bounds.
+  static size_t ChunkFor(int64_t declaredSize) {
+    const auto blocks = static_cast<uint64_t>(std::max<int64_t>(declaredSize, 0)) / kBlock + 2;
+    return static_cast<size_t>(std::clamp<uint64_t>(blocks * kBlock, kSmallestChunk, kChunk));
+  }
 
   // Deciphers the first `bytes` held (whole blocks) and hands them on.
   void Out(size_t bytes, bool last) {
@@ -141,6 +151,7 @@ class TDecipherer {
     void operator()(gcry_md_hd_t handle) const noexcept { gcry_md_close(handle); }
   };
 
+  const size_t chunk_;  // deciphered at once, all but the last block held
   TUnnamedFile& file_;
   std::unique_ptr<gcry_cipher_handle, TCipherClose> cipher_;
   std::unique_ptr<gcry_md_handle, TDigestClose> digest_;
@@ -176,7 +187,7 @@ class TOpening final : public TSecuredMessageHandler {
       claimed_ = true;
     }
     file_ = std::make_unique<TUnnamedFile>(outDir_);
-    decipherer_ = std::make_unique<TDecipherer>(DocumentKey(key_, message), *file_);
+    decipherer_ = std::make_unique<TDecipherer>(DocumentKey(key_, message), message.size, *file_);
   }
 
   void CipherText(const uint8_t* data, size_t size) override { decipherer_->Take(data, size); }

@@ -6,8 +6,10 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -246,6 +248,92 @@ TEST_F(OfficeProgram, FindsTheSecuredAttachmentsOfAMaildirAndAnMbox) {
     EXPECT_EQ(home_.ReadFile(std::string("opened/") + name), plain) << name;
   }
   EXPECT_THAT(opened.standardOutput, HasSubstr("/mbox, message 1: message "));
+}
+
+// The lines of `text` sorted, with `dir` written as OUT and the ledger's times left out: what
+// two runs of the same input into different folders must have alike.
+std::vector<std::string> SortedLines(const std::string& text, const std::string& dir) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    line = std::regex_replace(line, std::regex("\"time\": \"[^\"]*\""), "\"time\"");
+    for (size_t at = line.find(dir); at != std::string::npos; at = line.find(dir, at)) {
+      line.replace(at, dir.size(), "OUT");
+    }
+    lines.push_back(line);
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+TEST_F(OfficeProgram, OpensTheMessagesOfOneMboxOnEveryJobAsOneJobDoes) {
+  // Messages with a questionnaire, damaged ones, ones without, both line ends, and lines that
+  // only look like the line that begins a message.
+  std::string mbox = "text before the first message belongs to none\n";
+  constexpr int kMessages = 30;
+  for (int i = 1; i <= kMessages; ++i) {
+    const std::string lineEnd = i % 4 == 0 ? "\r\n" : "\n";
+    mbox +=
+        "From respondent-" + std::to_string(i) + "@example.org Mon Dec 21 10:00:00 2026" + lineEnd;
+    if (i % 6 == 0) {
+      mbox += "From: a@example.org" + lineEnd + "Subject: hallo" + lineEnd + lineEnd +
+              ">From the quoted line" + lineEnd + "From" + lineEnd + " From" + lineEnd;
+      continue;
+    }
+    std::string secured = SecureWithConverter("vragenlijst " + std::to_string(i),
+                                              {.description = "/q-" + std::to_string(i) + ".xml"});
+    if (i % 7 == 0) secured[secured.size() / 2] ^= 1;
+    mbox += MailWith(secured, lineEnd) + lineEnd;
+  }
+  home_.WriteFile("mbox", mbox);
+
+  struct Run {
+    std::string out;
+    ProgramResult opened, listed;
+  };
+  std::vector<Run> runs;
+  for (const char* jobs : {"1", "4"}) {
+    Run& run = runs.emplace_back();
+    run.out = home_.At(std::string("opened-") + jobs);
+    home_.Dir().MakeDirs(std::string("opened-") + jobs);
+    // The run says how many jobs it made: one for every message.
+    RunOptions options;
+    options.program = std::string(SEKUVO_BUILD_DIR) + "/bin/sekuvo-office";
+    options.wrapper = {"env", "SEKUVO_OFFICE_TIMING=1"};
+    run.opened = home_.Run(
+        {"open", "--key", std::string(SEKUVO_FIXTURES_DIR) + "/keys/office-demo-private.pem",
+         "--out", run.out, "--jobs", jobs, "--json", "--mail", home_.At("mbox")},
+        options);
+    EXPECT_THAT(run.opened.standardError, HasSubstr("30 jobs, 21 opened in ")) << jobs;
+    EXPECT_THAT(run.opened.standardError, HasSubstr(std::string(" on ") + jobs + " threads"));
+    run.listed = Office({"ledger", "--json", "--out", run.out});
+    EXPECT_EQ(run.opened.exitCode, 1) << jobs << run.opened.standardError;
+    EXPECT_EQ(run.listed.exitCode, 0) << jobs << run.listed.standardError;
+  }
+
+  const std::vector<std::string> lines = SortedLines(runs[0].opened.standardOutput, runs[0].out);
+  ASSERT_EQ(lines.size(), kMessages);
+  for (int i = 1; i <= kMessages; ++i) {
+    const std::string source = home_.At("mbox") + ", message " + std::to_string(i);
+    const char* result = i % 6 == 0 ? "none" : i % 7 == 0 ? "refused" : "opened";
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& line) {
+                              return line.starts_with("{\"source\": " + office::JsonString(source) +
+                                                      ", \"result\": \"" + result + "\"");
+                            }),
+              1)
+        << source << " " << result;
+  }
+  EXPECT_EQ(SortedLines(runs[1].opened.standardOutput, runs[1].out), lines);
+  EXPECT_EQ(SortedLines(runs[1].listed.standardOutput, runs[1].out),
+            SortedLines(runs[0].listed.standardOutput, runs[0].out));
+  EXPECT_EQ(home_.List("opened-4"), home_.List("opened-1"));
+  for (int i = 1; i <= kMessages; ++i) {
+    if (i % 6 == 0 || i % 7 == 0) continue;
+    const std::string name = "/q-" + std::to_string(i) + ".xml";
+    EXPECT_EQ(home_.ReadFile("opened-4" + name), "vragenlijst " + std::to_string(i)) << name;
+    EXPECT_EQ(home_.ReadFile("opened-1" + name), "vragenlijst " + std::to_string(i)) << name;
+  }
 }
 
 TEST_F(OfficeProgram, FindsEveryQuestionnaireByItsFrameAndNamesTheMessagesWithout) {

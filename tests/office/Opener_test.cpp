@@ -42,10 +42,11 @@ class Opener : public ::testing::Test {
 };
 
 TEST_F(Opener, RestoresEveryQuestionnaireByteForByte) {
-  // The final block with 0 to 7 data bytes, the coder's 24-byte steps and 4096-byte buffer, and
-  // more than 100 lines in both Base64 layers (40000 bytes).
-  for (const size_t size :
-       std::vector<size_t>{0, 1, 7, 8, 9, 23, 24, 25, 4095, 4096, 4097, 40000}) {
+  // The final block with 0 to 7 data bytes, the coder's 24-byte steps and 4096-byte buffer,
+  // more than 100 lines in both Base64 layers (40000 bytes), and the ends of the opener's
+  // chunks of 256 KiB.
+  for (const size_t size : std::vector<size_t>{0, 1, 7, 8, 9, 23, 24, 25, 4095, 4096, 4097, 40000,
+                                               262135, 262136, 262144, 600000}) {
     SCOPED_TRACE(size);
     const std::string plain = PatternBytes(size, static_cast<uint32_t>(size));
     const std::string name = "vl-" + std::to_string(size) + ".dat";
@@ -250,6 +251,20 @@ TEST_P(DamagedFile, IsRefusedWithItsReasonAndNothingIsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(EachLayer, DamagedFile, ::testing::ValuesIn(kDamageCases),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// The envelope's size only sizes the opener's buffer: a questionnaire larger than it says is
+// deciphered through a small buffer to its last byte, and then refused.
+TEST_F(Opener, DeciphersAQuestionnaireLargerThanItsEnvelopeSaysToTheEnd) {
+  const std::string secured = SecureWithConverter(PatternBytes(40000, 5));
+  const office::TOpenResult result = Open(InDocument([](const std::string& d) {
+    return Replace(d, "", "<SrcDataSize>40000<", "<SrcDataSize>1<");
+  })(secured));
+
+  EXPECT_FALSE(result.opened);
+  EXPECT_THAT(result.problem,
+              HasSubstr("SrcDataSize: the questionnaire is 40000 bytes, the envelope says 1"));
+  EXPECT_TRUE(Written().empty());
+}
 
 TEST_F(Opener, SaysWhyAFileCannotBeRead) {
   home_.Dir().MakeDirs("folder.txt");
