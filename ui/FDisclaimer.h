@@ -1,28 +1,34 @@
-// The disclaimer window: the program's disclaimer, its copyright line and the maker's web
-// address, opened from the configuration dialog. Its texts are the numbered texts 65290 to
+// The disclaimer window's logic: the program's disclaimer, its copyright line and the maker's
+// web address, opened from the configuration dialog. Its texts are the numbered texts 65290 to
 // 65295, so that a language module replaces them. User-interface thread only.
 #pragma once
 
-#include <QDialog>
+#include <string>
 
-class QPlainTextEdit;
-class QPushButton;
+#include "ui/Forms.h"
 
 namespace sekuvo {
 
-class TDisclaimerDlg final : public QDialog {
+class TDisclaimerDlg final : public TForm {
  public:
-  // `owner` is the window the disclaimer belongs to; none for the application.
-  explicit TDisclaimerDlg(QWidget* owner = nullptr);
+  // The controls, in reading order.
+  enum TControl : TControlId {
+    mmoDisclaimer,
+    btnOK,
+    kControlCount,
+  };
 
-  // Shows the window modally; true when it was closed with OK.
-  bool ShowDisclaimer();
+  TDisclaimerDlg();
 
-  QPlainTextEdit* const mmoDisclaimer;
-  QPushButton* const btnOK;
+  static const TFormSpec& FormSpec();
 
- private:
-  void FormCreate();
+  void Clicked(TControlId id) override;
+  // The disclaimer has no help texts of its own.
+  std::string HelpText(int /*helpKey*/) const override { return {}; }
+
+  // The text as the window shows it: every carriage return starts a new line as a line feed
+  // does (the box splits lines at both).
+  static std::string DisclaimerText();
 };
 
 }  // namespace sekuvo

@@ -1,17 +1,15 @@
 // A drop target for files and directories dragged from the desktop's file manager onto a
-// window, normally a form.
+// window, normally a form: the rules of what a drop may be, without any toolkit.
 //
-// TFileDrop watches its owner widget's events (in place of a window procedure it would
-// subclass) and takes the dropped paths into a queue; in a second step, started by the posted
-// message WM_PROCESSDROPS after the file manager's drop has ended, it hands each path to the
-// owner's drag-drop operation as a TFileDropSource. Enabled says whether the owner takes drops
-// from the file manager at all (the widget's acceptDrops). Created and used on the
-// user-interface thread; the owner must outlive it or the component notices that it is gone.
+// The view of the owner form receives the file manager's drop and hands its paths and point to
+// WMDropFiles; the component takes them into a queue and posts itself WM_PROCESSDROPS, and in
+// that second step, after the file manager's drop has ended, looks each path up, filters it by
+// DropTypes, asks OnDropQuery and hands it to the owner's DragDrop as a TFileDropSource.
+// Enabled says whether the owner's window takes drops from the file manager at all (the owner
+// passes it on to its view). Created and used on the user-interface thread; the owner must
+// outlive it.
 #pragma once
 
-#include <QPoint>
-#include <QPointer>
-#include <QWidget>
 #include <climits>
 #include <cstdint>
 #include <functional>
@@ -22,17 +20,18 @@
 #include "rtl/Application.h"
 #include "rtl/Exception.h"
 
-class QObject;
-
 namespace sekuvo {
 
-// The drop message, posted to the owner with the number of paths of the drop.
+// The drop message, posted to the component with the number of paths of the drop.
 inline constexpr uint32_t WM_PROCESSDROPS = 0x820F;
 
 // The bits of TFileDropSource::Attr.
 inline constexpr uint16_t faReadOnly = 0x01;
 inline constexpr uint16_t faHidden = 0x02;
 inline constexpr uint16_t faDirectory = 0x10;
+
+// Paths of this length or longer do not fit the drop's path buffer and are skipped.
+inline constexpr size_t kMaxDropPathLength = 260;
 
 enum TFileDropTypes { fdtFiles, fdtDirectories, fdtBoth };
 
@@ -43,7 +42,7 @@ class EFileDrop : public Exception {
   using Exception::Exception;
 };
 
-// One path of a drop, with the drop point in the owner's coordinates.
+// One path of a drop, with the drop point in the owner's client coordinates.
 struct TShellPathDropSource {
   std::string Path;
   int32_t X = 0;
@@ -51,8 +50,8 @@ struct TShellPathDropSource {
 };
 
 // A dropped path as the drag source of the owner's drag-drop operation, with what the file
-// search found: attributes, the last change as packed DOS date (high word) and time, the low
-// 32 bits of the size.
+// search found: attributes, the last change as packed local DOS date (high word) and time, the
+// low 32 bits of the size.
 struct TFileDropSource {
   uint16_t Attr = 0;
   uint32_t Time = 0;
@@ -66,33 +65,50 @@ class TFileDrop;
 using TDropQueryEvent = std::function<void(TFileDrop& sender, const TFileDropSource& source,
                                            int32_t x, int32_t y, TDragState state, bool& accept)>;
 
-// What a widget offers as a target of drops: the drag-drop operation and, for a form, its
-// drag-over event.
+// What a form offers as the owner of a drop target: the drag-drop operation, its drag-over
+// event, and the switch of its window's acceptance of the file manager's drops.
 class TDropTargetControl {
  public:
   virtual void DragDrop(const TFileDropSource& source, int32_t x, int32_t y) = 0;
   virtual TDropQueryEvent DragOverEvent() { return {}; }
+  virtual void AcceptDrops(bool accept) = 0;
 
  protected:
   TDropTargetControl() = default;
-  ~TDropTargetControl() = default;
+  virtual ~TDropTargetControl() = default;
+  TDropTargetControl(const TDropTargetControl&) = default;
+  TDropTargetControl& operator=(const TDropTargetControl&) = default;
+
+ private:
+  friend class TFileDrop;
+  // The one drop target attached to this owner.
+  TFileDrop* attached_ = nullptr;
 };
+
+// What the file search finds for a dropped path (the drop's attributes, time and size); false
+// when nothing is there.
+bool FindDroppedPath(const std::string& path, TFileDropSource& found);
+// Whether a path with `attr` passes the filter `types`.
+bool PassesDropTypes(TFileDropTypes types, uint16_t attr);
 
 class TFileDrop final : public TMessageReceiver {
  public:
-  // Attaches to `owner`: EFileDrop "Owner isn't created TWinControl" when it is no widget,
+  // Attaches to `owner`: EFileDrop "Owner isn't created TWinControl" when there is none,
   // "Owner already contains TFileDrop" when another one is attached to it.
-  explicit TFileDrop(QObject* owner);
+  explicit TFileDrop(TDropTargetControl* owner);
   ~TFileDrop() override;
 
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool value);
-  // Attaches to `control`, or detaches with null.
-  void SetOwnerControl(QObject* control);
-  QWidget* OwnerControl() const { return ownerControl_; }
+  // Attaches to `owner`, or detaches with null.
+  void SetOwnerControl(TDropTargetControl* owner);
+  TDropTargetControl* OwnerControl() const { return owner_; }
   // The paths taken from the last drop that are not handed on yet.
   const std::vector<std::unique_ptr<TShellPathDropSource>>& Pending() const { return pending_; }
 
+  // The file manager dropped `paths` at (x, y) of the owner's window: false when the drop was
+  // refused (Accept false), else the paths are queued and WM_PROCESSDROPS posted.
+  bool WMDropFiles(const std::vector<std::string>& paths, int32_t x, int32_t y);
   void HandleMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
 
   // Drops are taken at all, and the first answer for each path.
@@ -105,19 +121,11 @@ class TFileDrop final : public TMessageReceiver {
   TDropQueryEvent OnDropQuery;
 
  private:
-  class THook;
-  friend class THook;
-  void Detach() noexcept;
-  void HookOwner();
-  void UnhookOwner();
-  // The file manager's drop of `paths` at `point`; false when it was refused.
-  bool WMDropFiles(const std::vector<std::string>& paths, QPoint point);
   void ProcessDrops();
 
   bool enabled_ = true;
-  QPointer<QWidget> ownerControl_;
+  TDropTargetControl* owner_ = nullptr;
   std::vector<std::unique_ptr<TShellPathDropSource>> pending_;
-  QPointer<QObject> hook_;
 };
 
 }  // namespace sekuvo

@@ -1,32 +1,46 @@
-// The configuration dialog: how the secured questionnaire leaves the computer (through a mail
-// program, which one, and whether the address is passed to it or put on the clipboard; or saved
-// as a file to be mailed by hand), the respondent's identification and whether the choices are
-// remembered.
+// The configuration dialog's logic: how the secured questionnaire leaves the computer (through a
+// mail program, which one, and whether the address is passed to it or put on the clipboard; or
+// saved as a file to be mailed by hand), the respondent's identification and whether the choices
+// are remembered.
 //
 // The dialog reads and writes no settings. The caller fills the list and the exchange fields,
-// runs it once with RunModal and, when that returns true, takes the fields back. With an empty
-// list only "Handmatig opslaan als bestand en zelf mailen" can be chosen, and is. Closing it in
-// any way restores the current directory of its creation. User-interface thread only.
+// shows it once (a view runs it modally; Attach draws the exchange fields, Shown selects the
+// entry) and, when it closed with OK, takes the fields back (TakeChoices already ran). With an
+// empty list only "Handmatig opslaan als bestand en zelf mailen" can be chosen, and is, and
+// Enter cancels. Closing it in any way restores the current directory of its creation.
+// User-interface thread only.
 #pragma once
 
-#include <QDialog>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-class QCheckBox;
-class QComboBox;
-class QFrame;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QRadioButton;
+#include "rtl/Application.h"
+#include "ui/Forms.h"
 
 namespace sekuvo {
 
-class TSelectProductDialog final : public QDialog {
+class TSelectProductDialog final : public TForm {
  public:
+  // The controls, in reading order (top to bottom, left to right), which is the tab order.
+  enum TControl : TControlId {
+    grpRespondent,
+    lblRespondentID,
+    edtRespondentID,
+    grpChoices,
+    rbtAuto,
+    lblMapiProducts,
+    cbxMapiProducts,
+    pnlMapiAddressHandling,
+    stcMapiAddressHandling,
+    chkMapiAddressHandling,
+    rbtManual,
+    chkRemember,
+    btnDisclaim,
+    btnOk,
+    btnCancel,
+    kControlCount,
+  };
   // The help topics of the dialog and its controls.
   enum THelpTopic : int {
     htDialog = 1,
@@ -41,15 +55,24 @@ class TSelectProductDialog final : public QDialog {
     htCancel,
   };
 
-  explicit TSelectProductDialog(QWidget* owner = nullptr);
+  TSelectProductDialog();
+  ~TSelectProductDialog() override;
+
+  static const TFormSpec& FormSpec();
 
   // The mail programs' names, in list order; none is selected.
   void FillProviders(const std::vector<std::string>& names);
-  // Shows the dialog modally; true when it was closed with OK, the exchange fields then
-  // holding the choices. Otherwise the fields stay as they were.
-  bool RunModal();
-  // The text of a help topic with its captions filled in.
-  std::string HelpText(int topic) const;
+  // Puts the exchange fields into the controls; the caller calls it after setting them and
+  // before a view shows the dialog.
+  void Prepare();
+
+  // Events of the view.
+  void Shown() override;
+  void Clicked(TControlId id) override;
+  bool CloseRequested() override;
+  std::string HelpText(int topic) const override;
+  // True when the dialog closed with OK; the exchange fields then hold the choices.
+  bool Confirmed() const { return confirmed_; }
 
   // Exchange fields.
   int SelectedIndex = -1;
@@ -60,38 +83,23 @@ class TSelectProductDialog final : public QDialog {
   // 1: the address goes to the clipboard; 2: it is passed to the mail program.
   uint8_t AddressHandlingChoice = 2;
 
-  QGroupBox* const grpRespondent;
-  QLabel* const lblRespondentID;
-  QLineEdit* const edtRespondentID;
-  QGroupBox* const grpChoices;
-  QRadioButton* const rbtAuto;
-  QLabel* const lblMapiProducts;
-  QComboBox* const cbxMapiProducts;
-  QFrame* const pnlMapiAddressHandling;
-  QLabel* const stcMapiAddressHandling;
-  QCheckBox* const chkMapiAddressHandling;
-  QRadioButton* const rbtManual;
-  QCheckBox* const chkRemember;
-  QPushButton* const btnDisclaim;
-  QPushButton* const btnOk;
-  QPushButton* const btnCancel;
-
- protected:
-  void showEvent(QShowEvent* event) override;
-  void done(int result) override;
-
  private:
-  void LayOut();
-  void FormCreate();
-  void FormShow();
   void SetAutomatic(bool on);
   void SetRespondentEditable(bool on);
-  void btnDisclaimClick();
-  void FormHelp(int topic);
+  void Changed(TControlId id) override;
+  void TakeChoices();
+  void ShowHelpText(const std::string& text) override;
+  void CloseWith(TModalResult result);
 
   std::string startDir_;
   bool settingAutomatic_ = false;
   bool shown_ = false;
+  bool confirmed_ = false;
 };
+
+// The exchange between the application interface's data and the dialog: before it is shown, and
+// after it was confirmed.
+void FillConfigDialog(TSelectProductDialog& dialog, const TConfigDialogData& data);
+void TakeConfigDialog(const TSelectProductDialog& dialog, TConfigDialogData& data);
 
 }  // namespace sekuvo

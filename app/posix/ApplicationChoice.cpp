@@ -12,7 +12,7 @@
 #include "resources/StringIds.h"
 #include "rtl/HeadlessApplication.h"
 #include "rtl/SysUtils.h"
-#include "ui/QtModule.h"
+#include "ui/qt/QtModule.h"
 
 namespace sekuvo {
 namespace {

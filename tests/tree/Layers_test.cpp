@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -30,10 +31,14 @@ namespace fs = std::filesystem;
 // "mapi-c" are the Simple MAPI C declarations that mail/ and the providers share; "api-c" is the
 // os/ header they take the Windows API's calling convention and basic types from, which needs
 // no library, so the providers stay apart from the os layer.
+// "ui-qt" and "ui-win32" are the Qt and the Win32 views of the forms (ui/qt/, ui/win32/), above
+// the forms' logic, which is "ui" and uses no toolkit.
 // "formats" are the file formats below the system seam, with no system call; "helpers" are the
 // small programs the program starts, which use none of its units.
 const std::map<std::string, std::vector<std::string>> kLayersBelow = {
-    {"app", {"ui"}},
+    {"app", {"ui-qt", "ui-win32"}},
+    {"ui-qt", {"ui"}},
+    {"ui-win32", {"ui"}},
     {"office", {"securedoc"}},
     {"ui", {"task"}},
     {"task", {"securedoc", "mail"}},
@@ -61,6 +66,10 @@ std::string LayerOf(const fs::path& relative) {
   const std::string folder = relative.begin()->string();
   const std::string unit = relative.stem().string();
   if (folder == "task" && unit == "SKVLog") return "log";
+  if (folder == "ui" && std::distance(relative.begin(), relative.end()) > 2) {
+    const std::string view = std::next(relative.begin())->string();
+    if (view == "qt" || view == "win32") return "ui-" + view;
+  }
   if (folder == "securedoc" && kStreamUnits.contains(unit)) return "streams";
   if (folder == "mail" && unit == "MapiTypes") return "mapi-c";
   if (folder == "os" && unit == "ApiTypes") return "api-c";
@@ -165,12 +174,24 @@ TEST(LayersTest, EveryIncludeRunsDownwards) {
   for (const std::string& fault : IncludeFaults(SEKUVO_SOURCE_DIR)) ADD_FAILURE() << fault;
 }
 
-TEST(LayersTest, NoQtHeaderBelowTheUserInterface) {
+TEST(LayersTest, NoQtHeaderOutsideTheQtView) {
   for (const Include& include : IncludesOfTree(SEKUVO_SOURCE_DIR, false)) {
     const bool qt = include.target.starts_with("Q") || include.target.starts_with("qt");
     const std::string layer = LayerOf(include.file);
-    if (qt && layer != "ui" && layer != "app") {
+    if (qt && layer != "ui-qt" && layer != "app") {
       ADD_FAILURE() << Where(include) << "<" << include.target << "> is a Qt header in " << layer;
+    }
+  }
+}
+
+// The forms' logic is drawn by both views and tested without either: it includes neither Qt nor
+// the Windows API.
+TEST(LayersTest, TheFormsLogicUsesNoToolkit) {
+  for (const Include& include : IncludesOfTree(SEKUVO_SOURCE_DIR, false)) {
+    const bool toolkit = include.target.starts_with("Q") || include.target.starts_with("qt") ||
+                         include.target == "windows.h";
+    if (toolkit && LayerOf(include.file) == "ui") {
+      ADD_FAILURE() << Where(include) << "<" << include.target << "> in the forms' logic";
     }
   }
 }

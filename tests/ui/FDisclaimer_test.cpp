@@ -1,13 +1,12 @@
 // The disclaimer window: its caption and text from the numbered texts, and how it closes.
-#include "ui/FDisclaimer.h"
-
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include "platform/MultLang.h"
 #include "tests/ui/support/UiTesting.h"
-#include "ui/WindowTexts.h"
+#include "ui/qt/QtDisclaimerDlg.h"
+#include "ui/qt/QtTexts.h"
 
 namespace sekuvo::test {
 

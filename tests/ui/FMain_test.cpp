@@ -1,8 +1,6 @@
 // The main window as a person uses it: a questionnaire known at start, chosen with the open
 // dialog or dropped from the file manager, sent to the recording mail program or saved as a
 // file, a failed hand-over, a close while a step runs, the help texts and the configuration.
-#include "ui/FMain.h"
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -18,9 +16,10 @@
 #include "platform/MultLang.h"
 #include "task/FTask.h"
 #include "tests/ui/support/UiTesting.h"
-#include "ui/GetPrefs.h"
-#include "ui/QtApplication.h"
-#include "ui/WindowTexts.h"
+#include "ui/qt/QtApplication.h"
+#include "ui/qt/QtMainForm.h"
+#include "ui/qt/QtSelectProductDialog.h"
+#include "ui/qt/QtTexts.h"
 
 namespace sekuvo::test {
 namespace {

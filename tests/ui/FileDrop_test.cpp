@@ -1,7 +1,5 @@
 // The drop target: paths dropped from the file manager reach the owner's drag-drop operation in
 // the posted second step, filtered by MaxFiles, DropTypes, Accept and the drop query.
-#include "ui/FileDrop.h"
-
 #include <QTest>
 #include <QWidget>
 #include <filesystem>
@@ -12,7 +10,8 @@
 #include "os/System.h"
 #include "tests/support/MessageOf.h"
 #include "tests/ui/support/UiTesting.h"
-#include "ui/WindowTexts.h"
+#include "ui/qt/QtFileDrop.h"
+#include "ui/qt/QtTexts.h"
 
 namespace sekuvo::test {
 namespace {

@@ -1,7 +1,5 @@
 // The configuration dialog as a person uses it: the exchange fields in and out, the switch
 // between sending and saving, the help texts of its controls and the disclaimer.
-#include "ui/GetPrefs.h"
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -15,7 +13,8 @@
 
 #include "os/Files.h"
 #include "tests/ui/support/UiTesting.h"
-#include "ui/WindowTexts.h"
+#include "ui/qt/QtSelectProductDialog.h"
+#include "ui/qt/QtTexts.h"
 
 namespace sekuvo::test {
 namespace {

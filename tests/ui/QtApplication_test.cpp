@@ -1,6 +1,6 @@
 // The Qt application object: posted messages through Qt's event queue, message boxes as the
 // flags ask for them, the open and save dialogs, the clipboard and the title.
-#include "ui/QtApplication.h"
+#include "ui/qt/QtApplication.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -19,7 +19,7 @@
 #include "rtl/Exception.h"
 #include "rtl/Thread.h"
 #include "tests/ui/support/UiTesting.h"
-#include "ui/WindowTexts.h"
+#include "ui/qt/QtTexts.h"
 
 namespace sekuvo::test {
 namespace {

@@ -18,8 +18,8 @@
 #include "task/ProcCmdLine.h"
 #include "task/SKVLog.h"
 #include "tests/support/LogLines.h"
-#include "ui/QtApplication.h"
-#include "ui/WindowTexts.h"
+#include "ui/qt/QtApplication.h"
+#include "ui/qt/QtTexts.h"
 
 namespace sekuvo::test {
 namespace {

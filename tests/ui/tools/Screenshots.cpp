@@ -14,10 +14,10 @@
 
 #include "platform/MultLang.h"
 #include "tests/ui/support/UiTesting.h"
-#include "ui/FMain.h"
-#include "ui/GetPrefs.h"
-#include "ui/QtApplication.h"
-#include "ui/WindowTexts.h"
+#include "ui/qt/QtMainForm.h"
+#include "ui/qt/QtSelectProductDialog.h"
+#include "ui/qt/QtApplication.h"
+#include "ui/qt/QtTexts.h"
 
 namespace sekuvo::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/DesignScale.h"
+#include "ui/qt/DesignScale.h"
 
 #include <QFontMetricsF>
 #include <QWidget>

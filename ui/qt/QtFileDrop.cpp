@@ -1,4 +1,4 @@
-#include "ui/FileDrop.h"
+#include "ui/qt/QtFileDrop.h"
 
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
@@ -10,7 +10,7 @@
 #include "os/System.h"
 #include "platform/MultLang.h"
 #include "resources/StringIds.h"
-#include "ui/WindowTexts.h"
+#include "ui/qt/QtTexts.h"
 
 namespace sekuvo {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/QtApplication.h"
+#include "ui/qt/QtApplication.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -29,10 +29,10 @@
 #include "rtl/SysUtils.h"
 #include "task/SKVLog.h"
 #include "ui/EventGuard.h"
-#include "ui/FMain.h"
-#include "ui/GetPrefs.h"
-#include "ui/Pictures.h"
-#include "ui/WindowTexts.h"
+#include "ui/qt/Pictures.h"
+#include "ui/qt/QtMainForm.h"
+#include "ui/qt/QtSelectProductDialog.h"
+#include "ui/qt/QtTexts.h"
 
 namespace sekuvo {
 namespace {

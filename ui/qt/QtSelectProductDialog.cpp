@@ -1,4 +1,4 @@
-#include "ui/GetPrefs.h"
+#include "ui/qt/QtSelectProductDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,12 +18,12 @@
 #include "resources/StringIds.h"
 #include "rtl/Application.h"
 #include "rtl/SysUtils.h"
-#include "ui/Controls.h"
-#include "ui/DesignScale.h"
 #include "ui/EventGuard.h"
-#include "ui/FDisclaimer.h"
-#include "ui/FormHelp.h"
-#include "ui/WindowTexts.h"
+#include "ui/qt/Controls.h"
+#include "ui/qt/DesignScale.h"
+#include "ui/qt/FormHelp.h"
+#include "ui/qt/QtDisclaimerDlg.h"
+#include "ui/qt/QtTexts.h"
 
 namespace sekuvo {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/FormHelp.h"
+#include "ui/qt/FormHelp.h"
 
 #include <QApplication>
 #include <QHelpEvent>

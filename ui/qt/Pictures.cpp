@@ -1,4 +1,4 @@
-#include "ui/Pictures.h"
+#include "ui/qt/Pictures.h"
 
 #include "resources/icons/secure.xpm"
 #include "resources/icons/sekuvo.xpm"

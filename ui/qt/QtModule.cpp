@@ -1,10 +1,10 @@
 // The entry point of the Qt back end module (ui/QtModule.h).
-#include "ui/QtModule.h"
+#include "ui/qt/QtModule.h"
 
 #include <exception>
 #include <type_traits>
 
-#include "ui/QtApplication.h"
+#include "ui/qt/QtApplication.h"
 
 extern "C" __attribute__((visibility("default"))) sekuvo::TApplication* SekuvoCreateQtApplication(
     int& argc, char** argv) {

@@ -1,4 +1,4 @@
-#include "ui/FMain.h"
+#include "ui/qt/QtMainForm.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -20,12 +20,12 @@
 #include "task/FTask.h"
 #include "task/SKVLog.h"
 #include "task/SKVTask.h"
-#include "ui/Controls.h"
-#include "ui/DesignScale.h"
 #include "ui/EventGuard.h"
-#include "ui/FormHelp.h"
-#include "ui/Pictures.h"
-#include "ui/WindowTexts.h"
+#include "ui/qt/Controls.h"
+#include "ui/qt/DesignScale.h"
+#include "ui/qt/FormHelp.h"
+#include "ui/qt/Pictures.h"
+#include "ui/qt/QtTexts.h"
 
 namespace sekuvo {
 namespace {

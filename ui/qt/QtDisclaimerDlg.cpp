@@ -1,4 +1,4 @@
-#include "ui/FDisclaimer.h"
+#include "ui/qt/QtDisclaimerDlg.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -7,8 +7,8 @@
 
 #include "platform/MultLang.h"
 #include "resources/StringIds.h"
-#include "ui/DesignScale.h"
-#include "ui/WindowTexts.h"
+#include "ui/qt/DesignScale.h"
+#include "ui/qt/QtTexts.h"
 
 namespace sekuvo {
 
