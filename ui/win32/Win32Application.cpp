@@ -9,8 +9,15 @@
 #include <vector>
 
 #include "os/System.h"
+#include "ui/FMain.h"
+#include "ui/GetPrefs.h"
+#include "ui/win32/Win32FormView.h"
+// <windows.h> last: its macros (MB_OK, IDOK, PostMessage, ...) would rename the program's own
+// names in the headers above.
+// clang-format off
 #include "os/windows/WindowsSupport.h"
 #include "ui/win32/Win32Ui.h"
+// clang-format on
 
 namespace sekuvo {
 namespace {
