@@ -1,0 +1,223 @@
+// The Windows program's windows under Wine, used as a person uses them: on an X server of the
+// test's own, in a Wine prefix of its own whose windows sit on Wine's virtual desktop (drawn with
+// Windows' own title bars), driven by the keyboard through tools/WindowDriver.cpp, which finds a
+// window by its title and types into it. Each case leaves a screenshot of the desktop at the
+// moment it names in tests/windows/screenshots/ of the Linux build, to be looked at.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/app/support/ProgramRun.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/ScratchDir.h"
+#include "tests/support/TestReceiver.h"
+#include "tests/support/VirtualDisplay.h"
+
+namespace sekuvo::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+const std::string kQuestionnaire = "<opgave><omzet>987</omzet></opgave>\r\n";
+const std::string kWindowsBuild = SEKUVO_WINDOWS_BUILD_DIR;
+const std::string kScreenshots = std::string(SEKUVO_BUILD_DIR) + "/tests/windows/screenshots";
+
+// The titles the program's windows carry.
+const std::string kMainWindow = "Beveiligen en verzenden van de ingevulde vragenlijst";
+const std::string kEnglishMainWindow = "Securing and sending the filled-in questionnaire";
+const std::string kSaveDialog = "Naar ZEB te mailen beveiligde vragenlijst opslaan als";
+const std::string kConfigDialog = "Configureren beveiligen en verzenden";
+const std::string kDoneBox = "Gereed met verzenden";
+
+const std::string kPreferences = "HKEY_CURRENT_USER\\Software\\Zebhuis\\Sekuvo\\1.0\\Preferences";
+
+// The display, the prefix and its Wine server, made once for all cases: booting a prefix takes
+// Wine seconds. The prefix lives in a scratch folder of this run, its server's socket below it.
+struct Desktop {
+  VirtualDisplay display{{"-screen", "0", "1024x768x24"}};
+  ScratchDir folder;
+  std::string prefix = folder.At("wineprefix");
+  std::string out = prefix + "/drive_c/uit";
+  std::string serverDir = folder.At("wine-tmp");
+  std::string home = folder.At("home");
+};
+Desktop* TheDesktop = nullptr;
+
+class WineWindows : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    TheDesktop = new Desktop;
+    ASSERT_FALSE(TheDesktop->display.Name().empty()) << TheDesktop->display.Report();
+    ProgramHome home;
+    fs::create_directories(TheDesktop->prefix);
+    const ProgramResult booted = RunInPrefix(home, "wine", {"wineboot", "-i"});
+    ASSERT_EQ(booted.exitCode, 0) << booted.standardError;
+    fs::create_directories(TheDesktop->out);
+    fs::create_directories(kScreenshots);
+    // The windows sit on Wine's virtual desktop, which draws their frames as Windows does and
+    // takes the driver's keys without a window manager. The desktop that booting started is
+    // ended, so that the next program starts the virtual one.
+    ImportSettings(
+        "[HKEY_CURRENT_USER\\Software\\Wine\\Explorer]\r\n\"Desktop\"=\"Default\"\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops]\r\n"
+        "\"Default\"=\"800x600\"\r\n\r\n");
+    StopWineServer();
+  }
+
+  static void StopWineServer() {
+    ProgramHome home;
+    RunInPrefix(home, "wineserver", {"-k"});
+    RunInPrefix(home, "wineserver", {"-w"});
+  }
+
+  static void TearDownTestSuite() {
+    if (TheDesktop == nullptr) return;
+    StopWineServer();
+    delete TheDesktop;
+    TheDesktop = nullptr;
+  }
+
+  WineWindows() {
+    const std::string& out = TheDesktop->out;
+    for (const fs::directory_entry& entry : fs::directory_iterator(out)) fs::remove_all(entry);
+    for (const auto& [file, name] : std::vector<std::pair<std::string, std::string>>{
+             {"bin/sekuvo.exe", "sekuvo.exe"},
+             {"bin/sekuvo.EN", "sekuvo.EN"},
+             {"tests/windows/windriver.exe", "windriver.exe"}}) {
+      fs::copy_file(kWindowsBuild + "/" + file, out + "/" + name);
+    }
+    WriteFileContents(out + "/opgave.xml", kQuestionnaire);
+    // 96 dots per inch, the settings of earlier cases gone.
+    ImportSettings("[-HKEY_CURRENT_USER\\Software\\Zebhuis]\r\n\r\n");
+    SetDotsPerInch(96);
+  }
+
+  static ProgramResult RunInPrefix(ProgramHome& home, const std::string& program,
+                                   const std::vector<std::string>& arguments,
+                                   const RunOptions& given = {}) {
+    home.SetEnvironment("WINEPREFIX", TheDesktop->prefix);
+    fs::create_directories(TheDesktop->serverDir);
+    home.SetEnvironment("TMPDIR", TheDesktop->serverDir);
+    home.SetEnvironment("WINEDEBUG", "-all");
+    home.SetEnvironment("LC_ALL", "C.UTF-8");
+    home.SetEnvironment("WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d");
+    home.SetEnvironment("DISPLAY", TheDesktop->display.Name());
+    // One home for the prefix's life: booting links the prefix's shell folders (Desktop,
+    // Documents) into it, which the file dialogs list.
+    fs::create_directories(TheDesktop->home);
+    home.SetEnvironment("HOME", TheDesktop->home);
+    // The program shows its windows here.
+    home.SetEnvironment("SEKUVO_HEADLESS", "0");
+    RunOptions options = given;
+    options.program = program;
+    return home.Run(arguments, options);
+  }
+
+  static void ImportSettings(const std::string& blocks) {
+    WriteFileContents(TheDesktop->out + "/settings.reg", "REGEDIT4\r\n\r\n" + blocks);
+    ProgramHome home;
+    const ProgramResult imported =
+        RunInPrefix(home, "wine", {"reg", "import", "C:\\uit\\settings.reg", "/reg:64"});
+    ASSERT_EQ(imported.exitCode, 0) << imported.standardError;
+  }
+
+  void ChooseFileMode() {
+    ImportSettings("[" + kPreferences +
+                   "]\r\n\"Remember\"=dword:00000001\r\n\"DoManual\"=dword:00000001\r\n\r\n");
+  }
+
+  static void SetDotsPerInch(int dpi) {
+    char value[16];
+    std::snprintf(value, sizeof value, "%08x", dpi);
+    ImportSettings("[HKEY_CURRENT_USER\\Control Panel\\Desktop]\r\n\"LogPixels\"=dword:" +
+                   std::string(value) + "\r\n\r\n");
+  }
+
+  // The window driver with `arguments`; true when it succeeded.
+  bool Drive(const std::vector<std::string>& arguments) {
+    ProgramHome home;
+    std::vector<std::string> command = {"C:\\uit\\windriver.exe"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    const ProgramResult driven = RunInPrefix(home, "wine", command);
+    return driven.exitCode == 0;
+  }
+  bool WaitFor(const std::string& title) { return Drive({"wait", title, "30000"}); }
+  bool Keys(const std::string& title, const std::vector<std::string>& keys) {
+    std::vector<std::string> arguments = {"keys", title};
+    arguments.insert(arguments.end(), keys.begin(), keys.end());
+    return Drive(arguments);
+  }
+  std::string Titles() {
+    ProgramHome home;
+    return RunInPrefix(home, "wine", {"C:\\uit\\windriver.exe", "titles"}).standardOutput;
+  }
+
+  // The whole X screen as build/tests/windows/screenshots/<name>.png.
+  void Screenshot(const std::string& name) {
+    const std::string png = kScreenshots + "/" + name + ".png";
+    CommandOutput(
+        {"/bin/sh", "-c",
+         "xwd -root -display '" + TheDesktop->display.Name() + "' | convert xwd:- '" + png + "'"});
+    EXPECT_TRUE(fs::exists(png)) << png;
+  }
+
+  // Runs sekuvo.exe with `arguments` while `script` drives its windows. A script that fails
+  // (returns false) ends the program, so that the case fails at once with what was on screen.
+  ProgramResult RunDriven(const std::vector<std::string>& arguments,
+                          const std::function<bool()>& script, const std::string& failureShot) {
+    std::vector<std::string> command = {"C:\\uit\\sekuvo.exe"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    bool scripted = false;
+    int pid = -1;
+    RunOptions options;
+    options.started = [&pid](int started) { pid = started; };
+    options.whileRunning = [&] {
+      if (std::exchange(scripted, true)) return;
+      if (!script()) {
+        ADD_FAILURE() << "the windows did not go as the script says; visible windows:\n"
+                      << Titles();
+        Screenshot(failureShot);
+        if (pid > 0) kill(pid, SIGKILL);
+      }
+    };
+    ProgramHome home;
+    return RunInPrefix(home, "wine", command, options);
+  }
+
+  // Presses Enter in the save dialog and in the success box that follows it.
+  bool SaveAndConfirm(const std::string& shotOfDialog) {
+    if (!WaitFor(kSaveDialog)) return false;
+    Screenshot(shotOfDialog);
+    if (!Keys(kSaveDialog, {"Enter"}) || !WaitFor(kDoneBox)) return false;
+    Screenshot(shotOfDialog + "-done");
+    return Keys(kDoneBox, {"Enter"});
+  }
+
+  void ExpectSecuredExport() {
+    OpenSecuredText(ReadFileContents(TheDesktop->out + "/NAARZEB.TXT"), nullptr, kQuestionnaire);
+  }
+};
+
+// A calling program that starts the program quiet but not unattended in file mode gets the
+// system's save dialog, as a person would: Enter saves NAARZEB.TXT beside the program.
+TEST_F(WineWindows, QuietStartupInFileModeShowsTheSaveDialog) {
+  ChooseFileMode();
+
+  const ProgramResult result = RunDriven(
+      {"/QuietStartup", "/ResultIniFile:C:\\uit\\status.ini", "C:\\uit\\opgave.xml"},
+      [this] { return SaveAndConfirm("quiet-save-dialog"); }, "quiet-save-failed");
+
+  ASSERT_EQ(result.exitCode, 0) << result.standardError;
+  EXPECT_THAT(result.standardError, HasSubstr("C:\\uit\\NAARZEB.TXT"));
+  ExpectSecuredExport();
+}
+
+}  // namespace
+}  // namespace sekuvo::test
