@@ -26,6 +26,9 @@ class TDisclaimerDlg final : public TForm {
   // The disclaimer has no help texts of its own.
   std::string HelpText(int /*helpKey*/) const override { return {}; }
 
+  // The text box is named by the window's subject.
+  std::string AccessibleName(TControlId id) const override;
+
   // The text as the window shows it: every carriage return starts a new line as a line feed
   // does (the box splits lines at both).
   static std::string DisclaimerText();

@@ -114,9 +114,8 @@ class TMainForm final : public TForm, public TMessageReceiver, public TDropTarge
   // Events of the view (TForm's, and these).
   void Shown() override;
   void Clicked(TControlId id) override;
-  void EscapePressed() override;
+  // Refused while a task step runs (logged).
   bool CloseRequested() override;
-  TModalResult CloseResult() const override { return closeResult_; }
   std::string HelpText(int helpKey) const override;
   TFileDrop* FileDropTarget() override { return dropTarget_.get(); }
 
@@ -137,9 +136,11 @@ class TMainForm final : public TForm, public TMessageReceiver, public TDropTarge
   TFileDrop& DropTarget() { return *dropTarget_; }
 
  private:
-  void ApplyStage();
-  void UpdateSendCaption();
+  // Gives every control the state of the present stage; with `moveFocus` the focus goes where
+  // the stage begins, otherwise it only leaves a control that cannot keep it.
+  void ApplyStage(bool moveFocus);
   bool FormCloseQuery();
+  void CloseForm(TModalResult result);
   void HandleFileDrop(const TFileDropSource& source);
   void btnOpenClick();
   void btnConfigClick();
@@ -147,6 +148,8 @@ class TMainForm final : public TForm, public TMessageReceiver, public TDropTarge
   void btnCloseClick();
   void edtFileInClick();
   void ShowHelpText(const std::string& text) override;
+  int EffectiveHelpKey(int helpKey) const override;
+  std::string AccessibleName(TControlId id) const override;
 
   TTask& task_;
   TFileDialog dlgFileOpen_;

@@ -74,7 +74,39 @@ struct TControlSpec {
   int maxLength = 0;               // edits: the most characters; 0 for no limit
   TPicture picture = TPicture::pcNone;
   bool focusable = false;  // takes the focus by Tab (when visible and enabled)
+
+  // The table's rows are written as Row(...) followed by what else the control has.
+  constexpr TControlSpec In(TControlId group) const { return With(&TControlSpec::parent, group); }
+  constexpr TControlSpec Buddy(TControlId control) const {
+    return With(&TControlSpec::buddy, control);
+  }
+  constexpr TControlSpec Caption(TCaptionSource source) const {
+    return With(&TControlSpec::caption, source);
+  }
+  constexpr TControlSpec Help(int key) const { return With(&TControlSpec::helpKey, key); }
+  constexpr TControlSpec MaxLength(int length) const {
+    return With(&TControlSpec::maxLength, length);
+  }
+  constexpr TControlSpec Shows(TPicture shown) const { return With(&TControlSpec::picture, shown); }
+  constexpr TControlSpec TabStop() const { return With(&TControlSpec::focusable, true); }
+
+ private:
+  template <typename Field, typename Value>
+  constexpr TControlSpec With(Field TControlSpec::*field, Value value) const {
+    TControlSpec changed = *this;
+    changed.*field = value;
+    return changed;
+  }
 };
+
+constexpr TControlSpec Row(TControlId id, const char* name, TControlKind kind, TDesignRect place) {
+  TControlSpec row;
+  row.id = id;
+  row.name = name;
+  row.kind = kind;
+  row.place = place;
+  return row;
+}
 
 enum class TBorderIcon : uint8_t { biSystemMenu = 1, biHelp = 2, biMinimize = 4 };
 
@@ -183,7 +215,8 @@ class TForm {
   // F1 for `id`, or the title bar's help button and a click on it; kNoControl (or Shift+F1):
   // the form. Shows the help text when there is one.
   void HelpRequested(TControlId id);
-  // Escape: presses the cancel button when it is enabled.
+  // Escape: presses the cancel button when it is enabled; a form without one closes as its
+  // close button closes it.
   virtual void EscapePressed();
   // The title bar's close button (or the system menu's close): true when the window may close,
   // with the result CloseResult(); false keeps it open.
@@ -195,7 +228,8 @@ class TForm {
   virtual TFileDrop* FileDropTarget() { return nullptr; }
 
   // --- Help and accessibility, the same for every view. ---
-  // The help key that stands for `id`: its own, its parent's, else the form's.
+  // The help key that stands for `id`: its own, its parent's, else the form's (kNoControl: the
+  // form's), as the form's present state reads it (EffectiveHelpKey).
   int HelpKeyOf(TControlId id) const;
   // The help text of `helpKey` with its captions filled in; empty when there is none.
   virtual std::string HelpText(int helpKey) const = 0;
@@ -222,12 +256,16 @@ class TForm {
   void SetReadOnly(TControlId id, bool readOnly);
   void SetChecked(TControlId id, bool checked);
   void SetValue(TControlId id, int value);
+  // A combo box's entries; none is selected.
+  void SetItems(TControlId id, std::vector<std::string> items);
   void SetCaption(std::string caption);
   void SetDefaultButton(TControlId id);
   void SetCancelButton(TControlId id) { cancelButton_ = id; }
   // Moves the focus to `id` when it can take it; otherwise as EnsureFocus.
   void MoveFocus(TControlId id);
   void SetBusy(bool busy);
+  // Whether the window takes files dropped from the file manager.
+  void SetAcceptDrops(bool accept);
   void Close(TModalResult result);
   TFormView* View() const { return view_; }
   // Shows a help text as the form shows it (the main window through its task).
@@ -236,7 +274,16 @@ class TForm {
   virtual void Changed(TControlId /*id*/) {}
   // Called when a control's caption changed: the subclass refreshes descriptions that quote it.
   virtual void CaptionsChanged() { RefreshAccessibility(); }
-  // Names and descriptions of every control from the present captions and help texts.
+  // A help key as the present state reads it (a button whose caption or mode changed has another
+  // text); the key itself by default.
+  virtual int EffectiveHelpKey(int helpKey) const { return helpKey; }
+  // The name a control is announced by: the stripped caption of the label whose buddy it is,
+  // else its own stripped caption (none for fields without a label).
+  virtual std::string AccessibleName(TControlId id) const;
+  // The description: the help text of the control's own help key, none without one.
+  virtual std::string AccessibleDescription(TControlId id) const;
+  // Names and descriptions of every control that is not decorative, from the present captions
+  // and help texts.
   void RefreshAccessibility();
   // A control that can take the focus now: focusable, visible, enabled, and so its parents.
   bool CanFocus(TControlId id) const;
@@ -246,9 +293,9 @@ class TForm {
 
  private:
   void Store(TControlId id, TControlState state);
-  // The name of a control as assistive technology says it: the stripped caption of the label
-  // whose buddy it is, else its own stripped caption.
-  std::string AccessibleNameOf(TControlId id) const;
+  // Where the focus goes when it cannot stay: the default button, else the first control in
+  // reading order that can take it other than the cancel button, else the cancel button.
+  TControlId FocusFallback() const;
 
   const TFormSpec& spec_;
   int formHelpKey_;
@@ -258,6 +305,7 @@ class TForm {
   TControlId cancelButton_ = kNoControl;
   TControlId focused_ = kNoControl;
   bool busy_ = false;
+  bool acceptDrops_ = false;
   TFormView* view_ = nullptr;
 };
 

@@ -4,8 +4,8 @@
 // are remembered.
 //
 // The dialog reads and writes no settings. The caller fills the list and the exchange fields,
-// shows it once (a view runs it modally; Attach draws the exchange fields, Shown selects the
-// entry) and, when it closed with OK, takes the fields back (TakeChoices already ran). With an
+// shows it once (a view runs it modally; the first Shown puts the exchange fields into the
+// controls and selects the entry) and, when it closed with OK (Confirmed), takes them back. With an
 // empty list only "Handmatig opslaan als bestand en zelf mailen" can be chosen, and is, and
 // Enter cancels. Closing it in any way restores the current directory of its creation.
 // User-interface thread only.
@@ -62,10 +62,6 @@ class TSelectProductDialog final : public TForm {
 
   // The mail programs' names, in list order; none is selected.
   void FillProviders(const std::vector<std::string>& names);
-  // Puts the exchange fields into the controls; the caller calls it after setting them and
-  // before a view shows the dialog.
-  void Prepare();
-
   // Events of the view.
   void Shown() override;
   void Clicked(TControlId id) override;
@@ -84,11 +80,12 @@ class TSelectProductDialog final : public TForm {
   uint8_t AddressHandlingChoice = 2;
 
  private:
+  // Puts the exchange fields into the controls, as the dialog is shown.
+  void Prepare();
   void SetAutomatic(bool on);
   void SetRespondentEditable(bool on);
   void Changed(TControlId id) override;
   void TakeChoices();
-  void ShowHelpText(const std::string& text) override;
   void CloseWith(TModalResult result);
 
   std::string startDir_;

@@ -17,7 +17,7 @@ class DisclaimerTest : public QObject {
   void cleanup() { UnloadLanguageModule(); }
 
   void showsTheCopyrightAndTheAddressOnLinesOfTheirOwn() {
-    TDisclaimerDlg dialog;
+    TQtDisclaimerDlg dialog;
     QCOMPARE(dialog.windowTitle(), QString("Sekuvo - Copyright, aansprakelijkheid en licentie"));
     QCOMPARE(dialog.btnOK->text(), QString("OK"));
     QCOMPARE(dialog.mmoDisclaimer->toPlainText().split('\n'),
@@ -33,7 +33,7 @@ class DisclaimerTest : public QObject {
         "65290 = Legal\n65291 = Fine\n65292 = First sentence.\\x20\n"
         "65293 = Second sentence.\n65294 = \\n\\r(c) Maker\n65295 = \\n\\rmaker.example\n");
     QVERIFY(LoadLanguageModuleBeside(home.ProgramFile(), "XX"));
-    TDisclaimerDlg dialog;
+    TQtDisclaimerDlg dialog;
     QCOMPARE(dialog.windowTitle(), QString("Sekuvo - Legal"));
     QCOMPARE(dialog.btnOK->text(), QString("Fine"));
     QCOMPARE(
@@ -52,7 +52,7 @@ class DisclaimerTest : public QObject {
   void closesWithOkOnlyThroughItsButton() {
     QFETCH(int, how);
     QFETCH(bool, withOk);
-    TDisclaimerDlg dialog;
+    TQtDisclaimerDlg dialog;
     ModalScript script;
     script.Then([&dialog, how](QWidget&) {
       switch (how) {

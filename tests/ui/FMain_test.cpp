@@ -102,7 +102,7 @@ class MainWindowTest : public QObject {
   void afterAFailedQuietAttemptNothingIsValidatedAgain() {
     task_ = home_->StartTask({questionnaire_});
     task_->QuietAttemptFailed = true;
-    form_ = std::make_unique<TMainForm>(*task_);
+    form_ = std::make_unique<TQtMainForm>(*task_);
     QVERIFY(!form_->btnSend->isEnabled());
     QCOMPARE(form_->edtFileIn->text(), ToQString(questionnaire_));
     QVERIFY(!Contains(home_->LogMessages(), "Info: Validate on task parameters: ok"));
@@ -183,7 +183,7 @@ class MainWindowTest : public QObject {
     QVERIFY(DropPaths(*form_, {ToQString(questionnaire_)}, QPoint(20, 20)));
     Application().ProcessMessages();
     QVERIFY(!form_->btnOpen->isEnabled());
-    QVERIFY2(form_->DropTarget().Enabled(), "a processed drop enables the target again");
+    QVERIFY2(form_->Logic().DropTarget().Enabled(), "a processed drop enables the target again");
     QVERIFY(DropPaths(*form_, {ToQString(other)}, QPoint(20, 20)));
     Application().ProcessMessages();
     QCOMPARE(form_->edtFileIn->text(), ToQString(questionnaire_));
@@ -271,7 +271,7 @@ class MainWindowTest : public QObject {
     connect(&whileSending, &QTimer::timeout, this, [&] {
       if (home_->Records().empty()) return;
       whileSending.stop();
-      busyDuringSend = form_->Busy() && !form_->btnClose->isEnabled() &&
+      busyDuringSend = form_->Logic().Busy() && !form_->btnClose->isEnabled() &&
                        !form_->btnSend->isEnabled() && !form_->btnConfig->isEnabled();
       form_->close();
       QTest::keyClick(form_.get(), Qt::Key_Escape);
@@ -285,7 +285,7 @@ class MainWindowTest : public QObject {
     QVERIFY(busyDuringSend);
     QVERIFY(stayedOpen);
     QVERIFY(Contains(home_->LogMessages(), "Info: Form Close request denied: still busy"));
-    QVERIFY(!form_->Busy());
+    QVERIFY(!form_->Logic().Busy());
     QVERIFY(form_->close());
   }
 
@@ -375,7 +375,7 @@ class MainWindowTest : public QObject {
     QVERIFY(form_->btnConfig->isDefault());
 
     script.Then([](QWidget& modal) {
-      auto& dialog = static_cast<TSelectProductDialog&>(modal);
+      auto& dialog = static_cast<TQtSelectProductDialog&>(modal);
       QVERIFY(dialog.rbtManual->isChecked());
       QVERIFY(!dialog.rbtAuto->isEnabled());
       QVERIFY(!dialog.cbxMapiProducts->isEnabled());
@@ -397,12 +397,12 @@ class MainWindowTest : public QObject {
     Open({questionnaire_});
     ModalScript script;
     script.ThenBox();
-    Application().PostMessage(*form_, WM_TASKSTAGE, TMainForm::rqShowUsage, 0);
-    Application().PostMessage(*form_, WM_TASKSTAGE, 4, 0);
+    Application().PostMessage(form_->Logic(), WM_TASKSTAGE, TMainForm::rqShowUsage, 0);
+    Application().PostMessage(form_->Logic(), WM_TASKSTAGE, 4, 0);
     QVERIFY(WaitUntil([&] { return script.Boxes().size() == 1; }));
     QVERIFY(script.Boxes()[0].text.find("Usage: Sekuvo") != std::string::npos);
     QVERIFY(form_->isVisible());
-    Application().PostMessage(*form_, WM_TASKSTAGE, TMainForm::rqClose, 0);
+    Application().PostMessage(form_->Logic(), WM_TASKSTAGE, TMainForm::rqClose, 0);
     QVERIFY(WaitUntil([&] { return !form_->isVisible(); }));
   }
 
@@ -495,7 +495,7 @@ class MainWindowTest : public QObject {
     Open({});
     ModalScript script;
     script.Then([](QWidget& modal) {
-      auto& dialog = static_cast<TSelectProductDialog&>(modal);
+      auto& dialog = static_cast<TQtSelectProductDialog&>(modal);
       QCOMPARE(dialog.cbxMapiProducts->count(), 2);
       QTest::keyClicks(dialog.edtRespondentID, "K-77");
       dialog.cbxMapiProducts->setCurrentIndex(1);
@@ -519,7 +519,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(task_->Parameters().IdRespondent, std::string("K-77"));
     QCOMPARE(form_->btnSend->text(), QString("Opslaan a&ls..."));
     script.Then([](QWidget& modal) {
-      auto& dialog = static_cast<TSelectProductDialog&>(modal);
+      auto& dialog = static_cast<TQtSelectProductDialog&>(modal);
       QVERIFY(dialog.rbtManual->isChecked());
       QCOMPARE(dialog.cbxMapiProducts->currentText(), QString("Tweede recorder"));
       QCOMPARE(dialog.edtRespondentID->text(), QString("K-77"));
@@ -557,7 +557,7 @@ class MainWindowTest : public QObject {
  private:
   void Open(const std::vector<std::string>& arguments) {
     task_ = home_->StartTask(arguments);
-    form_ = std::make_unique<TMainForm>(*task_);
+    form_ = std::make_unique<TQtMainForm>(*task_);
     // The window shows the title, as when the program runs it.
     static_cast<TQtApplication&>(Application()).SetTitleWindow(form_.get());
     form_->show();
@@ -586,13 +586,13 @@ class MainWindowTest : public QObject {
     QVERIFY(form_->btnClose->isEnabled());
     QCOMPARE(form_->btnClose->text(), QString("Af&sluiten"));
     QVERIFY(form_->btnClose->isDefault());
-    QVERIFY(!form_->DropTarget().Enabled());
+    QVERIFY(!form_->Logic().DropTarget().Enabled());
   }
 
   std::unique_ptr<UiHome> home_;
   std::string questionnaire_;
   std::unique_ptr<TTask> task_;
-  std::unique_ptr<TMainForm> form_;
+  std::unique_ptr<TQtMainForm> form_;
 };
 
 }  // namespace sekuvo::test

@@ -1,7 +1,10 @@
-// The drop target: paths dropped from the file manager reach the owner's drag-drop operation in
-// the posted second step, filtered by MaxFiles, DropTypes, Accept and the drop query.
+// The drop target on a window of the Qt view: paths dropped from the file manager reach the
+// owner's drag-drop operation in the posted second step, filtered by MaxFiles, DropTypes, Accept
+// and the drop query.
+#include "ui/FileDrop.h"
+
 #include <QTest>
-#include <QWidget>
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -10,27 +13,58 @@
 #include "os/System.h"
 #include "tests/support/MessageOf.h"
 #include "tests/ui/support/UiTesting.h"
-#include "ui/qt/QtFileDrop.h"
+#include "ui/qt/QtFormView.h"
 #include "ui/qt/QtTexts.h"
 
 namespace sekuvo::test {
 namespace {
 
-// A window that files are dropped on; it writes down what reaches its drag-drop operation.
-class DropWindow final : public QWidget, public TDropTargetControl {
- public:
-  DropWindow() { resize(200, 100); }
+// A form that files are dropped on, with one label in its upper left part; it writes down
+// what reaches its drag-drop operation.
+constexpr std::array<TControlSpec, 1> kDropControls{
+    Row(0, "lblHere", TControlKind::ckLabel, {0, 0, 100, 50})};
+constexpr TFormSpec kDropForm{.name = "DropForm",
+                              .clientWidth = 200,
+                              .clientHeight = 100,
+                              .fontHeight = 11,
+                              .borderIcons = 0,
+                              .stayOnTop = false,
+                              .controls = kDropControls};
 
+class DropForm final : public TForm, public TDropTargetControl {
+ public:
+  DropForm() : TForm(kDropForm, 0) { FormCreate(); }
+
+  std::string HelpText(int) const override { return {}; }
+  TFileDrop* FileDropTarget() override { return target; }
   void DragDrop(const TFileDropSource& source, int32_t x, int32_t y) override {
     dropped.push_back(source);
     points.emplace_back(x, y);
   }
   TDropQueryEvent DragOverEvent() override { return dragOver; }
+  void AcceptDrops(bool accept) override { SetAcceptDrops(accept); }
 
+  TFileDrop* target = nullptr;
   std::vector<TFileDropSource> dropped;
   std::vector<QPoint> points;
   TDropQueryEvent dragOver;
 };
+
+// The form, its Qt window, and the drop target under test attached to the form.
+struct DropWindow {
+  DropForm form;
+  TQtFormView window{form, nullptr};
+  TFileDrop drop{&form};
+  std::vector<TFileDropSource>& dropped = form.dropped;
+  std::vector<QPoint>& points = form.points;
+
+  DropWindow() { form.target = &drop; }
+  bool acceptDrops() const { return window.acceptDrops(); }
+};
+
+bool DropPaths(DropWindow& window, const QStringList& paths, QPoint position) {
+  return test::DropPaths(window.window, paths, position);
+}
 
 std::vector<std::string> NamesOf(const std::vector<TFileDropSource>& sources) {
   std::vector<std::string> names;
@@ -58,16 +92,14 @@ class FileDropTest : public QObject {
   }
   void cleanup() { home_.reset(); }
 
-  void anOwnerMustBeAWidget() {
-    QObject notAWidget;
-    QCOMPARE(MessageOf<EFileDrop>([&] { TFileDrop drop(&notAWidget); }),
+  void anOwnerMustBeGiven() {
+    QCOMPARE(MessageOf<EFileDrop>([&] { TFileDrop drop(nullptr); }),
              std::optional<std::string>("Owner isn't created TWinControl"));
   }
 
   void anOwnerTakesOneDropTarget() {
     DropWindow window;
-    TFileDrop first(&window);
-    QCOMPARE(MessageOf<EFileDrop>([&] { TFileDrop second(&window); }),
+    QCOMPARE(MessageOf<EFileDrop>([&] { TFileDrop second(&window.form); }),
              std::optional<std::string>("Owner already contains TFileDrop"));
   }
 
@@ -95,7 +127,7 @@ class FileDropTest : public QObject {
     QFETCH(bool, withFolder);
     QFETCH(QStringList, handedOn);
     DropWindow window;
-    TFileDrop drop(&window);
+    TFileDrop& drop = window.drop;
     drop.DropTypes = static_cast<TFileDropTypes>(dropTypes);
     drop.MaxFiles = maxFiles;
     QStringList dropped = paths_;
@@ -115,7 +147,7 @@ class FileDropTest : public QObject {
 
   void aDroppedFolderCarriesTheDirectoryBit() {
     DropWindow window;
-    TFileDrop drop(&window);
+    TFileDrop& drop = window.drop;
     drop.DropTypes = fdtBoth;
     QVERIFY(DropPaths(window, {folder_}, QPoint(5, 5)));
     Application().ProcessMessages();
@@ -126,7 +158,6 @@ class FileDropTest : public QObject {
 
   void aDroppedFileCarriesItsSizeAndTime() {
     DropWindow window;
-    TFileDrop drop(&window);
     const std::string path = home_->WriteFile("data/omzet.xml", "<opgave>12345</opgave>");
     QVERIFY(DropPaths(window, {ToQString(path)}, QPoint(5, 5)));
     Application().ProcessMessages();
@@ -144,7 +175,7 @@ class FileDropTest : public QObject {
 
   void withoutAcceptNothingIsTaken() {
     DropWindow window;
-    TFileDrop drop(&window);
+    TFileDrop& drop = window.drop;
     drop.Accept = false;
     QVERIFY(!DropPaths(window, paths_, QPoint(5, 5)));
     Application().ProcessMessages();
@@ -155,7 +186,6 @@ class FileDropTest : public QObject {
 
   void aFileGoneBeforeTheSecondStepIsSkipped() {
     DropWindow window;
-    TFileDrop drop(&window);
     QVERIFY(DropPaths(window, paths_, QPoint(5, 5)));
     std::filesystem::remove(FromQString(paths_[1]));
     Application().ProcessMessages();
@@ -164,7 +194,6 @@ class FileDropTest : public QObject {
 
   void aPathTooLongForTheDropIsSkipped() {
     DropWindow window;
-    TFileDrop drop(&window);
     const std::string longName = home_->WriteFile("data/" + std::string(250, 'x'), "x");
     QVERIFY(longName.size() >= 260);
     QVERIFY(DropPaths(window, {ToQString(longName), paths_[0]}, QPoint(5, 5)));
@@ -174,7 +203,7 @@ class FileDropTest : public QObject {
 
   void disabledTheOwnerRefusesDrops() {
     DropWindow window;
-    TFileDrop drop(&window);
+    TFileDrop& drop = window.drop;
     drop.SetEnabled(false);
     QVERIFY(!DropPaths(window, paths_, QPoint(5, 5)));
     drop.SetEnabled(true);
@@ -185,7 +214,7 @@ class FileDropTest : public QObject {
 
   void afterADropTheTargetIsEnabledWhateverWasSetMeanwhile() {
     DropWindow window;
-    TFileDrop drop(&window);
+    TFileDrop& drop = window.drop;
     QVERIFY(DropPaths(window, {paths_[0]}, QPoint(5, 5)));
     drop.SetEnabled(false);
     Application().ProcessMessages();
@@ -195,7 +224,7 @@ class FileDropTest : public QObject {
 
   void theDropQueryDecidesPerPath() {
     DropWindow window;
-    TFileDrop drop(&window);
+    TFileDrop& drop = window.drop;
     std::vector<TDragState> states;
     drop.OnDropQuery = [&](TFileDrop& sender, const TFileDropSource& source, int32_t x, int32_t y,
                            TDragState state, bool& accept) {
@@ -212,55 +241,44 @@ class FileDropTest : public QObject {
   }
 
   void aFormsDragOverEventBecomesTheDropQuery() {
-    DropWindow window;
+    DropForm form;
+    TQtFormView window(form, nullptr);
     int asked = 0;
-    window.dragOver = [&](TFileDrop&, const TFileDropSource&, int32_t, int32_t, TDragState,
-                          bool& accept) {
+    form.dragOver = [&](TFileDrop&, const TFileDropSource&, int32_t, int32_t, TDragState,
+                        bool& accept) {
       ++asked;
       accept = false;
     };
-    TFileDrop drop(&window);
-    QVERIFY(DropPaths(window, {paths_[0]}, QPoint(5, 5)));
+    TFileDrop drop(&form);
+    form.target = &drop;
+    QVERIFY(test::DropPaths(window, {paths_[0]}, QPoint(5, 5)));
     Application().ProcessMessages();
     QCOMPARE(asked, 1);
-    QVERIFY(window.dropped.empty());
+    QVERIFY(form.dropped.empty());
   }
 
   void aDropOnAChildThatTakesNoDropsGoesToTheOwner() {
     DropWindow window;
-    auto* child = new QWidget(&window);
-    child->setGeometry(0, 0, 100, 50);
-    TFileDrop drop(&window);
     QVERIFY(DropPaths(window, {paths_[0]}, QPoint(30, 30)));
     Application().ProcessMessages();
     QCOMPARE(window.dropped.size(), size_t{1});
     QCOMPARE(window.points[0], QPoint(30, 30));
   }
 
-  void destroyingTheTargetLeavesLaterWatchersInPlace() {
-    DropWindow window;
-    // A watcher installed after the drop target, which must keep seeing the window's events.
-    struct Watcher : QObject {
-      int drags = 0;
-      bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::DragEnter) ++drags;
-        return false;
-      }
-    } watcher;
+  void destroyingTheTargetEndsTheDrops() {
+    DropForm form;
+    TQtFormView window(form, nullptr);
     {
-      TFileDrop drop(&window);
-      window.installEventFilter(&watcher);
-      QVERIFY(DropPaths(window, {paths_[0]}, QPoint(5, 5)));
+      TFileDrop drop(&form);
+      form.target = &drop;
+      QVERIFY(test::DropPaths(window, {paths_[0]}, QPoint(5, 5)));
       Application().ProcessMessages();
+      form.target = nullptr;
     }
-    QCOMPARE(watcher.drags, 1);
     QVERIFY2(!window.acceptDrops(), "the owner takes no more drops from the file manager");
-    window.setAcceptDrops(true);
-    QVERIFY(!DropPaths(window, {paths_[0]}, QPoint(5, 5)));
-    QCOMPARE(watcher.drags, 2);
-    QCOMPARE(window.dropped.size(), size_t{1});
+    QCOMPARE(form.dropped.size(), size_t{1});
     // With the old target gone a new one may be attached.
-    TFileDrop again(&window);
+    TFileDrop again(&form);
   }
 
  private:

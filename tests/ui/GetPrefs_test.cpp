@@ -30,12 +30,12 @@ class ConfigDialogTest : public QObject {
 
  private slots:
   void okTakesTheChoicesBack() {
-    TSelectProductDialog dialog;
-    dialog.FillProviders(kMailPrograms);
-    dialog.SelectedIndex = 0;
-    dialog.RespondentIdText = "K-123";
-    dialog.RememberSettings = true;
-    dialog.UseMapi = true;
+    TQtSelectProductDialog dialog;
+    dialog.Logic().FillProviders(kMailPrograms);
+    dialog.Logic().SelectedIndex = 0;
+    dialog.Logic().RespondentIdText = "K-123";
+    dialog.Logic().RememberSettings = true;
+    dialog.Logic().UseMapi = true;
     ModalScript script;
     script.Then([&dialog](QWidget&) {
       QCOMPARE(dialog.edtRespondentID->text(), QString("K-123"));
@@ -48,11 +48,11 @@ class ConfigDialogTest : public QObject {
       Press(dialog.btnOk);
     });
     QVERIFY(dialog.RunModal());
-    QCOMPARE(dialog.RespondentIdText, std::string("K-456"));
-    QCOMPARE(dialog.SelectedIndex, 1);
-    QCOMPARE(dialog.AddressHandlingChoice, uint8_t{1});
-    QVERIFY(!dialog.RememberSettings);
-    QVERIFY(dialog.UseMapi);
+    QCOMPARE(dialog.Logic().RespondentIdText, std::string("K-456"));
+    QCOMPARE(dialog.Logic().SelectedIndex, 1);
+    QCOMPARE(dialog.Logic().AddressHandlingChoice, uint8_t{1});
+    QVERIFY(!dialog.Logic().RememberSettings);
+    QVERIFY(dialog.Logic().UseMapi);
   }
 
   void everyOtherWayOutLeavesTheFieldsAlone_data() {
@@ -64,10 +64,10 @@ class ConfigDialogTest : public QObject {
 
   void everyOtherWayOutLeavesTheFieldsAlone() {
     QFETCH(int, how);
-    TSelectProductDialog dialog;
-    dialog.FillProviders(kMailPrograms);
-    dialog.SelectedIndex = 1;
-    dialog.RespondentIdText = "K-123";
+    TQtSelectProductDialog dialog;
+    dialog.Logic().FillProviders(kMailPrograms);
+    dialog.Logic().SelectedIndex = 1;
+    dialog.Logic().RespondentIdText = "K-123";
     ModalScript script;
     script.Then([&dialog, how](QWidget&) {
       QTest::keyClicks(dialog.edtRespondentID, "-gewijzigd");
@@ -77,9 +77,9 @@ class ConfigDialogTest : public QObject {
       if (how == 2) dialog.close();
     });
     QVERIFY(!dialog.RunModal());
-    QCOMPARE(dialog.RespondentIdText, std::string("K-123"));
-    QCOMPARE(dialog.SelectedIndex, 1);
-    QVERIFY(dialog.UseMapi);
+    QCOMPARE(dialog.Logic().RespondentIdText, std::string("K-123"));
+    QCOMPARE(dialog.Logic().SelectedIndex, 1);
+    QVERIFY(dialog.Logic().UseMapi);
   }
 
   void addressHandlingChoiceInAndOut_data() {
@@ -95,9 +95,9 @@ class ConfigDialogTest : public QObject {
     QFETCH(int, choice);
     QFETCH(bool, checked);
     QFETCH(int, stored);
-    TSelectProductDialog dialog;
-    dialog.FillProviders(kMailPrograms);
-    dialog.AddressHandlingChoice = static_cast<uint8_t>(choice);
+    TQtSelectProductDialog dialog;
+    dialog.Logic().FillProviders(kMailPrograms);
+    dialog.Logic().AddressHandlingChoice = static_cast<uint8_t>(choice);
     ModalScript script;
     bool shownChecked = false;
     script.Then([&](QWidget&) {
@@ -106,7 +106,7 @@ class ConfigDialogTest : public QObject {
     });
     QVERIFY(dialog.RunModal());
     QCOMPARE(shownChecked, checked);
-    QCOMPARE(int(dialog.AddressHandlingChoice), stored);
+    QCOMPARE(int(dialog.Logic().AddressHandlingChoice), stored);
   }
 
   void theSelectionStartsInTheList_data() {
@@ -120,19 +120,19 @@ class ConfigDialogTest : public QObject {
   void theSelectionStartsInTheList() {
     QFETCH(int, selected);
     QFETCH(int, shown);
-    TSelectProductDialog dialog;
-    dialog.FillProviders(kMailPrograms);
-    dialog.SelectedIndex = selected;
+    TQtSelectProductDialog dialog;
+    dialog.Logic().FillProviders(kMailPrograms);
+    dialog.Logic().SelectedIndex = selected;
     ModalScript script;
     script.Then([&](QWidget&) { Press(dialog.btnOk); });
     QVERIFY(dialog.RunModal());
-    QCOMPARE(dialog.SelectedIndex, shown);
+    QCOMPARE(dialog.Logic().SelectedIndex, shown);
   }
 
   void withoutMailProgramsOnlySavingAsAFileIsLeft() {
-    TSelectProductDialog dialog;
-    dialog.FillProviders({});
-    dialog.UseMapi = true;
+    TQtSelectProductDialog dialog;
+    dialog.Logic().FillProviders({});
+    dialog.Logic().UseMapi = true;
     ModalScript script;
     script.Then([&](QWidget&) {
       QVERIFY(dialog.rbtManual->isChecked());
@@ -145,23 +145,23 @@ class ConfigDialogTest : public QObject {
       QTest::keyClick(dialog.edtRespondentID, Qt::Key_Return);
     });
     QVERIFY(dialog.RunModal());
-    QVERIFY(!dialog.UseMapi);
-    QCOMPARE(dialog.SelectedIndex, -1);
+    QVERIFY(!dialog.Logic().UseMapi);
+    QCOMPARE(dialog.Logic().SelectedIndex, -1);
   }
 
   void okWithNothingSelectedGivesMinusOne() {
-    TSelectProductDialog dialog;
-    dialog.FillProviders({});
+    TQtSelectProductDialog dialog;
+    dialog.Logic().FillProviders({});
     ModalScript script;
     script.Then([&](QWidget&) { Press(dialog.btnOk); });
     QVERIFY(dialog.RunModal());
-    QCOMPARE(dialog.SelectedIndex, -1);
+    QCOMPARE(dialog.Logic().SelectedIndex, -1);
   }
 
   void savingByHandLocksTheMailProgramChoice() {
-    TSelectProductDialog dialog;
-    dialog.FillProviders(kMailPrograms);
-    dialog.AddressHandlingChoice = 1;
+    TQtSelectProductDialog dialog;
+    dialog.Logic().FillProviders(kMailPrograms);
+    dialog.Logic().AddressHandlingChoice = 1;
     ModalScript script;
     script.Then([&](QWidget&) {
       QTest::mouseClick(dialog.rbtManual, Qt::LeftButton);
@@ -179,14 +179,14 @@ class ConfigDialogTest : public QObject {
       Press(dialog.btnOk);
     });
     QVERIFY(dialog.RunModal());
-    QVERIFY(!dialog.UseMapi);
+    QVERIFY(!dialog.Logic().UseMapi);
   }
 
   void anIdentificationFromTheCallerCanBeReadButNotChanged() {
-    TSelectProductDialog dialog;
-    dialog.FillProviders(kMailPrograms);
-    dialog.RespondentIdText = "K-123";
-    dialog.RespondentIdEditable = false;
+    TQtSelectProductDialog dialog;
+    dialog.Logic().FillProviders(kMailPrograms);
+    dialog.Logic().RespondentIdText = "K-123";
+    dialog.Logic().RespondentIdEditable = false;
     ModalScript script;
     script.Then([&](QWidget&) {
       QCOMPARE(dialog.edtRespondentID->text(), QString("K-123"));
@@ -196,13 +196,13 @@ class ConfigDialogTest : public QObject {
       Press(dialog.btnOk);
     });
     QVERIFY(dialog.RunModal());
-    QCOMPARE(dialog.RespondentIdText, std::string("K-123"));
+    QCOMPARE(dialog.Logic().RespondentIdText, std::string("K-123"));
   }
 
   void closingRestoresTheCurrentDirectory() {
     UiHome home;
     const std::string start = os::GetCurrentDirectory();
-    TSelectProductDialog dialog;
+    TQtSelectProductDialog dialog;
     ModalScript script;
     script.Then([&](QWidget&) {
       QVERIFY(os::SetCurrentDirectory(home.At("data")));
@@ -213,9 +213,9 @@ class ConfigDialogTest : public QObject {
   }
 
   void theDisclaimerOpensAndClosesOverTheDialog() {
-    TSelectProductDialog dialog;
-    dialog.FillProviders(kMailPrograms);
-    dialog.RespondentIdText = "K-123";
+    TQtSelectProductDialog dialog;
+    dialog.Logic().FillProviders(kMailPrograms);
+    dialog.Logic().RespondentIdText = "K-123";
     ModalScript script;
     QString disclaimerTitle;
     script.Then([&](QWidget&) {
@@ -231,7 +231,7 @@ class ConfigDialogTest : public QObject {
     });
     QVERIFY(dialog.RunModal());
     QCOMPARE(disclaimerTitle, QString("Sekuvo - Copyright, aansprakelijkheid en licentie"));
-    QCOMPARE(dialog.RespondentIdText, std::string("K-123"));
+    QCOMPARE(dialog.Logic().RespondentIdText, std::string("K-123"));
   }
 
   void helpExplainsEachControl_data() {
@@ -296,8 +296,8 @@ class ConfigDialogTest : public QObject {
     QFETCH(QString, control);
     QFETCH(bool, whatsThis);
     QFETCH(QString, text);
-    TSelectProductDialog dialog;
-    dialog.FillProviders(kMailPrograms);
+    TQtSelectProductDialog dialog;
+    dialog.Logic().FillProviders(kMailPrograms);
     ModalScript script;
     script.Then([&](QWidget&) {
       QVERIFY(QTest::qWaitForWindowActive(&dialog));

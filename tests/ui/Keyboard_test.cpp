@@ -63,17 +63,17 @@ class KeyboardTest : public QObject {
   void tabGoesFromTopToBottom_data() {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QStringList>("order");
-    QTest::newRow("main window") << "TMainForm"
+    QTest::newRow("main window") << "TQtMainForm"
                                  << QStringList{"edtTo",        "edtFileIn", "edtFileOut",
                                                 "edtMessageId", "btnConfig", "btnOpen",
                                                 "btnSend",      "btnClose"};
     QTest::newRow("configuration")
-        << "TSelectProductDialog"
+        << "TQtSelectProductDialog"
         << QStringList{
                "edtRespondentID", "rbtAuto",     "cbxMapiProducts", "chkMapiAddressHandling",
                "rbtManual",       "chkRemember", "btnDisclaim",     "btnOk",
                "btnCancel"};
-    QTest::newRow("disclaimer") << "TDisclaimerDlg" << QStringList{"mmoDisclaimer", "btnOK"};
+    QTest::newRow("disclaimer") << "TQtDisclaimerDlg" << QStringList{"mmoDisclaimer", "btnOK"};
   }
 
   void tabGoesFromTopToBottom() {
@@ -93,7 +93,7 @@ class KeyboardTest : public QObject {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("language");  // empty: Dutch
     for (const char* language : {"", "EN"}) {
-      for (const char* window : {"TMainForm", "TSelectProductDialog"}) {
+      for (const char* window : {"TQtMainForm", "TQtSelectProductDialog"}) {
         QTest::newRow((std::string(window) + " " + (*language ? language : "NL")).c_str())
             << window << language;
       }
@@ -111,10 +111,10 @@ class KeyboardTest : public QObject {
     std::unique_ptr<TTask> task = home.StartTask({});
     std::unique_ptr<QWidget> shown = Make(window, *task);
     QCOMPARE(DoubleMnemonics(*shown), QString());
-    if (auto* form = dynamic_cast<TMainForm*>(shown.get()); form != nullptr) {
+    if (auto* form = dynamic_cast<TQtMainForm*>(shown.get()); form != nullptr) {
       // The captions the buttons change to after a send or in file mode.
-      form->btnClose->setText(ToQString(WindowText("TMainForm.btnClose.DoneCaption")));
-      form->btnSend->setText(ToQString(WindowText("TMainForm.btnSend.SaveCaption")));
+      form->btnClose->setText(ToQString(WindowText("TQtMainForm.btnClose.DoneCaption")));
+      form->btnSend->setText(ToQString(WindowText("TQtMainForm.btnSend.SaveCaption")));
       QCOMPARE(DoubleMnemonics(*shown), QString());
     }
   }
@@ -123,12 +123,12 @@ class KeyboardTest : public QObject {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("text");
     QTest::newRow("main window")
-        << "TMainForm"
+        << "TQtMainForm"
         << "Het programma \"Beveiligen en verzenden van de ingevulde vragenlijst\" beveiligt de "
            "ingevulde vragenlijst door hem te versleutelen. Vervolgens wordt de vragenlijst ter "
            "verzending over Internet aangeboden aan uw e-mailprogramma.";
     QTest::newRow("configuration")
-        << "TSelectProductDialog"
+        << "TQtSelectProductDialog"
         << "Het dialoogvenster \"Configureren beveiligen en verzenden\" geeft weer hoe de "
            "ingevulde vragenlijst via Internet e-mail naar het ZEB moet worden gezonden.";
   }
@@ -144,7 +144,7 @@ class KeyboardTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(shown.get()));
     // Asked for from a control that has a help text of its own.
     QWidget* control =
-        shown->findChild<QWidget*>(window == "TMainForm" ? "btnOpen" : "edtRespondentID");
+        shown->findChild<QWidget*>(window == "TQtMainForm" ? "btnOpen" : "edtRespondentID");
     control->setFocus();
     ModalScript script;
     script.ThenBox();
@@ -161,7 +161,7 @@ class KeyboardTest : public QObject {
     home.ChooseFileMode();
     const std::string questionnaire = home.WriteFile("data/opgave.xml", "<opgave/>\r\n");
     std::unique_ptr<TTask> task = home.StartTask({});
-    TMainForm form(*task);
+    TQtMainForm form(*task);
     form.show();
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -192,25 +192,25 @@ class KeyboardTest : public QObject {
   void aFailedChoiceLeavesTheFocusOnOpen() {
     UiHome home;
     std::unique_ptr<TTask> task = home.StartTask({});
-    TMainForm form(*task);
+    TQtMainForm form(*task);
     form.show();
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     form.btnClose->setFocus();
-    form.SelectFile(home.At("data/weg.xml"));
+    form.Logic().SelectFile(home.At("data/weg.xml"));
     QCOMPARE(form.focusWidget(), form.btnOpen);
     QVERIFY(form.btnOpen->isDefault());
   }
 
  private:
   static std::unique_ptr<QWidget> Make(const QString& window, TTask& task) {
-    if (window == "TMainForm") return std::make_unique<TMainForm>(task);
-    if (window == "TSelectProductDialog") {
-      auto dialog = std::make_unique<TSelectProductDialog>();
-      dialog->FillProviders({"Recorder"});
+    if (window == "TQtMainForm") return std::make_unique<TQtMainForm>(task);
+    if (window == "TQtSelectProductDialog") {
+      auto dialog = std::make_unique<TQtSelectProductDialog>();
+      dialog->Logic().FillProviders({"Recorder"});
       return dialog;
     }
-    return std::make_unique<TDisclaimerDlg>();
+    return std::make_unique<TQtDisclaimerDlg>();
   }
 };
 

@@ -6,14 +6,9 @@
 #include <QWhatsThis>
 
 namespace sekuvo {
-namespace {
 
-constexpr const char* kHelpKeyProperty = "sekuvoHelpKey";
-
-}  // namespace
-
-TFormHelp::TFormHelp(QWidget& form, int formKey, THelpHandler handler)
-    : QObject(&form), form_(form), formKey_(formKey), handler_(std::move(handler)) {
+TFormHelp::TFormHelp(QWidget& form, THelpHandler handler)
+    : QObject(&form), form_(form), handler_(std::move(handler)) {
   form_.setWindowFlag(Qt::WindowContextHelpButtonHint, true);
   form_.installEventFilter(this);
   auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), &form_);
@@ -25,20 +20,7 @@ TFormHelp::TFormHelp(QWidget& form, int formKey, THelpHandler handler)
   connect(shiftF1, &QShortcut::activated, this, [this] { RequestHelp(&form_); });
 }
 
-void TFormHelp::SetHelpKey(QWidget& control, int helpKey) {
-  control.setProperty(kHelpKeyProperty, helpKey);
-}
-
-int TFormHelp::HelpKeyOf(const QWidget* control) const {
-  for (const QWidget* widget = control; widget != nullptr && widget != &form_;
-       widget = widget->parentWidget()) {
-    const QVariant key = widget->property(kHelpKeyProperty);
-    if (key.isValid()) return key.toInt();
-  }
-  return formKey_;
-}
-
-void TFormHelp::RequestHelp(const QWidget* control) { handler_(HelpKeyOf(control)); }
+void TFormHelp::RequestHelp(const QWidget* control) { handler_(control); }
 
 bool TFormHelp::eventFilter(QObject* watched, QEvent* event) {
   if (watched != &form_) return false;

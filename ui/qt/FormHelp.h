@@ -2,10 +2,9 @@
 // title bar's help button (Qt's What's This mode) for the control clicked next, Shift+F1 for the
 // form as a whole.
 //
-// A control may carry a help key; one without a key takes its nearest parent's, and the form's
-// own key stands for everything else. The form's handler receives the key and shows the text;
-// the platform's own help is never called. Owned by the form (a child object); user-interface
-// thread only.
+// The handler receives the widget asked about (the form itself for the form) and has the form's
+// logic show its text; the platform's own help is never called. Owned by the form (a child object);
+// user-interface thread only.
 #pragma once
 
 #include <QObject>
@@ -16,13 +15,10 @@ namespace sekuvo {
 
 class TFormHelp final : public QObject {
  public:
-  using THelpHandler = std::function<void(int helpKey)>;
+  using THelpHandler = std::function<void(const QWidget* control)>;
 
-  TFormHelp(QWidget& form, int formKey, THelpHandler handler);
+  TFormHelp(QWidget& form, THelpHandler handler);
 
-  static void SetHelpKey(QWidget& control, int helpKey);
-  // The key that stands for `control`: its own, its nearest parent's, else the form's.
-  int HelpKeyOf(const QWidget* control) const;
   // Help for `control`, as F1 asks for it.
   void RequestHelp(const QWidget* control);
 
@@ -31,7 +27,6 @@ class TFormHelp final : public QObject {
 
  private:
   QWidget& form_;
-  int formKey_;
   THelpHandler handler_;
 };
 

@@ -358,7 +358,7 @@ void TQtApplication::KeepClipboard() {
 
 bool TQtApplication::ExecuteMainWindow(TTask& task) {
   FollowProgramLanguage();
-  TMainForm form(task);
+  TQtMainForm form(task);
   SetTitleWindow(&form);
   form.ShowModal();
   SetTitleWindow(nullptr);
@@ -367,20 +367,10 @@ bool TQtApplication::ExecuteMainWindow(TTask& task) {
 
 bool TQtApplication::ExecuteConfigDialog(TConfigDialogData& data) {
   FollowProgramLanguage();
-  TSelectProductDialog dialog(ActiveWindow());
-  dialog.FillProviders(data.mailPrograms);
-  dialog.SelectedIndex = data.selectedIndex;
-  dialog.RespondentIdText = data.respondentId;
-  dialog.RespondentIdEditable = data.respondentIdEditable;
-  dialog.RememberSettings = data.rememberSettings;
-  dialog.UseMapi = data.useMapi;
-  dialog.AddressHandlingChoice = data.addressHandling;
+  TQtSelectProductDialog dialog(ActiveWindow());
+  FillConfigDialog(dialog.Logic(), data);
   if (!dialog.RunModal()) return false;
-  data.selectedIndex = dialog.SelectedIndex;
-  data.respondentId = dialog.RespondentIdText;
-  data.rememberSettings = dialog.RememberSettings;
-  data.useMapi = dialog.UseMapi;
-  data.addressHandling = dialog.AddressHandlingChoice;
+  TakeConfigDialog(dialog.Logic(), data);
   return true;
 }
 

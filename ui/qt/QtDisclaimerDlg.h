@@ -1,28 +1,25 @@
-// The disclaimer window: the program's disclaimer, its copyright line and the maker's web
-// address, opened from the configuration dialog. Its texts are the numbered texts 65290 to
-// 65295, so that a language module replaces them. User-interface thread only.
+// The disclaimer window on Qt: the disclaimer's logic (ui/FDisclaimer.h) drawn by the Qt view.
+// User-interface thread only.
 #pragma once
 
-#include <QDialog>
+#include "ui/FDisclaimer.h"
+#include "ui/qt/QtForm.h"
 
 class QPlainTextEdit;
 class QPushButton;
 
 namespace sekuvo {
 
-class TDisclaimerDlg final : public QDialog {
+class TQtDisclaimerDlg final : public TQtForm<TDisclaimerDlg> {
  public:
   // `owner` is the window the disclaimer belongs to; none for the application.
-  explicit TDisclaimerDlg(QWidget* owner = nullptr);
+  explicit TQtDisclaimerDlg(QWidget* owner = nullptr);
 
   // Shows the window modally; true when it was closed with OK.
-  bool ShowDisclaimer();
+  bool ShowDisclaimer() { return RunModal() == mrOk; }
 
   QPlainTextEdit* const mmoDisclaimer;
   QPushButton* const btnOK;
-
- private:
-  void FormCreate();
 };
 
 }  // namespace sekuvo

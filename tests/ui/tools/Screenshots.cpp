@@ -14,9 +14,9 @@
 
 #include "platform/MultLang.h"
 #include "tests/ui/support/UiTesting.h"
+#include "ui/qt/QtApplication.h"
 #include "ui/qt/QtMainForm.h"
 #include "ui/qt/QtSelectProductDialog.h"
-#include "ui/qt/QtApplication.h"
 #include "ui/qt/QtTexts.h"
 
 namespace sekuvo::test {
@@ -38,7 +38,7 @@ class Photographer {
     const std::string questionnaire =
         home.WriteFile("data/opgave-2024-kwartaal-3.xml", "<opgave><omzet>987</omzet></opgave>");
     std::unique_ptr<TTask> task = home.StartTask({questionnaire});
-    TMainForm form(*task);
+    TQtMainForm form(*task);
     form.show();
     Take(form, language, "main-before");
 
