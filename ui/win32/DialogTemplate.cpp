@@ -76,18 +76,6 @@ TItemClass ClassOf(const TControlSpec& control) {
   return {L"STATIC", 0, 0};
 }
 
-// The place of `control` on the form: its own place plus those of the groups around it.
-TDesignRect PlaceOnForm(const TFormSpec& spec, const TControlSpec& control) {
-  TDesignRect place = control.place;
-  for (TControlId parent = control.parent; parent != kNoControl;) {
-    const TControlSpec& group = spec.controls[static_cast<size_t>(parent)];
-    place.left += group.place.left;
-    place.top += group.place.top;
-    parent = group.parent;
-  }
-  return place;
-}
-
 DWORD FormStyle(const TFormSpec& spec) {
   DWORD style = DS_SHELLFONT | DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION;
   if (spec.borderIcons & static_cast<uint8_t>(TBorderIcon::biSystemMenu)) style |= WS_SYSMENU;
@@ -108,6 +96,17 @@ DWORD FormExStyle(const TFormSpec& spec, bool topLevel) {
 }
 
 }  // namespace
+
+TDesignRect PlaceOnForm(const TFormSpec& spec, const TControlSpec& control) {
+  TDesignRect place = control.place;
+  for (TControlId parent = control.parent; parent != kNoControl;) {
+    const TControlSpec& group = spec.controls[static_cast<size_t>(parent)];
+    place.left += group.place.left;
+    place.top += group.place.top;
+    parent = group.parent;
+  }
+  return place;
+}
 
 int DesignToDialogX(int designPixels) { return MulDiv(designPixels, 4, 6); }
 int DesignToDialogY(int designPixels) { return MulDiv(designPixels, 8, 13); }

@@ -25,6 +25,9 @@ inline constexpr int kFirstItemId = 100;
 inline int ItemIdOf(TControlId id) { return kFirstItemId + id; }
 inline TControlId ControlOfItem(int itemId) { return itemId - kFirstItemId; }
 
+// The place of `control` on the form: its own place plus those of the groups around it.
+TDesignRect PlaceOnForm(const TFormSpec& spec, const TControlSpec& control);
+
 // Design pixels in dialog units, rounded.
 int DesignToDialogX(int designPixels);
 int DesignToDialogY(int designPixels);

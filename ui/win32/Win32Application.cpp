@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "os/System.h"
+#include "ui/EventGuard.h"
 #include "ui/FMain.h"
 #include "ui/GetPrefs.h"
 #include "ui/win32/Win32FormView.h"
@@ -176,7 +177,7 @@ void TWin32Application::Woken() {
   } catch (const std::exception& error) {
     // The messages after the failing one get a wake-up of their own.
     PostWakeMessage();
-    MessageBox(error.what(), Title(), MB_OK | MB_ICONERROR);
+    ShowDefaultErrorBox(error);
   }
 }
 
@@ -343,11 +344,19 @@ bool TWin32Application::RunFileDialog(TFileDialog& dialog, bool save) {
 // ---- The program's windows ----------------------------------------------------------------
 
 bool TWin32Application::ExecuteMainWindow(TTask& task) {
-  return TApplication::ExecuteMainWindow(task);
+  TMainForm form(task);
+  TWin32FormView view(form, *this, true);
+  view.RunModal(0);
+  return true;
 }
 
 bool TWin32Application::ExecuteConfigDialog(TConfigDialogData& data) {
-  return TApplication::ExecuteConfigDialog(data);
+  TSelectProductDialog dialog;
+  FillConfigDialog(dialog, data);
+  TWin32FormView view(dialog, *this, false);
+  if (view.RunModal(OwnerWindow()) != mrOk || !dialog.Confirmed()) return false;
+  TakeConfigDialog(dialog, data);
+  return true;
 }
 
 }  // namespace sekuvo

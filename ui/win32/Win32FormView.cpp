@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "ui/EventGuard.h"
 #include "ui/FileDrop.h"
 #include "ui/win32/DialogTemplate.h"
 #include "ui/win32/Win32Application.h"
+#include "ui/win32/Win32Pictures.h"
 // <windows.h> last: its macros (MB_OK, IDOK, PostMessage, ...) would rename the program's own
 // names in the headers above.
 // clang-format off
@@ -66,7 +68,11 @@ INT_PTR CALLBACK DialogProcedure(HWND window, UINT message, WPARAM wParam, LPARA
   if (view == nullptr) return FALSE;
   if (message == WM_INITDIALOG) wParam = reinterpret_cast<WPARAM>(window);
   intptr_t result = 0;
-  if (!view->HandleWindowMessage(message, wParam, lParam, result)) return FALSE;
+  bool handled = false;
+  // No exception crosses the system's code: one that leaves a handler is shown in the default
+  // error box, as every window of the program does.
+  RunGuarded([&] { handled = view->HandleWindowMessage(message, wParam, lParam, result); });
+  if (!handled) return FALSE;
   if (message == WM_INITDIALOG) return result;
   SetWindowLongPtrW(window, DWLP_MSGRESULT, result);
   return TRUE;
@@ -80,6 +86,8 @@ TWin32FormView::TWin32FormView(TForm& form, TWin32Application& application, bool
 }
 
 TWin32FormView::~TWin32FormView() {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
+  for (uintptr_t icon : icons_) DestroyIcon(reinterpret_cast<HICON>(icon));
   if (auto* taskbar = static_cast<ITaskbarList3*>(taskbar_)) taskbar->Release();
   if (auto* accessibility = static_cast<IAccPropServices*>(accessibility_)) {
     accessibility->Release();
@@ -184,6 +192,7 @@ void TWin32FormView::Created(uintptr_t window) {
       }
     }
   }
+  ShowPictures();
   form_.Attach(this);
   if (showsTitle_) application_.SetTitleWindow(window);
   if (form_.Focused() != kNoControl) SetFocus(form_.Focused());
@@ -230,8 +239,9 @@ void TWin32FormView::Command(int itemId, int code) {
         form_.CheckedChanged(id, true);
       } else if (form_.SpecOf(id).kind == TControlKind::ckCheckBox) {
         form_.CheckedChanged(id, SendMessageW(item, BM_GETCHECK, 0, 0) == BST_CHECKED);
+      } else {
+        form_.Clicked(id);
       }
-      form_.Clicked(id);
       return;
     case TControlKind::ckEdit:
     case TControlKind::ckMemo:
@@ -281,6 +291,63 @@ void TWin32FormView::DroppedFiles(uintptr_t dropHandle) {
   if (TFileDrop* target = form_.FileDropTarget()) {
     target->WMDropFiles(paths, MulDiv(point.x, 6, baseX_), MulDiv(point.y, 13, baseY_));
   }
+}
+
+int TWin32FormView::PixelsX(int designPixels) const {
+  return MulDiv(DesignToDialogX(designPixels), baseX_, 4);
+}
+
+int TWin32FormView::PixelsY(int designPixels) const {
+  return MulDiv(DesignToDialogY(designPixels), baseY_, 8);
+}
+
+void TWin32FormView::ShowPictures() {
+  HWND window = AsWindow(window_);
+  const auto keep = [this](uintptr_t icon) {
+    if (icon != 0) icons_.push_back(icon);
+    return icon;
+  };
+  // The window's own icons, in the title bar and on the taskbar.
+  SendMessageW(
+      window, WM_SETICON, ICON_SMALL,
+      static_cast<LPARAM>(keep(MakePictureIcon(TPicture::pcLogo, GetSystemMetrics(SM_CXSMICON),
+                                               GetSystemMetrics(SM_CYSMICON)))));
+  SendMessageW(window, WM_SETICON, ICON_BIG,
+               static_cast<LPARAM>(keep(MakePictureIcon(
+                   TPicture::pcLogo, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)))));
+  for (const TControlSpec& control : form_.Spec().controls) {
+    if (control.kind != TControlKind::ckPicture) continue;
+    const uintptr_t icon = keep(MakePictureIcon(control.picture, PixelsX(control.place.width),
+                                                PixelsY(control.place.height)));
+    SendMessageW(AsWindow(Item(control.id)), STM_SETIMAGE, IMAGE_ICON, static_cast<LPARAM>(icon));
+  }
+}
+
+void TWin32FormView::FitLabel(TControlId id) {
+  HWND item = AsWindow(Item(id));
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(item)) + 1, L'\0');
+  text.resize(
+      static_cast<size_t>(GetWindowTextW(item, text.data(), static_cast<int>(text.size()))));
+  HDC context = GetDC(item);
+  auto* font = reinterpret_cast<HFONT>(SendMessageW(item, WM_GETFONT, 0, 0));
+  HGDIOBJ previous = SelectObject(context, font);
+  RECT needed{0, 0, 0, 0};
+  DrawTextW(context, text.c_str(), static_cast<int>(text.size()), &needed,
+            DT_CALCRECT | DT_SINGLELINE);
+  SelectObject(context, previous);
+  ReleaseDC(item, context);
+
+  const TControlSpec& control = form_.SpecOf(id);
+  const TDesignRect place = PlaceOnForm(form_.Spec(), control);
+  int parentRight = form_.Spec().clientWidth;
+  if (control.parent != kNoControl) {
+    const TDesignRect parent = PlaceOnForm(form_.Spec(), form_.SpecOf(control.parent));
+    parentRight = parent.left + parent.width;
+  }
+  const int room = PixelsX(parentRight) - PixelsX(place.left);
+  const int width = std::clamp(static_cast<int>(needed.right), PixelsX(place.width), room);
+  SetWindowPos(item, nullptr, 0, 0, width, PixelsY(place.height),
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // ---- What the logic shows -----------------------------------------------------------------
@@ -368,13 +435,18 @@ void TWin32FormView::ApplyControl(TControlId id, const TControlState& state) {
     case TControlKind::ckPanel:
     case TControlKind::ckSeparator:
       break;
+    case TControlKind::ckLabel:
+      ShowText(id, state.text);
+      FitLabel(id);
+      break;
     default:
       ShowText(id, state.text);
       break;
   }
   applying_ = false;
   EnableWindow(item, EnabledOnScreen(id, state) ? TRUE : FALSE);
-  if ((IsWindowVisible(item) != FALSE) != state.visible) {
+  // The window's own flag: the dialog itself is not shown yet while it is made.
+  if (((GetWindowLongW(item, GWL_STYLE) & WS_VISIBLE) != 0) != state.visible) {
     ShowWindow(item, state.visible ? SW_SHOWNA : SW_HIDE);
   }
   // The controls inside a group or panel are greyed with it.

@@ -58,6 +58,12 @@ class TWin32FormView final : public TFormView {
   // Enabled as Windows shows it: the control's own state and that of every group around it.
   bool EnabledOnScreen(TControlId id, const TControlState& state) const;
   void ShowText(TControlId id, const std::string& text);
+  // A label's caption that needs more room than the design gave it gets it, within its parent.
+  void FitLabel(TControlId id);
+  void ShowPictures();
+  // Design pixels on the form in pixels of this window.
+  int PixelsX(int designPixels) const;
+  int PixelsY(int designPixels) const;
   void ShowItems(TControlId id, const TControlState& state);
   void ShowAccessibility(TControlId id, const TControlState& state);
   uintptr_t Item(TControlId id) const;
@@ -77,6 +83,8 @@ class TWin32FormView final : public TFormView {
   // Dialog base units: pixels of 4 horizontal and 8 vertical dialog units.
   int baseX_ = 6;
   int baseY_ = 13;
+  // The icons the window shows, destroyed with the view.
+  std::vector<uintptr_t> icons_;
   void* accessibility_ = nullptr;  // IAccPropServices, when the system offers it
   void* taskbar_ = nullptr;        // ITaskbarList3, for a window with a taskbar button
 };
