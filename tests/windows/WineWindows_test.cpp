@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/app/support/ProgramRun.h"
@@ -35,8 +37,14 @@ const std::string kEnglishMainWindow = "Securing and sending the filled-in quest
 const std::string kSaveDialog = "Naar ZEB te mailen beveiligde vragenlijst opslaan als";
 const std::string kConfigDialog = "Configureren beveiligen en verzenden";
 const std::string kDoneBox = "Gereed met verzenden";
+const std::string kDisclaimer = "Sekuvo - Copyright, aansprakelijkheid en licentie";
+// The disclaimer's button in the configuration dialog (its item id: the first item's id, 100,
+// plus its row in the dialog's table).
+const std::string kDisclaimerButton = "112";
 
 const std::string kPreferences = "HKEY_CURRENT_USER\\Software\\Zebhuis\\Sekuvo\\1.0\\Preferences";
+// Where a 32-bit installer registers its mail program.
+const std::string kMailClients = "HKEY_LOCAL_MACHINE\\Software\\Wow6432Node\\Clients\\mail";
 
 // The display, the prefix and its Wine server, made once for all cases: booting a prefix takes
 // Wine seconds. The prefix lives in a scratch folder of this run, its server's socket below it.
@@ -90,12 +98,14 @@ class WineWindows : public ::testing::Test {
     for (const auto& [file, name] : std::vector<std::pair<std::string, std::string>>{
              {"bin/sekuvo.exe", "sekuvo.exe"},
              {"bin/sekuvo.EN", "sekuvo.EN"},
-             {"tests/windows/windriver.exe", "windriver.exe"}}) {
+             {"tests/windows/windriver.exe", "windriver.exe"},
+             {"tests/windows/RECMAPI.DLL", "RECMAPI.DLL"}}) {
       fs::copy_file(kWindowsBuild + "/" + file, out + "/" + name);
     }
     WriteFileContents(out + "/opgave.xml", kQuestionnaire);
     // 96 dots per inch, the settings of earlier cases gone.
-    ImportSettings("[-HKEY_CURRENT_USER\\Software\\Zebhuis]\r\n\r\n");
+    ImportSettings("[-HKEY_CURRENT_USER\\Software\\Zebhuis]\r\n\r\n[-" + kMailClients +
+                   "\\Recorder]\r\n\r\n");
     SetDotsPerInch(96);
   }
 
@@ -133,6 +143,25 @@ class WineWindows : public ::testing::Test {
                    "]\r\n\"Remember\"=dword:00000001\r\n\"DoManual\"=dword:00000001\r\n\r\n");
   }
 
+  // The recording Simple MAPI library as the mail program "Recorder", so that the
+  // configuration dialog offers a mail program.
+  static void RegisterMailProgram() {
+    ImportSettings("[" + kMailClients +
+                   "\\Recorder]\r\n\"DLLPath\"=\"C:\\\\uit\\\\RECMAPI.DLL\"\r\n\r\n");
+  }
+
+  // The remembered value `name`, as the registry tool shows it ("0x1"); empty when there is none.
+  static std::string Preference(const std::string& name) {
+    ProgramHome home;
+    const std::string shown =
+        RunInPrefix(home, "wine", {"reg", "query", kPreferences, "/v", name}).standardOutput;
+    const size_t dword = shown.find("REG_DWORD");
+    if (dword == std::string::npos) return {};
+    std::string value = shown.substr(dword + 9);
+    value.erase(0, value.find_first_not_of(" \t"));
+    return value.substr(0, value.find_first_of("\r\n"));
+  }
+
   static void SetDotsPerInch(int dpi) {
     char value[16];
     std::snprintf(value, sizeof value, "%08x", dpi);
@@ -149,6 +178,9 @@ class WineWindows : public ::testing::Test {
     return driven.exitCode == 0;
   }
   bool WaitFor(const std::string& title) { return Drive({"wait", title, "30000"}); }
+  bool Click(const std::string& title, const std::string& item) {
+    return Drive({"click", title, item});
+  }
   bool Keys(const std::string& title, const std::vector<std::string>& keys) {
     std::vector<std::string> arguments = {"keys", title};
     arguments.insert(arguments.end(), keys.begin(), keys.end());
@@ -161,10 +193,13 @@ class WineWindows : public ::testing::Test {
 
   // The whole X screen as build/tests/windows/screenshots/<name>.png.
   void Screenshot(const std::string& name) {
+    // A window that was just shown paints itself first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const std::string png = kScreenshots + "/" + name + ".png";
+    // ImageMagick's import takes in the windows that Wine gives a visual of their own, which
+    // xwd shows black.
     CommandOutput(
-        {"/bin/sh", "-c",
-         "xwd -root -display '" + TheDesktop->display.Name() + "' | convert xwd:- '" + png + "'"});
+        {"/usr/bin/import", "-display", TheDesktop->display.Name(), "-window", "root", png});
     EXPECT_TRUE(fs::exists(png)) << png;
   }
 
@@ -217,6 +252,88 @@ TEST_F(WineWindows, QuietStartupInFileModeShowsTheSaveDialog) {
   ASSERT_EQ(result.exitCode, 0) << result.standardError;
   EXPECT_THAT(result.standardError, HasSubstr("C:\\uit\\NAARZEB.TXT"));
   ExpectSecuredExport();
+}
+
+// The main window opens with the questionnaire validated; Enter saves in file mode (the default
+// button), Enter in the save dialog and in the success box, and Enter on "Afsluiten" ends the
+// program, which succeeded.
+TEST_F(WineWindows, TheMainWindowSavesInFileModeByEnter) {
+  ChooseFileMode();
+
+  const ProgramResult result = RunDriven(
+      {"/ResultIniFile:C:\\uit\\status.ini", "C:\\uit\\opgave.xml"},
+      [this] {
+        if (!WaitFor(kMainWindow)) return false;
+        Screenshot("main-window");
+        if (!Keys(kMainWindow, {"Enter"}) || !SaveAndConfirm("main-save-dialog")) return false;
+        Screenshot("main-window-saved");
+        return Keys(kMainWindow, {"Enter"});
+      },
+      "main-window-failed");
+
+  ASSERT_EQ(result.exitCode, 0) << result.standardError;
+  ExpectSecuredExport();
+}
+
+// A language module chosen on the command line gives the window its texts.
+TEST_F(WineWindows, TheMainWindowSpeaksEnglishWithTheEnglishModule) {
+  ChooseFileMode();
+
+  const ProgramResult result = RunDriven(
+      {"/NaturalLanguage:EN", "C:\\uit\\opgave.xml"},
+      [this] {
+        if (!WaitFor(kEnglishMainWindow)) return false;
+        Screenshot("main-window-english");
+        return Keys(kEnglishMainWindow, {"Escape"});
+      },
+      "main-window-english-failed");
+
+  // Closed without sending.
+  EXPECT_EQ(result.exitCode, 1) << result.standardError;
+}
+
+// The configuration dialog, opened from the main window by its access key, changes to saving by
+// hand, and the registry remembers it; its disclaimer opens and closes on the way.
+TEST_F(WineWindows, TheConfigurationDialogRemembersSavingByHand) {
+  RegisterMailProgram();
+
+  const ProgramResult result = RunDriven(
+      {"C:\\uit\\opgave.xml"},
+      [this] {
+        if (!WaitFor(kMainWindow) || !Keys(kMainWindow, {"Alt+c"}) || !WaitFor(kConfigDialog)) {
+          return false;
+        }
+        Screenshot("config-dialog");
+        if (!Click(kConfigDialog, kDisclaimerButton) || !WaitFor(kDisclaimer)) return false;
+        Screenshot("disclaimer");
+        if (!Keys(kDisclaimer, {"Enter"}) || !Drive({"gone", kDisclaimer})) return false;
+        if (!Keys(kConfigDialog, {"Alt+h"})) return false;
+        Screenshot("config-dialog-manual");
+        if (!Keys(kConfigDialog, {"Enter"}) || !Drive({"gone", kConfigDialog})) return false;
+        Screenshot("main-window-after-config");
+        return Keys(kMainWindow, {"Escape"});
+      },
+      "config-dialog-failed");
+
+  EXPECT_EQ(result.exitCode, 1) << result.standardError;
+  EXPECT_EQ(Preference("DoManual"), "0x1");
+}
+
+// At 144 dots per inch the dialog units grow with the font: the same layout, half as large again.
+TEST_F(WineWindows, TheMainWindowGrowsAt144DotsPerInch) {
+  ChooseFileMode();
+  SetDotsPerInch(144);
+
+  const ProgramResult result = RunDriven(
+      {"C:\\uit\\opgave.xml"},
+      [this] {
+        if (!WaitFor(kMainWindow)) return false;
+        Screenshot("main-window-144dpi");
+        return Keys(kMainWindow, {"Escape"});
+      },
+      "main-window-144dpi-failed");
+
+  EXPECT_EQ(result.exitCode, 1) << result.standardError;
 }
 
 }  // namespace

@@ -192,6 +192,11 @@ void TWin32FormView::Created(uintptr_t window) {
       }
     }
   }
+  // A window above one that stays on top stays on top as well, or it would show behind it.
+  if (HWND owner = GetWindow(dialog, GW_OWNER);
+      owner != nullptr && (GetWindowLongW(owner, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0) {
+    SetWindowPos(dialog, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
   ShowPictures();
   form_.Attach(this);
   if (showsTitle_) application_.SetTitleWindow(window);

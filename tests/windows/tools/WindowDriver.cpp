@@ -7,6 +7,7 @@
 //                                       letter or digit, Enter, Escape, Tab, Space, F1, Up,
 //                                       Down, or one of them after "Alt+" or "Shift+"
 //   windriver text TITLE ITEM           prints the text of the dialog item with id ITEM
+//   windriver click TITLE ITEM          clicks the button with id ITEM, as the mouse does
 //   windriver titles                    prints the titles of the visible top-level windows
 // Titles and output are UTF-8. Exit code 0 on success, 1 when the window is not there in time
 // (10 s unless MS is given), 2 on bad usage.
@@ -160,6 +161,13 @@ int main(int argc, char** argv) {
     for (size_t index = 2; index < args.size(); ++index) {
       if (!Type(args[index])) return Usage();
     }
+    return 0;
+  }
+  if (command == "click" && args.size() == 3) {
+    HWND item = GetDlgItem(window, std::stoi(args[2]));
+    if (item == nullptr) return 1;
+    SetForegroundWindow(window);
+    PostMessageW(item, BM_CLICK, 0, 0);
     return 0;
   }
   if (command == "text" && args.size() == 3) {
