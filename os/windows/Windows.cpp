@@ -69,7 +69,4 @@ bool ShowSystemMessageBox(const std::string& text, const std::string& caption, u
   return true;
 }
 
-// The forms have no Win32 back end yet; the program does the calling program's job headless.
-bool ProgramWindowsBuilt() { return false; }
-
 }  // namespace sekuvo::os
