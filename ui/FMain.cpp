@@ -187,6 +187,10 @@ void TMainForm::ApplyStage(bool moveFocus) {
   const TMainFlags flags{.useMapi = task_.Parameters().UseMapi,
                          .configuring = configuring_,
                          .stopping = closeWhenStopped_};
+  const TFocusHold hold(*this);
+  if (const TControlId button = MainDefaultButton(stage_); button != kNoControl) {
+    SetDefaultButton(button);
+  }
   for (const TControlSpec& control : kControls) {
     const TControlRule rule = MainControlRule(stage_, flags, control.id);
     Update(control.id, [&rule](TControlState& state) {
@@ -199,15 +203,8 @@ void TMainForm::ApplyStage(bool moveFocus) {
           Text(flags.useMapi ? "TMainForm.btnSend.Caption" : "TMainForm.btnSend.SaveCaption"));
   SetText(btnClose, Text(stage_ == TMainStage::msSent ? "TMainForm.btnClose.DoneCaption"
                                                       : "TMainForm.btnClose.Caption"));
-  if (const TControlId button = MainDefaultButton(stage_); button != kNoControl) {
-    SetDefaultButton(button);
-  }
-  if (!moveFocus) {
-    EnsureFocus();
-  } else if (const TControlId target = MainFocusAfter(stage_); target != kNoControl) {
+  if (const TControlId target = MainFocusAfter(stage_); moveFocus && target != kNoControl) {
     MoveFocus(target);
-  } else {
-    EnsureFocus();
   }
 }
 

@@ -79,7 +79,7 @@ void TForm::Store(TControlId id, TControlState state) {
   stored = std::move(state);
   if (view_ != nullptr) view_->ApplyControl(id, stored);
   if (captionChanged) CaptionsChanged();
-  if (focused_ != kNoControl && !CanFocus(focused_)) EnsureFocus();
+  if (focusHolds_ == 0) EnsureFocus();
 }
 
 void TForm::SetText(TControlId id, std::string text) {

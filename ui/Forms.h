@@ -75,6 +75,16 @@ struct TControlSpec {
   TPicture picture = TPicture::pcNone;
   bool focusable = false;  // takes the focus by Tab (when visible and enabled)
 
+ private:
+  // A copy of the row with one field changed; defined before its users, for constant evaluation.
+  template <typename Field, typename Value>
+  constexpr TControlSpec With(Field TControlSpec::*field, Value value) const {
+    TControlSpec changed = *this;
+    changed.*field = value;
+    return changed;
+  }
+
+ public:
   // The table's rows are written as Row(...) followed by what else the control has.
   constexpr TControlSpec In(TControlId group) const { return With(&TControlSpec::parent, group); }
   constexpr TControlSpec Buddy(TControlId control) const {
@@ -89,14 +99,6 @@ struct TControlSpec {
   }
   constexpr TControlSpec Shows(TPicture shown) const { return With(&TControlSpec::picture, shown); }
   constexpr TControlSpec TabStop() const { return With(&TControlSpec::focusable, true); }
-
- private:
-  template <typename Field, typename Value>
-  constexpr TControlSpec With(Field TControlSpec::*field, Value value) const {
-    TControlSpec changed = *this;
-    changed.*field = value;
-    return changed;
-  }
 };
 
 constexpr TControlSpec Row(TControlId id, const char* name, TControlKind kind, TDesignRect place) {
@@ -261,6 +263,21 @@ class TForm {
   void SetCaption(std::string caption);
   void SetDefaultButton(TControlId id);
   void SetCancelButton(TControlId id) { cancelButton_ = id; }
+  // Holds the focus rule back while several controls change at once (a stage begins), so that
+  // the focus does not wander through controls on the way; when the last hold ends, the focus
+  // leaves a control that cannot keep it.
+  class TFocusHold {
+   public:
+    explicit TFocusHold(TForm& form) : form_(form) { ++form_.focusHolds_; }
+    ~TFocusHold() {
+      if (--form_.focusHolds_ == 0) form_.EnsureFocus();
+    }
+    TFocusHold(const TFocusHold&) = delete;
+    TFocusHold& operator=(const TFocusHold&) = delete;
+
+   private:
+    TForm& form_;
+  };
   // Moves the focus to `id` when it can take it; otherwise as EnsureFocus.
   void MoveFocus(TControlId id);
   void SetBusy(bool busy);
@@ -306,6 +323,7 @@ class TForm {
   TControlId focused_ = kNoControl;
   bool busy_ = false;
   bool acceptDrops_ = false;
+  int focusHolds_ = 0;
   TFormView* view_ = nullptr;
 };
 

@@ -22,8 +22,8 @@ set_tests_properties(wine_prefix_removed PROPERTIES FIXTURES_CLEANUP wine_prefix
                      ENVIRONMENT "${SEKUVO_WINE_TEST_ENVIRONMENT}")
 
 # The unit tests that need no POSIX system: the file formats, the os layer's portable part, the class library's
-# stand-ins and the platform helpers. Left out, by folder:
-# - task, securedoc, pubkey, mail, app, ui, office, package: their tests run in a POSIX test
+# stand-ins, the platform helpers and the forms' logic. Left out, by folder:
+# - task, securedoc, pubkey, mail, app, ui/qt, office, package: their tests run in a POSIX test
 #   home (hive files, XDG folders, POSIX temporary directory) or open secured files with the
 #   OpenSSL receiver, which is not built for Windows; the Windows program's job is tested end to
 #   end under Wine by the Linux build instead (tests/windows/WineRun_test.cpp);
@@ -47,10 +47,12 @@ set(SEKUVO_TESTS_NEEDING_POSIX
     os_Windows_test
     # Regular expressions that GoogleTest supports on POSIX only (its Windows build has the
     # simple kind, without character classes).
-    platform_ProgramBanner_test platform_WinGUID_test)
+    platform_ProgramBanner_test platform_WinGUID_test
+    # The main window's events run a task in the task tests' POSIX home.
+    ui_FMainEvents_test)
 
 add_subdirectory(support)
-foreach(folder formats os rtl platform)
+foreach(folder formats os rtl platform ui)
   add_subdirectory(${folder})
 endforeach()
 add_subdirectory(windows)

@@ -195,30 +195,31 @@ void TQtFormView::Connect(const TControlSpec& control, QWidget* widget) {
   }
 }
 
-// Every place of the design grown to the desktop's font. A caption that needs more room than the
-// design gave it gets it, within its parent.
+// Every place of the design grown to the desktop's font.
 void TQtFormView::Place() {
   const TDesignScale scale(*this);
   for (const TControlSpec& control : form_.Spec().controls) {
     QWidget* widget = Widget(control.id);
     const TDesignRect& place = control.place;
-    QRect geometry(scale.X(place.left), scale.Y(place.top), scale.X(place.width),
-                   scale.Y(place.height));
-    if (control.kind == TControlKind::ckLabel) {
-      const int parentWidth = control.parent == kNoControl
-                                  ? form_.Spec().clientWidth
-                                  : form_.SpecOf(control.parent).place.width;
-      const int room = scale.X(parentWidth) - geometry.left();
-      geometry.setWidth(std::clamp(widget->sizeHint().width(), geometry.width(), room));
-    }
-    widget->setGeometry(geometry);
+    widget->setGeometry(scale.X(place.left), scale.Y(place.top), scale.X(place.width),
+                        scale.Y(place.height));
     if (control.kind == TControlKind::ckPicture) {
       static_cast<QLabel*>(widget)->setPixmap(
           PictureOf(control.picture)
-              .scaled(geometry.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+              .scaled(widget->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     }
   }
   setFixedSize(scale.Size(form_.Spec().clientWidth, form_.Spec().clientHeight));
+}
+
+// A label's caption that needs more room than the design gave it gets it, within its parent.
+void TQtFormView::FitLabel(const TControlSpec& control, QLabel& label) const {
+  const TDesignScale scale(*this);
+  const int parentWidth = control.parent == kNoControl ? form_.Spec().clientWidth
+                                                       : form_.SpecOf(control.parent).place.width;
+  const int room = scale.X(parentWidth - control.place.left);
+  label.resize(std::clamp(label.sizeHint().width(), scale.X(control.place.width), room),
+               label.height());
 }
 
 TControlId TQtFormView::ControlOf(const QWidget* widget) const {
@@ -236,6 +237,9 @@ void TQtFormView::ApplyControl(TControlId id, const TControlState& state) {
   const QString text = ToQString(state.text);
   switch (form_.SpecOf(id).kind) {
     case TControlKind::ckLabel:
+      static_cast<QLabel*>(widget)->setText(text);
+      FitLabel(form_.SpecOf(id), *static_cast<QLabel*>(widget));
+      break;
     case TControlKind::ckStaticText:
       static_cast<QLabel*>(widget)->setText(text);
       break;

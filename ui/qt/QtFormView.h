@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <vector>
 
+class QLabel;
+
 #include "ui/Forms.h"
 
 namespace sekuvo {
@@ -65,6 +67,7 @@ class TQtFormView : public QDialog, public TFormView {
   QWidget* Make(const TControlSpec& control, QWidget* parent);
   void Connect(const TControlSpec& control, QWidget* widget);
   void Place();
+  void FitLabel(const TControlSpec& control, QLabel& label) const;
 
   TForm& form_;
   std::vector<QWidget*> widgets_;

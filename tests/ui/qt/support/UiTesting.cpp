@@ -1,4 +1,4 @@
-#include "tests/ui/support/UiTesting.h"
+#include "tests/ui/qt/support/UiTesting.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

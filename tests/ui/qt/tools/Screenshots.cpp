@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "platform/MultLang.h"
-#include "tests/ui/support/UiTesting.h"
+#include "tests/ui/qt/support/UiTesting.h"
 #include "ui/qt/QtApplication.h"
 #include "ui/qt/QtMainForm.h"
 #include "ui/qt/QtSelectProductDialog.h"

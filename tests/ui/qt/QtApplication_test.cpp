@@ -18,7 +18,7 @@
 #include "platform/MultLang.h"
 #include "rtl/Exception.h"
 #include "rtl/Thread.h"
-#include "tests/ui/support/UiTesting.h"
+#include "tests/ui/qt/support/UiTesting.h"
 #include "ui/qt/QtTexts.h"
 
 namespace sekuvo::test {

@@ -9,7 +9,7 @@
 #include "formats/StringTable.h"
 #include "os/EmbeddedResources.h"
 #include "rtl/SysUtils.h"
-#include "tests/ui/support/UiTesting.h"
+#include "tests/ui/qt/support/UiTesting.h"
 
 namespace sekuvo::test {
 namespace {

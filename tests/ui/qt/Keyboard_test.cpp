@@ -10,7 +10,7 @@
 #include <map>
 
 #include "platform/MultLang.h"
-#include "tests/ui/support/UiTesting.h"
+#include "tests/ui/qt/support/UiTesting.h"
 #include "ui/qt/QtDisclaimerDlg.h"
 #include "ui/qt/QtMainForm.h"
 #include "ui/qt/QtSelectProductDialog.h"
