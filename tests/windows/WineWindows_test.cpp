@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -317,6 +318,37 @@ TEST_F(WineWindows, TheConfigurationDialogRemembersSavingByHand) {
 
   EXPECT_EQ(result.exitCode, 1) << result.standardError;
   EXPECT_EQ(Preference("DoManual"), "0x1");
+}
+
+// Escape while a large questionnaire is secured (the title shows the percentage) stops the
+// securing, and the program ends without saving anything, as a cancelled run.
+TEST_F(WineWindows, EscapeWhileSecuringStopsAndSavesNothing) {
+  ChooseFileMode();
+  {
+    std::ofstream large(TheDesktop->out + "/groot.xml", std::ios::binary);
+    const std::string line(1023, 'x');
+    for (int kib = 0; kib < 256 * 1024; ++kib) large << line << '\n';
+  }
+  std::chrono::steady_clock::time_point escaped;
+
+  const ProgramResult result = RunDriven(
+      {"/ResultIniFile:C:\\uit\\status.ini", "C:\\uit\\groot.xml"},
+      [&] {
+        if (!WaitFor(kMainWindow) || !Keys(kMainWindow, {"Enter"}) || !WaitFor("~%")) {
+          return false;
+        }
+        Screenshot("main-window-securing");
+        escaped = std::chrono::steady_clock::now();
+        return Keys("~%", {"Escape"});
+      },
+      "main-window-securing-failed");
+
+  const auto stopped = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - escaped);
+  RecordProperty("MillisecondsFromEscapeToTheEnd", static_cast<int>(stopped.count()));
+  EXPECT_EQ(result.exitCode, 1) << result.standardError;
+  EXPECT_FALSE(fs::exists(TheDesktop->out + "/NAARZEB.TXT"));
+  EXPECT_THAT(ReadFileContents(TheDesktop->out + "/status.ini"), HasSubstr("Canceled=1"));
 }
 
 // At 144 dots per inch the dialog units grow with the font: the same layout, half as large again.

@@ -9,14 +9,17 @@
 //   windriver text TITLE ITEM           prints the text of the dialog item with id ITEM
 //   windriver click TITLE ITEM          clicks the button with id ITEM, as the mouse does
 //   windriver titles                    prints the titles of the visible top-level windows
-// Titles and output are UTF-8. Exit code 0 on success, 1 when the window is not there in time
-// (10 s unless MS is given), 2 on bad usage.
+// A TITLE that starts with "~" stands for every title that holds the rest ("~%": a title that
+// shows a percentage). Titles and output are UTF-8. Exit code 0 on success, 1 when the window is
+// not there in time (10 s unless MS is given), 2 on bad usage.
 #include <windows.h>
 
 #include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "tests/windows/tools/WideText.h"
 
 namespace {
 
@@ -25,22 +28,8 @@ constexpr DWORD kPollMs = 50;
 // Time for the window to take a key before the next one.
 constexpr DWORD kKeyPauseMs = 60;
 
-std::wstring Wide(const std::string& text) {
-  const int length =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-  return wide;
-}
-
-std::string Utf8(const std::wstring& wide) {
-  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                         nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length,
-                      nullptr, nullptr);
-  return text;
-}
+using sekuvo::test::Utf8;
+using sekuvo::test::Wide;
 
 std::wstring TitleOf(HWND window) {
   wchar_t title[512] = {};
@@ -59,7 +48,10 @@ BOOL CALLBACK Visit(HWND window, LPARAM context) {
   if (!IsWindowVisible(window)) return TRUE;
   const std::wstring title = TitleOf(window);
   search.titles.push_back(title);
-  if (search.found == nullptr && title == search.title) search.found = window;
+  const bool matches = search.title.starts_with(L'~')
+                           ? title.find(search.title.substr(1)) != std::wstring::npos
+                           : title == search.title;
+  if (search.found == nullptr && matches) search.found = window;
   return TRUE;
 }
 
