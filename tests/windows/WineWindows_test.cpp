@@ -224,8 +224,24 @@ class WineWindows : public ::testing::Test {
       }
     };
     ProgramHome home;
-    return RunInPrefix(home, "wine", command, options);
+    running_ = &home;
+    ProgramResult result = RunInPrefix(home, "wine", command, options);
+    running_ = nullptr;
+    return result;
   }
+
+  // Waits until the running program has written `text` to standard error (beside each box).
+  bool ErrorOutputShows(const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (running_->ReadFile("stderr.txt").find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+  }
+
+  // The home of the program that RunDriven runs, while it runs.
+  ProgramHome* running_ = nullptr;
 
   // Presses Enter in the save dialog and in the success box that follows it.
   bool SaveAndConfirm(const std::string& shotOfDialog) {
@@ -318,6 +334,32 @@ TEST_F(WineWindows, TheConfigurationDialogRemembersSavingByHand) {
 
   EXPECT_EQ(result.exitCode, 1) << result.standardError;
   EXPECT_EQ(Preference("DoManual"), "0x1");
+}
+
+// F1 explains the control that has the focus (the save button, in file mode), Shift+F1 the
+// program as a whole; each text comes in an information box that Enter closes.
+TEST_F(WineWindows, F1AndShiftF1ShowTheHelpTexts) {
+  ChooseFileMode();
+
+  const ProgramResult result = RunDriven(
+      {"C:\\uit\\opgave.xml"},
+      [this] {
+        if (!WaitFor(kMainWindow) || !Keys(kMainWindow, {"F1"}) ||
+            !ErrorOutputShows("start een dialoog om de door u ingevulde vragenlijst")) {
+          return false;
+        }
+        Screenshot("help-save-button");
+        // The box, above the window and with its title, takes the keys first.
+        if (!Keys(kMainWindow, {"Enter"}) || !Keys(kMainWindow, {"Shift+F1"}) ||
+            !ErrorOutputShows("beveiligt de ingevulde vragenlijst door hem te versleutelen")) {
+          return false;
+        }
+        Screenshot("help-program");
+        return Keys(kMainWindow, {"Enter"}) && Keys(kMainWindow, {"Escape"});
+      },
+      "help-failed");
+
+  EXPECT_EQ(result.exitCode, 1) << result.standardError;
 }
 
 // Escape while a large questionnaire is secured (the title shows the percentage) stops the
