@@ -98,8 +98,8 @@ class TWin32Application::TWakeWindow {
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message != kWakeMessage) return DefWindowProcW(window, message, wParam, lParam);
     // The window keeps its application in its user data, set when it was made.
-    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     auto* application =
+        // NOLINTNEXTLINE(performance-no-int-to-ptr)
         reinterpret_cast<TWin32Application*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (application != nullptr) application->Woken();
     return 0;

@@ -334,6 +334,8 @@ void TWin32FormView::FitLabel(TControlId id) {
   text.resize(
       static_cast<size_t>(GetWindowTextW(item, text.data(), static_cast<int>(text.size()))));
   HDC context = GetDC(item);
+  // The control answers with its font's handle.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
   auto* font = reinterpret_cast<HFONT>(SendMessageW(item, WM_GETFONT, 0, 0));
   HGDIOBJ previous = SelectObject(context, font);
   RECT needed{0, 0, 0, 0};

@@ -1,6 +1,5 @@
 #include "ui/win32/Win32Pictures.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -27,11 +26,13 @@ struct TPixels {
 // The pixels of an XPM image with "#RRGGBB" and "None" colours, as make-icons.py writes them.
 TPixels ReadXpm(const char* const* xpm) {
   TPixels pixels;
-  int colours = 0;
-  int perPixel = 0;
-  if (std::sscanf(xpm[0], "%d %d %d %d", &pixels.width, &pixels.height, &colours, &perPixel) != 4) {
-    return {};
-  }
+  // The header: width, height, number of colours, characters per pixel.
+  char* next = nullptr;
+  pixels.width = static_cast<int>(std::strtol(xpm[0], &next, 10));
+  pixels.height = static_cast<int>(std::strtol(next, &next, 10));
+  const int colours = static_cast<int>(std::strtol(next, &next, 10));
+  const int perPixel = static_cast<int>(std::strtol(next, &next, 10));
+  if (pixels.width <= 0 || pixels.height <= 0 || colours <= 0 || perPixel <= 0) return {};
   std::map<std::string, uint32_t> palette;
   for (int index = 1; index <= colours; ++index) {
     const std::string line = xpm[index];
