@@ -70,7 +70,7 @@ TFileDrop::TFileDrop(TDropTargetControl* owner) {
   SetOwnerControl(owner);
 }
 
-TFileDrop::~TFileDrop() { SetOwnerControl(nullptr); }
+TFileDrop::~TFileDrop() { Detach(); }
 
 void TFileDrop::SetEnabled(bool value) {
   if (owner_ != nullptr) owner_->AcceptDrops(value);
@@ -79,20 +79,24 @@ void TFileDrop::SetEnabled(bool value) {
 
 void TFileDrop::SetOwnerControl(TDropTargetControl* owner) {
   if (owner == nullptr) {
-    if (owner_ == nullptr) return;
-    SetEnabled(false);
-    owner_->attached_ = nullptr;
-    owner_ = nullptr;
+    Detach();
     return;
   }
   if (owner->attached_ != nullptr && owner->attached_ != this) {
     throw EFileDrop(LoadResString(kSOwnerHasFileDrop));
   }
-  if (owner_ != nullptr && owner_ != owner) SetOwnerControl(nullptr);
+  if (owner_ != owner) Detach();
   owner_ = owner;
   owner_->attached_ = this;
   if (!OnDropQuery) OnDropQuery = owner_->DragOverEvent();
   SetEnabled(enabled_);
+}
+
+void TFileDrop::Detach() noexcept {
+  if (owner_ == nullptr) return;
+  SetEnabled(false);
+  owner_->attached_ = nullptr;
+  owner_ = nullptr;
 }
 
 bool TFileDrop::WMDropFiles(const std::vector<std::string>& paths, int32_t x, int32_t y) {

@@ -121,6 +121,8 @@ class TFileDrop final : public TMessageReceiver {
   TDropQueryEvent OnDropQuery;
 
  private:
+  // Leaves the owner, whose window then takes no more drops.
+  void Detach() noexcept;
   void ProcessDrops();
 
   bool enabled_ = true;

@@ -206,7 +206,7 @@ void TForm::RefreshAccessibility() {
 }
 
 bool TForm::CanFocus(TControlId id) const {
-  if (!SpecOf(id).focusable) return false;
+  if (id == kNoControl || !SpecOf(id).focusable) return false;
   for (TControlId control = id; control != kNoControl; control = SpecOf(control).parent) {
     if (!State(control).visible || !State(control).enabled) return false;
   }

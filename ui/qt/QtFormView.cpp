@@ -1,5 +1,7 @@
 #include "ui/qt/QtFormView.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -54,6 +56,24 @@ std::vector<std::string> DroppedPaths(const QMimeData* data) {
   return paths;
 }
 
+// What assistive technology reads of a form's window: a dialog as Qt describes it, marked busy
+// while its form is.
+class TAccessibleForm final : public QAccessibleWidget {
+ public:
+  explicit TAccessibleForm(TQtFormView& view) : QAccessibleWidget(&view, QAccessible::Dialog) {}
+
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.busy = static_cast<const TQtFormView*>(widget())->Form().Busy();
+    return state;
+  }
+};
+
+QAccessibleInterface* AccessibleFormFactory(const QString&, QObject* object) {
+  auto* view = dynamic_cast<TQtFormView*>(object);
+  return view != nullptr ? new TAccessibleForm(*view) : nullptr;
+}
+
 QPixmap PictureOf(TPicture picture) {
   return picture == TPicture::pcLogo ? LogoPicture() : SecurePicture();
 }
@@ -62,6 +82,11 @@ QPixmap PictureOf(TPicture picture) {
 
 TQtFormView::TQtFormView(TForm& form, QWidget* parent)
     : QDialog(parent, FlagsOf(form.Spec())), form_(form) {
+  static const bool factoryInstalled = [] {
+    QAccessible::installFactory(AccessibleFormFactory);
+    return true;
+  }();
+  (void)factoryInstalled;
   setObjectName(form.Spec().name);
   Build();
   if (HasIcon(form.Spec(), TBorderIcon::biHelp)) {
@@ -315,6 +340,10 @@ void TQtFormView::SetBusy(bool busy) {
   } else {
     QApplication::restoreOverrideCursor();
   }
+  QAccessible::State changed;
+  changed.busy = true;
+  QAccessibleStateChangeEvent event(this, changed);
+  QAccessible::updateAccessibility(&event);
 }
 
 void TQtFormView::BringToFront() {
