@@ -494,11 +494,19 @@ void TWin32FormView::SetDefaultButton(TControlId id) {
 void TWin32FormView::SetBusy(bool busy) {
   busy_ = busy;
   if (window_ == 0) return;
-  POINT cursor{};
-  GetCursorPos(&cursor);
-  // The cursor changes at once where it stands, not only when the mouse moves next.
-  if (WindowFromPoint(cursor) != nullptr) {
-    SetCursor(LoadCursorW(nullptr, busy ? IDC_WAIT : IDC_ARROW));
+  // The cursor changes at once, not only when the mouse moves next.
+  SetCursor(LoadCursorW(nullptr, busy ? IDC_WAIT : IDC_ARROW));
+  // Assistive technology hears that the window is busy.
+  if (auto* accessibility = static_cast<IAccPropServices*>(accessibility_)) {
+    HWND window = AsWindow(window_);
+    if (busy) {
+      VARIANT state{};
+      state.vt = VT_I4;
+      state.lVal = STATE_SYSTEM_BUSY;
+      accessibility->SetHwndProp(window, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_STATE, state);
+    } else {
+      accessibility->ClearHwndProps(window, OBJID_CLIENT, CHILDID_SELF, &PROPID_ACC_STATE, 1);
+    }
   }
 }
 
