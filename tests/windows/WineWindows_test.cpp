@@ -36,6 +36,7 @@ const std::string kScreenshots = std::string(SEKUVO_BUILD_DIR) + "/tests/windows
 const std::string kMainWindow = "Beveiligen en verzenden van de ingevulde vragenlijst";
 const std::string kEnglishMainWindow = "Securing and sending the filled-in questionnaire";
 const std::string kSaveDialog = "Naar ZEB te mailen beveiligde vragenlijst opslaan als";
+const std::string kOpenDialog = "Openen te beveiligen ingevulde vragenlijst";
 const std::string kConfigDialog = "Configureren beveiligen en verzenden";
 const std::string kDoneBox = "Gereed met verzenden";
 const std::string kDisclaimer = "Sekuvo - Copyright, aansprakelijkheid en licentie";
@@ -287,6 +288,32 @@ TEST_F(WineWindows, TheMainWindowSavesInFileModeByEnter) {
         return Keys(kMainWindow, {"Enter"});
       },
       "main-window-failed");
+
+  ASSERT_EQ(result.exitCode, 0) << result.standardError;
+  ExpectSecuredExport();
+}
+
+// Started without a questionnaire, "Openen..." is the default button: Enter opens the system's
+// open dialog, the name typed there and Enter choose the file, and Enter saves it as before.
+TEST_F(WineWindows, AFileChosenInTheOpenDialogIsSaved) {
+  ChooseFileMode();
+
+  const ProgramResult result = RunDriven(
+      {},
+      [this] {
+        if (!WaitFor(kMainWindow)) return false;
+        Screenshot("main-window-empty");
+        if (!Keys(kMainWindow, {"Enter"}) || !WaitFor(kOpenDialog) ||
+            !Drive({"type", kOpenDialog, "C:\\uit\\opgave.xml"})) {
+          return false;
+        }
+        Screenshot("open-dialog");
+        if (!Keys(kOpenDialog, {"Enter"}) || !Drive({"gone", kOpenDialog})) return false;
+        Screenshot("main-window-chosen");
+        if (!Keys(kMainWindow, {"Enter"}) || !SaveAndConfirm("chosen-save-dialog")) return false;
+        return Keys(kMainWindow, {"Enter"});
+      },
+      "open-dialog-failed");
 
   ASSERT_EQ(result.exitCode, 0) << result.standardError;
   ExpectSecuredExport();

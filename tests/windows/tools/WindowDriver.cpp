@@ -6,6 +6,8 @@
 //   windriver keys TITLE KEY...         brings TITLE to the front and presses each KEY: a
 //                                       letter or digit, Enter, Escape, Tab, Space, F1, Up,
 //                                       Down, or one of them after "Alt+" or "Shift+"
+//   windriver type TITLE TEXT           brings TITLE to the front and types TEXT, character by
+//                                       character
 //   windriver text TITLE ITEM           prints the text of the dialog item with id ITEM
 //   windriver click TITLE ITEM          clicks the button with id ITEM, as the mouse does
 //   windriver titles                    prints the titles of the visible top-level windows
@@ -116,6 +118,18 @@ bool Type(const std::string& chord) {
   return true;
 }
 
+void TypeCharacter(wchar_t character) {
+  INPUT inputs[2] = {};
+  for (INPUT& input : inputs) {
+    input.type = INPUT_KEYBOARD;
+    input.ki.wScan = static_cast<WORD>(character);
+    input.ki.dwFlags = KEYEVENTF_UNICODE;
+  }
+  inputs[1].ki.dwFlags |= KEYEVENTF_KEYUP;
+  SendInput(2, inputs, sizeof(INPUT));
+  Sleep(kKeyPauseMs / 4);
+}
+
 int Usage() {
   std::fprintf(stderr, "usage: windriver wait|gone|keys|text|titles ...\n");
   return 2;
@@ -153,6 +167,12 @@ int main(int argc, char** argv) {
     for (size_t index = 2; index < args.size(); ++index) {
       if (!Type(args[index])) return Usage();
     }
+    return 0;
+  }
+  if (command == "type" && args.size() == 3) {
+    SetForegroundWindow(window);
+    Sleep(kKeyPauseMs);
+    for (wchar_t character : Wide(args[2])) TypeCharacter(character);
     return 0;
   }
   if (command == "click" && args.size() == 3) {
