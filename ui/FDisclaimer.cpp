@@ -26,6 +26,7 @@ constexpr TFormSpec kForm{
     .borderIcons = static_cast<uint8_t>(TBorderIcon::biSystemMenu) |
                    static_cast<uint8_t>(TBorderIcon::biMinimize),
     .stayOnTop = false,
+    .mainWindow = false,
     .controls = kControls,
 };
 

@@ -77,6 +77,7 @@ constexpr TFormSpec kForm{
     .borderIcons =
         static_cast<uint8_t>(TBorderIcon::biSystemMenu) | static_cast<uint8_t>(TBorderIcon::biHelp),
     .stayOnTop = false,
+    .mainWindow = true,
     .controls = kControls,
 };
 

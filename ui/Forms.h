@@ -113,7 +113,9 @@ constexpr TControlSpec Row(TControlId id, const char* name, TControlKind kind, T
 enum class TBorderIcon : uint8_t { biSystemMenu = 1, biHelp = 2, biMinimize = 4 };
 
 // The form itself: its name, client area in design units, font height in pixels, title-bar
-// buttons, whether it stays on top of other windows, and its table in reading order.
+// buttons, whether it stays on top of other windows, whether it is the program's main window
+// (a single fixed border and a button of its own on the taskbar) rather than a dialog, and its
+// table in reading order.
 struct TFormSpec {
   const char* name = "";
   int clientWidth = 0;
@@ -121,6 +123,7 @@ struct TFormSpec {
   int fontHeight = 11;
   uint8_t borderIcons = 0;  // TBorderIcon bits
   bool stayOnTop = false;
+  bool mainWindow = false;
   std::span<const TControlSpec> controls;
 };
 

@@ -89,6 +89,7 @@ constexpr TFormSpec kForm{
     .borderIcons =
         static_cast<uint8_t>(TBorderIcon::biSystemMenu) | static_cast<uint8_t>(TBorderIcon::biHelp),
     .stayOnTop = true,
+    .mainWindow = false,
     .controls = kControls,
 };
 

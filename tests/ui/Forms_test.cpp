@@ -38,6 +38,7 @@ constexpr TFormSpec kSpec{.name = "TTestForm",
                           .fontHeight = 11,
                           .borderIcons = 0,
                           .stayOnTop = false,
+                          .mainWindow = false,
                           .controls = kRows};
 
 class TestForm final : public TForm {
@@ -200,6 +201,7 @@ constexpr TFormSpec kWrongSpec{.name = "TWrong",
                                .fontHeight = 11,
                                .borderIcons = 0,
                                .stayOnTop = false,
+                               .mainWindow = false,
                                .controls = kWrongRows};
 
 struct WrongForm : TForm {

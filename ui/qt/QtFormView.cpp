@@ -39,8 +39,10 @@ bool HasIcon(const TFormSpec& spec, TBorderIcon icon) {
 }
 
 Qt::WindowFlags FlagsOf(const TFormSpec& spec) {
-  Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  // The main window stands for the program on the desktop's taskbar.
+  Qt::WindowFlags flags = (spec.mainWindow ? Qt::Window : Qt::Dialog) | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint;
   if (HasIcon(spec, TBorderIcon::biMinimize)) flags |= Qt::WindowMinimizeButtonHint;
   if (spec.stayOnTop) flags |= Qt::WindowStaysOnTopHint;
   return flags;

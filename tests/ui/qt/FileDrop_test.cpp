@@ -29,6 +29,7 @@ constexpr TFormSpec kDropForm{.name = "DropForm",
                               .fontHeight = 11,
                               .borderIcons = 0,
                               .stayOnTop = false,
+                              .mainWindow = false,
                               .controls = kDropControls};
 
 class DropForm final : public TForm, public TDropTargetControl {
