@@ -77,7 +77,9 @@ TItemClass ClassOf(const TControlSpec& control) {
 }
 
 DWORD FormStyle(const TFormSpec& spec) {
-  DWORD style = DS_SHELLFONT | DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION;
+  // The program's main window has a single fixed border, a dialog the dialog frame.
+  DWORD style = DS_SHELLFONT | DS_CENTER | WS_POPUP | WS_CAPTION |
+                (spec.mainWindow ? WS_BORDER : DS_MODALFRAME);
   if (spec.borderIcons & static_cast<uint8_t>(TBorderIcon::biSystemMenu)) style |= WS_SYSMENU;
   if (spec.borderIcons & static_cast<uint8_t>(TBorderIcon::biMinimize)) style |= WS_MINIMIZEBOX;
   return style;

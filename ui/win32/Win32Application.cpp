@@ -345,7 +345,7 @@ bool TWin32Application::RunFileDialog(TFileDialog& dialog, bool save) {
 
 bool TWin32Application::ExecuteMainWindow(TTask& task) {
   TMainForm form(task);
-  TWin32FormView view(form, *this, true);
+  TWin32FormView view(form, *this);
   view.RunModal(0);
   return true;
 }
@@ -353,7 +353,7 @@ bool TWin32Application::ExecuteMainWindow(TTask& task) {
 bool TWin32Application::ExecuteConfigDialog(TConfigDialogData& data) {
   TSelectProductDialog dialog;
   FillConfigDialog(dialog, data);
-  TWin32FormView view(dialog, *this, false);
+  TWin32FormView view(dialog, *this);
   if (view.RunModal(OwnerWindow()) != mrOk || !dialog.Confirmed()) return false;
   TakeConfigDialog(dialog, data);
   return true;

@@ -80,8 +80,8 @@ INT_PTR CALLBACK DialogProcedure(HWND window, UINT message, WPARAM wParam, LPARA
 
 }  // namespace
 
-TWin32FormView::TWin32FormView(TForm& form, TWin32Application& application, bool showsTitle)
-    : form_(form), application_(application), showsTitle_(showsTitle) {
+TWin32FormView::TWin32FormView(TForm& form, TWin32Application& application)
+    : form_(form), application_(application), showsTitle_(form.Spec().mainWindow) {
   shownItems_.resize(form_.Spec().controls.size());
 }
 
@@ -527,7 +527,7 @@ void TWin32FormView::CloseWindow(TModalResult result) {
 }
 
 TModalResult TWin32FormView::ShowChild(TForm& child) {
-  TWin32FormView view(child, application_, false);
+  TWin32FormView view(child, application_);
   return view.RunModal(window_);
 }
 

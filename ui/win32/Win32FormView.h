@@ -24,8 +24,9 @@ class TWin32Application;
 
 class TWin32FormView final : public TFormView {
  public:
-  // `showsTitle`: the window shows the application's title (the main window, on the taskbar).
-  TWin32FormView(TForm& form, TWin32Application& application, bool showsTitle);
+  // The program's main window (the form's table says which) shows the application's title,
+  // which is the program's text on the taskbar.
+  TWin32FormView(TForm& form, TWin32Application& application);
   ~TWin32FormView();
   TWin32FormView(const TWin32FormView&) = delete;
   TWin32FormView& operator=(const TWin32FormView&) = delete;
