@@ -101,7 +101,8 @@ class WineWindows : public ::testing::Test {
              {"bin/sekuvo.exe", "sekuvo.exe"},
              {"bin/sekuvo.EN", "sekuvo.EN"},
              {"tests/windows/windriver.exe", "windriver.exe"},
-             {"tests/windows/RECMAPI.DLL", "RECMAPI.DLL"}}) {
+             {"tests/windows/RECMAPI.DLL", "RECMAPI.DLL"},
+             {"tests/windows/dialogtemplates.exe", "dialogtemplates.exe"}}) {
       fs::copy_file(kWindowsBuild + "/" + file, out + "/" + name);
     }
     WriteFileContents(out + "/opgave.xml", kQuestionnaire);
@@ -257,6 +258,14 @@ class WineWindows : public ::testing::Test {
     OpenSecuredText(ReadFileContents(TheDesktop->out + "/NAARZEB.TXT"), nullptr, kQuestionnaire);
   }
 };
+
+// The dialog templates of every form, made into windows by the system on this desktop, hold each
+// control of the form's table at its place (tests/windows/DialogTemplate_test.cpp).
+TEST_F(WineWindows, TheDialogTemplatesPlaceEveryControl) {
+  ProgramHome home;
+  const ProgramResult result = RunInPrefix(home, "wine", {"C:\\uit\\dialogtemplates.exe"});
+  EXPECT_EQ(result.exitCode, 0) << result.standardOutput;
+}
 
 // A calling program that starts the program quiet but not unattended in file mode gets the
 // system's save dialog, as a person would: Enter saves NAARZEB.TXT beside the program.
