@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -18,6 +19,7 @@
 
 #include "tests/app/support/ProgramRun.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/MapiRecords.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/support/TestReceiver.h"
 #include "tests/support/VirtualDisplay.h"
@@ -208,8 +210,10 @@ class WineWindows : public ::testing::Test {
 
   // Runs sekuvo.exe with `arguments` while `script` drives its windows. A script that fails
   // (returns false) ends the program, so that the case fails at once with what was on screen.
+  // `environment`: further variables of the program's run.
   ProgramResult RunDriven(const std::vector<std::string>& arguments,
-                          const std::function<bool()>& script, const std::string& failureShot) {
+                          const std::function<bool()>& script, const std::string& failureShot,
+                          const std::map<std::string, std::string>& environment = {}) {
     std::vector<std::string> command = {"C:\\uit\\sekuvo.exe"};
     command.insert(command.end(), arguments.begin(), arguments.end());
     bool scripted = false;
@@ -226,6 +230,7 @@ class WineWindows : public ::testing::Test {
       }
     };
     ProgramHome home;
+    for (const auto& [name, value] : environment) home.SetEnvironment(name, value);
     running_ = &home;
     ProgramResult result = RunInPrefix(home, "wine", command, options);
     running_ = nullptr;
@@ -326,6 +331,35 @@ TEST_F(WineWindows, AFileChosenInTheOpenDialogIsSaved) {
 
   ASSERT_EQ(result.exitCode, 0) << result.standardError;
   ExpectSecuredExport();
+}
+
+// In mail mode Enter hands the secured questionnaire to the registered mail program while the
+// window waits for the mail thread; the address goes to the clipboard as the settings ask.
+TEST_F(WineWindows, TheMainWindowHandsTheFileToTheMailProgram) {
+  RegisterMailProgram();
+  ImportSettings("[" + kPreferences +
+                 "]\r\n\"Remember\"=dword:00000001\r\n\"DoManual\"=dword:00000000\r\n"
+                 "\"AddressHandling\"=dword:00000001\r\n\"EMailProvider\"=\"Recorder\"\r\n\r\n");
+
+  const ProgramResult result = RunDriven(
+      {"C:\\uit\\opgave.xml"},
+      [this] {
+        if (!WaitFor(kMainWindow) || !Keys(kMainWindow, {"Enter"}) || !WaitFor(kDoneBox)) {
+          return false;
+        }
+        Screenshot("mail-sent");
+        if (!Keys(kDoneBox, {"Enter"})) return false;
+        Screenshot("main-window-sent");
+        return Keys(kMainWindow, {"Enter"});
+      },
+      "mail-failed", {{"SEKUVO_MAPI_RECORD", "C:\\uit\\record.txt"}});
+
+  ASSERT_EQ(result.exitCode, 0) << result.standardError;
+  const auto records = ParseMapiRecords(ReadFileContents(TheDesktop->out + "/record.txt"));
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].at("file0.fileName"), "NAARZEB.TXT");
+  // The address went to the clipboard instead of the mail.
+  EXPECT_EQ(records[0].count("recip0.address"), 0u);
 }
 
 // A language module chosen on the command line gives the window its texts.
