@@ -38,9 +38,4 @@ WindowHandle FindTopLevelWindow(const std::string& className, const std::string&
 bool ShowSystemMessageBox(const std::string& text, const std::string& caption, uint32_t flags,
                           int& button);
 
-// False where this build of the program has no window back end of its own: on Windows, until
-// the program's forms are built there. Its windows are then refused with a text that says so,
-// rather than with the one about a missing display.
-bool ProgramWindowsBuilt();
-
 }  // namespace sekuvo::os

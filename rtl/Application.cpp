@@ -153,6 +153,11 @@ TWaitResult TApplication::MsgWaitForThread(const TThread& thread, uint32_t timeo
   return queue_.empty() ? TWaitResult::kTimeout : TWaitResult::kMessage;
 }
 
+bool TApplication::MessagesWaiting() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return !queue_.empty();
+}
+
 void TApplication::DiscardMessages(const TMessageReceiver& receiver) {
   {
     std::lock_guard<std::mutex> lock(mutex_);

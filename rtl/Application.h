@@ -151,6 +151,8 @@ class TApplication {
   // The tick count (os::GetTickCount) at which the message handled last was posted; 0 before
   // the first one (GetMessageTime).
   uint32_t MessageTime() const { return messageTime_; }
+  // True when a posted message waits to be handled; any thread.
+  bool MessagesWaiting();
 
   // The screen position of the mouse cursor, when it can be read.
   virtual std::optional<TPoint> CursorPos() const = 0;

@@ -1,5 +1,4 @@
-// The application for machines without a display, and for the Windows program, whose windows
-// have no back end there yet.
+// The application for runs without a display: no desktop a person sees, or SEKUVO_HEADLESS=1.
 //
 // Posted messages are handled by the loop of TApplication. A message box is written to the
 // error output (its caption on one line, then its text); where the system has a box of its own

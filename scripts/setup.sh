@@ -26,8 +26,9 @@ packages+=(libgmime-3.0-dev libsqlite3-dev libcurl4-gnutls-dev groff-base doveco
 packages+=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 g++-mingw-w64-x86-64-posix
            binutils-mingw-w64-x86-64 libgcrypt-mingw-w64-dev nsis zip)
 # Its tests under Wine in a prefix that runs both widths (WoW64: the 32-bit Wine of the i386
-# architecture beside the 64-bit one), with GoogleTest built from Debian's sources for it.
-packages+=(wine wine64 wine32:i386 googletest)
+# architecture beside the 64-bit one), with GoogleTest built from Debian's sources for it; the
+# screenshots of its windows with ImageMagick.
+packages+=(wine wine64 wine32:i386 googletest imagemagick)
 
 "$(dirname "$0")/install-missing.sh" "${packages[@]}"
 

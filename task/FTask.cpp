@@ -73,8 +73,7 @@ void TTaskPixelForm::QuietSecureAndSend() {
 
 void TTaskPixelForm::ShowMainWindow() {
   showingMainWindow_ = true;
-  if (CanShowWindowOrSay(kSNoDisplayMainWindow, kSMainWindowNotBuilt))
-    Application().ExecuteMainWindow(task_);
+  if (CanShowWindowOrSay(kSNoDisplayMainWindow)) Application().ExecuteMainWindow(task_);
   showingMainWindow_ = false;
   Application().ProcessMessages();
   PostStage(tsClose);

@@ -534,10 +534,9 @@ std::string TTaskParameters::UsageText() {
 
 // ---- The configuration dialog and the remembered settings ----------------------------------
 
-bool CanShowWindowOrSay(uint32_t noDisplayText, uint32_t notBuiltText) {
+bool CanShowWindowOrSay(uint32_t noDisplayText) {
   if (Application().CanShowWindows()) return true;
-  const uint32_t textId = os::ProgramWindowsBuilt() ? noDisplayText : notBuiltText;
-  Application().MessageBox(LoadResString(textId), Application().Title(),
+  Application().MessageBox(LoadResString(noDisplayText), Application().Title(),
                            MB_SETFOREGROUND | MB_ICONINFORMATION);
   return false;
 }
@@ -558,7 +557,7 @@ bool TTaskParameters::ExecuteConfigDialog() {
     // Without any mail program the file can still be saved and mailed by hand.
     data.useMapi = UseMapi && providers.Count() > 0;
     data.addressHandling = AddressHandling;
-    if (!CanShowWindowOrSay(kSNoDisplayConfigDialog, kSConfigDialogNotBuilt)) return false;
+    if (!CanShowWindowOrSay(kSNoDisplayConfigDialog)) return false;
     if (!Application().ExecuteConfigDialog(data)) return false;
     if (data.selectedIndex >= 0 && data.selectedIndex < providers.Count()) {
       EMailProvider = providers.Names(data.selectedIndex);

@@ -91,10 +91,8 @@ class TSekuvoIniCmd : public TIniFile {
 };
 
 // True when the application can show windows; otherwise tells the user in the information box
-// that the window cannot be shown here, which counts as cancelled: with text `noDisplayText`
-// where the program has windows but no display to show them on, with `notBuiltText` where this
-// build has no windows of its own (os::ProgramWindowsBuilt).
-bool CanShowWindowOrSay(uint32_t noDisplayText, uint32_t notBuiltText);
+// that the window cannot be shown here (`noDisplayText`), which counts as cancelled.
+bool CanShowWindowOrSay(uint32_t noDisplayText);
 
 class TTaskParameters {
  public:

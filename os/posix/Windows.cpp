@@ -146,7 +146,4 @@ WindowHandle FindTopLevelWindow(const std::string& className, const std::string&
 // POSIX desktops have no message box of the system's own.
 bool ShowSystemMessageBox(const std::string&, const std::string&, uint32_t, int&) { return false; }
 
-// The Qt module shows them wherever a display is available.
-bool ProgramWindowsBuilt() { return true; }
-
 }  // namespace sekuvo::os

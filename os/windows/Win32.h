@@ -23,6 +23,8 @@
 #undef GetTempFileName
 #undef GetTempPath
 #undef LoadLibrary
+#undef MessageBox
+#undef PostMessage
 #undef RemoveDirectory
 #undef SearchPath
 #undef SetCurrentDirectory

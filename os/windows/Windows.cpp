@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "os/Files.h"
+#include "os/Display.h"
 #include "os/windows/Win32.h"
 #include "os/windows/WindowsSupport.h"
 
@@ -39,16 +39,6 @@ bool SearchName(const std::string& text, std::wstring& wide, const wchar_t*& nam
   return true;
 }
 
-// True when the process's window station is the one a person sees: a service or a scheduled
-// task without a desktop gets no box that nobody could ever close.
-bool OnVisibleDesktop() {
-  USEROBJECTFLAGS flags{};
-  HWINSTA station = GetProcessWindowStation();
-  return station != nullptr &&
-         GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, nullptr) &&
-         (flags.dwFlags & WSF_VISIBLE) != 0;
-}
-
 }  // namespace
 
 std::vector<TopLevelWindow> EnumTopLevelWindows() {
@@ -70,7 +60,7 @@ WindowHandle FindTopLevelWindow(const std::string& className, const std::string&
 
 bool ShowSystemMessageBox(const std::string& text, const std::string& caption, uint32_t flags,
                           int& button) {
-  if (GetEnvironmentVariable("SEKUVO_HEADLESS") == "1" || !OnVisibleDesktop()) return false;
+  if (!DisplayAvailable()) return false;
   std::wstring wideText, wideCaption;
   if (!windows::ToWide(text, wideText) || !windows::ToWide(caption, wideCaption)) return false;
   const int pressed = MessageBoxW(nullptr, wideText.c_str(), wideCaption.c_str(), flags);
@@ -78,8 +68,5 @@ bool ShowSystemMessageBox(const std::string& text, const std::string& caption, u
   button = pressed;
   return true;
 }
-
-// The forms have no Win32 back end yet; the program does the calling program's job headless.
-bool ProgramWindowsBuilt() { return false; }
 
 }  // namespace sekuvo::os

@@ -475,8 +475,8 @@ struct RefusedWindow {
 
 class RefusedWindows : public WineRun, public ::testing::WithParamInterface<RefusedWindow> {};
 
-// Without windows of its own, the program says so in its own words and the caller reads a
-// cancelled run.
+// A run without windows (SEKUVO_HEADLESS=1, as every case here) says so in the program's own
+// words when a window is asked for, and the caller reads a cancelled run.
 TEST_P(RefusedWindows, SayWhyAndCountAsCancelled) {
   std::vector<std::string> arguments = GetParam().arguments;
   arguments.push_back("/ResultIniFile:C:\\uit\\status.ini");
@@ -492,10 +492,10 @@ TEST_P(RefusedWindows, SayWhyAndCountAsCancelled) {
 INSTANTIATE_TEST_SUITE_P(
     Windows, RefusedWindows,
     ::testing::Values(
-        RefusedWindow{"MainWindow", {}, "Het hoofdvenster is in Sekuvo voor Windows nog niet"},
+        RefusedWindow{"MainWindow", {}, "Het hoofdvenster kan zonder beeldscherm niet worden"},
         RefusedWindow{"ConfigurationDialog",
                       {"/ExecConfigOnly"},
-                      "De configuratiedialoog is in Sekuvo voor Windows nog niet"}),
+                      "De configuratiedialoog kan zonder beeldscherm niet worden"}),
     [](const ::testing::TestParamInfo<RefusedWindow>& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -171,8 +171,7 @@ TEST(WindowsVersionResource, ComesFromTheFilesOwnBytes) {
   EXPECT_EQ(GetLastError(), kErrorResourceTypeNotFound);
 }
 
-TEST(WindowsWindows, NoWindowsOfItsOwnAndNoBoxInAHeadlessRun) {
-  EXPECT_FALSE(ProgramWindowsBuilt());
+TEST(WindowsWindows, NoBoxInAHeadlessRun) {
   EXPECT_EQ(FindTopLevelWindow("Sekuvo-no-such-class", ""), kNoWindow);
   int button = 0;
   // The tests run with SEKUVO_HEADLESS=1: a box would wait for a person who is not there.
