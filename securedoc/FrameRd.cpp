@@ -1,6 +1,8 @@
 #include "securedoc/FrameRd.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "rtl/Classes.h"
 #include "securedoc/SkvConst.h"
@@ -11,18 +13,46 @@ namespace {
 // Characters outside the alphabet; every value of one inside it is below 64.
 constexpr uint8_t kInvalid = 0xFF;
 constexpr size_t kGroup = 4;
+constexpr std::string_view kAlphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 constexpr std::array<uint8_t, 256> MakeValues() {
   std::array<uint8_t, 256> values{};
   values.fill(kInvalid);
-  constexpr std::string_view alphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  for (size_t i = 0; i < alphabet.size(); ++i) {
-    values[static_cast<uint8_t>(alphabet[i])] = static_cast<uint8_t>(i);
+  for (size_t i = 0; i < kAlphabet.size(); ++i) {
+    values[static_cast<uint8_t>(kAlphabet[i])] = static_cast<uint8_t>(i);
   }
   return values;
 }
 constexpr std::array<uint8_t, 256> kValues = MakeValues();
+
+// The fast path decodes a group with four lookups and one OR: table `position` holds each
+// character's six bits already in their place among the three bytes, laid out as they lie in
+// memory, so that the word is stored as it is. A character outside the alphabet sets a bit of
+// the fourth byte, which every table leaves clear otherwise; the fourth byte of a store is
+// overwritten by the next group.
+constexpr uint32_t kInvalidBit = 0x80;
+constexpr uint32_t InMemoryOrder(uint32_t bits, size_t byte) {
+  return std::endian::native == std::endian::little ? bits << (8 * byte) : bits << (8 * (3 - byte));
+}
+constexpr std::array<uint32_t, 256> MakePlaced(size_t position) {
+  std::array<uint32_t, 256> placed{};
+  for (size_t c = 0; c < placed.size(); ++c) {
+    if (kValues[c] == kInvalid) {
+      placed[c] = InMemoryOrder(kInvalidBit, 3);
+      continue;
+    }
+    // The 24 bits of a group, first character highest.
+    const uint32_t bits = static_cast<uint32_t>(kValues[c]) << (6 * (3 - position));
+    for (size_t byte = 0; byte < 3; ++byte) {
+      placed[c] |= InMemoryOrder((bits >> (16 - 8 * byte)) & 0xFF, byte);
+    }
+  }
+  return placed;
+}
+constexpr std::array<std::array<uint32_t, 256>, kGroup> kPlaced = {MakePlaced(0), MakePlaced(1),
+                                                                   MakePlaced(2), MakePlaced(3)};
+constexpr uint32_t kInvalidWord = InMemoryOrder(kInvalidBit, 3);
 
 }  // namespace
 
@@ -52,25 +82,23 @@ void TLineSplitter::Hold(std::string_view piece) {
 TBase64Decoder::~TBase64Decoder() { SecureZero(scratch_.data(), scratch_.size()); }
 
 bool TBase64Decoder::DecodeGroups(const char* text, size_t groups) {
+  const auto* in = reinterpret_cast<const uint8_t*>(text);
   while (groups > 0) {
     // Decoded bytes gather in the scratch block and go on when it is full: fewer, larger
-    // pieces for the stages after this one.
-    const size_t now = std::min(groups, (scratch_.size() - filled_) / 3);
+    // pieces for the stages after this one. The block is checked once, before it goes on.
+    const size_t now = std::min(groups, (kScratchBytes - filled_) / 3);
     uint8_t* out = scratch_.data() + filled_;
-    for (size_t g = 0; g < now; ++g, text += kGroup) {
-      const uint32_t a = kValues[static_cast<uint8_t>(text[0])],
-                     b = kValues[static_cast<uint8_t>(text[1])],
-                     c = kValues[static_cast<uint8_t>(text[2])],
-                     d = kValues[static_cast<uint8_t>(text[3])];
-      if ((a | b | c | d) >= 64) return false;
-      const uint32_t bits = a << 18 | b << 12 | c << 6 | d;
-      *out++ = static_cast<uint8_t>(bits >> 16);
-      *out++ = static_cast<uint8_t>(bits >> 8);
-      *out++ = static_cast<uint8_t>(bits);
+    uint32_t seen = 0;
+    for (size_t g = 0; g < now; ++g, in += kGroup, out += 3) {
+      const uint32_t word =
+          kPlaced[0][in[0]] | kPlaced[1][in[1]] | kPlaced[2][in[2]] | kPlaced[3][in[3]];
+      seen |= word;
+      std::memcpy(out, &word, sizeof word);
     }
+    if ((seen & kInvalidWord) != 0) return false;
     filled_ += now * 3;
     groups -= now;
-    if (scratch_.size() - filled_ < 3) HandOn();
+    if (kScratchBytes - filled_ < 3) HandOn();
   }
   return true;
 }
@@ -109,7 +137,7 @@ bool TBase64Decoder::Finish() {
     }
     // Bits below the last whole byte must be zero, so that one text has one meaning.
     if (padding != 0 && (bits & ((1u << (8 * padding)) - 1)) != 0) return false;
-    if (scratch_.size() - filled_ < 3) HandOn();
+    if (kScratchBytes - filled_ < 3) HandOn();
     for (size_t i = 0; i < 3 - padding; ++i) {
       scratch_[filled_++] = static_cast<uint8_t>(bits >> (16 - 8 * i));
     }

@@ -86,7 +86,9 @@ class TBase64Decoder {
   TBytesSink sink_;
   std::array<char, 4> group_{};
   size_t held_ = 0;  // characters of the last group, held until it is known whether it is last
-  std::array<uint8_t, 3072> scratch_{};
+  static constexpr size_t kScratchBytes = 3072;
+  // One byte more than the block: a group's three bytes are stored as a word of four.
+  std::array<uint8_t, kScratchBytes + 1> scratch_{};
   size_t filled_ = 0;  // decoded bytes in scratch_, not yet handed on
 };
 
