@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
 
 #include "rtl/Classes.h"
 #include "securedoc/SkvConst.h"
@@ -54,6 +57,51 @@ constexpr std::array<std::array<uint32_t, 256>, kGroup> kPlaced = {MakePlaced(0)
                                                                    MakePlaced(2), MakePlaced(3)};
 constexpr uint32_t kInvalidWord = InMemoryOrder(kInvalidBit, 3);
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define SEKUVO_BASE64_SSSE3 1
+
+// Sixteen characters (four groups) at a time with SSSE3, where the processor has it: the
+// alphabet's ranges are told apart by comparisons, each character's value is its code plus the
+// range's offset, and the 6-bit values are merged and packed into twelve bytes. Returns false
+// when a character is outside the alphabet. Stores 16 bytes for each 12 decoded.
+__attribute__((target("ssse3"))) bool DecodeSixteens(const uint8_t* in, size_t steps,
+                                                     uint8_t* out) {
+  // Signed comparisons: codes of 0x80 and above are negative and fall in no range.
+  const auto inRange = [](__m128i x, char low, char high) {
+    return _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(static_cast<char>(low - 1))),
+                         _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(high + 1)), x));
+  };
+  const auto offset = [](__m128i range, int value) {
+    return _mm_and_si128(range, _mm_set1_epi8(static_cast<char>(value)));
+  };
+  const __m128i pack = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+  for (size_t step = 0; step < steps; ++step, in += 16, out += 12) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i upper = inRange(x, 'A', 'Z'), lower = inRange(x, 'a', 'z'),
+                  digit = inRange(x, '0', '9'), plus = _mm_cmpeq_epi8(x, _mm_set1_epi8('+')),
+                  slash = _mm_cmpeq_epi8(x, _mm_set1_epi8('/'));
+    const __m128i known =
+        _mm_or_si128(_mm_or_si128(upper, lower), _mm_or_si128(digit, _mm_or_si128(plus, slash)));
+    if (_mm_movemask_epi8(known) != 0xFFFF) return false;
+    const __m128i shift =
+        _mm_or_si128(_mm_or_si128(offset(upper, -'A'), offset(lower, 26 - 'a')),
+                     _mm_or_si128(offset(digit, 52 - '0'),
+                                  _mm_or_si128(offset(plus, 62 - '+'), offset(slash, 63 - '/'))));
+    const __m128i values = _mm_add_epi8(x, shift);
+    // Pairs of characters into 12 bits, pairs of those into 24, then the bytes in order.
+    const __m128i pairs = _mm_maddubs_epi16(values, _mm_set1_epi32(0x01400140));
+    const __m128i groups = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00011000));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(groups, pack));
+  }
+  return true;
+}
+
+bool HasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+#endif
+
 }  // namespace
 
 // ---- Lines ------------------------------------------------------------------------------
@@ -88,8 +136,18 @@ bool TBase64Decoder::DecodeGroups(const char* text, size_t groups) {
     // pieces for the stages after this one. The block is checked once, before it goes on.
     const size_t now = std::min(groups, (kScratchBytes - filled_) / 3);
     uint8_t* out = scratch_.data() + filled_;
+    size_t g = 0;
+#ifdef SEKUVO_BASE64_SSSE3
+    if (HasSsse3()) {
+      const size_t steps = now / 4;
+      if (!DecodeSixteens(in, steps, out)) return false;
+      g = steps * 4;
+      in += steps * 16;
+      out += steps * 12;
+    }
+#endif
     uint32_t seen = 0;
-    for (size_t g = 0; g < now; ++g, in += kGroup, out += 3) {
+    for (; g < now; ++g, in += kGroup, out += 3) {
       const uint32_t word =
           kPlaced[0][in[0]] | kPlaced[1][in[1]] | kPlaced[2][in[2]] | kPlaced[3][in[3]];
       seen |= word;
@@ -110,15 +168,23 @@ void TBase64Decoder::HandOn() {
 }
 
 bool TBase64Decoder::Feed(std::string_view text) {
-  // The group held is known not to be the last once more text follows it.
-  while (!text.empty() && held_ < kGroup) {
-    group_[held_++] = text.front();
-    text.remove_prefix(1);
+  // A whole group is held only when it ends in padding: it must be the text's last.
+  if (held_ == kGroup) return text.empty();
+  if (held_ > 0) {
+    // An unfinished group from the piece before is completed first.
+    while (!text.empty() && held_ < kGroup) {
+      group_[held_++] = text.front();
+      text.remove_prefix(1);
+    }
+    if (held_ < kGroup) return true;
+    if (text.empty() && group_[3] == '=') return true;
+    if (!DecodeGroups(group_.data(), 1)) return false;
+    held_ = 0;
   }
-  if (text.empty()) return true;
-  if (!DecodeGroups(group_.data(), 1)) return false;
-  // Every whole group but the last of this piece now; the last is held.
-  const size_t keep = text.size() % kGroup == 0 ? kGroup : text.size() % kGroup;
+  // Every whole group of this piece now, but for a last one that ends in padding, which is
+  // held with the characters of an unfinished group.
+  size_t keep = text.size() % kGroup;
+  if (keep == 0 && text.ends_with('=')) keep = kGroup;
   if (!DecodeGroups(text.data(), (text.size() - keep) / kGroup)) return false;
   held_ = keep;
   std::copy_n(text.end() - static_cast<ptrdiff_t>(keep), keep, group_.begin());

@@ -88,6 +88,28 @@ TEST(Base64Decoder, RefusesAForeignCharacterAtAnyPlace) {
   }
 }
 
+// Every byte value in each of sixteen places (the decoder's widest step) of a line: taken
+// exactly when it is in the alphabet, and then decoded to what it stands for.
+TEST(Base64Decoder, TellsEveryByteValueInEachPlaceOfAWideStep) {
+  static constexpr std::string_view kAlphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const std::string text = Encode(PatternBytes(48, 3));  // one line of 64
+  for (int value = 0; value < 256; ++value) {
+    const char c = static_cast<char>(value);
+    for (const size_t place : {0u, 1u, 5u, 10u, 15u, 16u, 31u, 47u, 48u, 63u}) {
+      std::string changed = text;
+      changed[place] = c;
+      const std::optional<std::string> bytes = Decode(changed, changed.size());
+      if (kAlphabet.find(c) == std::string_view::npos) {
+        EXPECT_EQ(bytes, std::nullopt) << "byte " << value << " at " << place;
+      } else {
+        ASSERT_TRUE(bytes.has_value()) << "byte " << value << " at " << place;
+        EXPECT_EQ(Encode(*bytes), changed) << "byte " << value << " at " << place;
+      }
+    }
+  }
+}
+
 // Padding only at the very end, and the bits it leaves over zero.
 TEST(Base64Decoder, TakesPaddingOnlyAsTheLastGroupWithZeroBitsBelowIt) {
   struct Case {
