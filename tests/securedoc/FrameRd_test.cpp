@@ -59,7 +59,7 @@ TEST(Base64Decoder, DecodesTextsAroundItsBlockSizeInAnyPieces) {
 // A character outside the alphabet refuses the text wherever it stands: in each of a group's
 // four places, at the ends of a block and of the text, whether the piece ends there or not.
 TEST(Base64Decoder, RefusesAForeignCharacterAtAnyPlace) {
-  const std::string text = Encode(PatternBytes(3 * 2050, 7));  // two blocks and two groups
+  const std::string text = Encode(PatternBytes(size_t{3} * 2050, 7));  // two blocks and two groups
   const size_t places[] = {0,
                            1,
                            2,
@@ -113,7 +113,7 @@ TEST(Base64Decoder, TellsEveryByteValueInEachPlaceOfAWideStep) {
 // Padding only at the very end, and the bits it leaves over zero.
 TEST(Base64Decoder, TakesPaddingOnlyAsTheLastGroupWithZeroBitsBelowIt) {
   struct Case {
-    const char* text;
+    const char* text = nullptr;
     std::optional<std::string> bytes;
   };
   const Case cases[] = {
