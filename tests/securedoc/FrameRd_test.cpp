@@ -89,7 +89,8 @@ TEST(Base64Decoder, RefusesAForeignCharacterAtAnyPlace) {
 }
 
 // Every byte value in each of sixteen places (the decoder's widest step) of a line: taken
-// exactly when it is in the alphabet, and then decoded to what it stands for.
+// exactly when it is in the alphabet, and then decoded to what it stands for. In one piece the
+// line takes the widest step, in pieces of one character a group at a time.
 TEST(Base64Decoder, TellsEveryByteValueInEachPlaceOfAWideStep) {
   static constexpr std::string_view kAlphabet =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -99,12 +100,14 @@ TEST(Base64Decoder, TellsEveryByteValueInEachPlaceOfAWideStep) {
     for (const size_t place : {0u, 1u, 5u, 10u, 15u, 16u, 31u, 47u, 48u, 63u}) {
       std::string changed = text;
       changed[place] = c;
-      const std::optional<std::string> bytes = Decode(changed, changed.size());
-      if (kAlphabet.find(c) == std::string_view::npos) {
-        EXPECT_EQ(bytes, std::nullopt) << "byte " << value << " at " << place;
-      } else {
-        ASSERT_TRUE(bytes.has_value()) << "byte " << value << " at " << place;
-        EXPECT_EQ(Encode(*bytes), changed) << "byte " << value << " at " << place;
+      for (const size_t piece : {changed.size(), size_t{1}}) {
+        const std::optional<std::string> bytes = Decode(changed, piece);
+        if (kAlphabet.find(c) == std::string_view::npos) {
+          EXPECT_EQ(bytes, std::nullopt) << "byte " << value << " at " << place;
+        } else {
+          ASSERT_TRUE(bytes.has_value()) << "byte " << value << " at " << place;
+          EXPECT_EQ(Encode(*bytes), changed) << "byte " << value << " at " << place;
+        }
       }
     }
   }
