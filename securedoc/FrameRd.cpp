@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
 #endif
 
@@ -57,13 +57,14 @@ constexpr std::array<std::array<uint32_t, 256>, kGroup> kPlaced = {MakePlaced(0)
                                                                    MakePlaced(2), MakePlaced(3)};
 constexpr uint32_t kInvalidWord = InMemoryOrder(kInvalidBit, 3);
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#if defined(__GNUC__) && defined(__x86_64__)
 #define SEKUVO_BASE64_SSSE3 1
 
 // Sixteen characters (four groups) at a time with SSSE3, where the processor has it: the
 // alphabet's ranges are told apart by comparisons, each character's value is its code plus the
 // range's offset, and the 6-bit values are merged and packed into twelve bytes. Returns false
-// when a character is outside the alphabet. Stores 16 bytes for each 12 decoded.
+// when a character is outside the alphabet. Stores 16 bytes for each 12 decoded. On 64-bit x86
+// only, where SSE2 is the base the helpers below are built for; elsewhere a group at a time.
 __attribute__((target("ssse3"))) bool DecodeSixteens(const uint8_t* in, size_t steps,
                                                      uint8_t* out) {
   // Signed comparisons: codes of 0x80 and above are negative and fall in no range.
