@@ -85,8 +85,10 @@ class TBase64Decoder {
 
   TBytesSink sink_;
   std::array<char, 4> group_{};
-  size_t held_ = 0;  // characters of the last group, held until it is known whether it is last
-  std::array<uint8_t, 3072> scratch_{};
+  size_t held_ = 0;  // characters of an unfinished group, or a whole one ending in padding
+  static constexpr size_t kScratchBytes = 3072;
+  // Room beyond the block: three bytes are stored as a word of four, twelve as sixteen.
+  std::array<uint8_t, kScratchBytes + 4> scratch_{};
   size_t filled_ = 0;  // decoded bytes in scratch_, not yet handed on
 };
 
