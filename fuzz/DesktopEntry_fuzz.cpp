@@ -30,16 +30,19 @@ const std::string& EntryFile() {
 }
 
 // The field codes expand as the values say: with an icon, a whole-argument %i gives
-// "--icon" and the icon; without one, nothing (checked where the value itself has no "icon").
-// Every other argument is there with and without the icon, so that a value of %i alone gives
-// a command with the icon and none without.
+// "--icon" and the icon; without one, nothing. Every other argument is there with and without
+// the icon, so that a value of %i alone gives a command with the icon and none without. Checked
+// where no argument of the value's own holds "icon": quotes, escapes and removed codes can join
+// one from pieces (""--ico""n""), which would be taken for the icon's option.
 void CheckExpansion(const std::string& value) {
-  if (value.find("icon") != std::string::npos) return;
   const sekuvo::desktop::FieldValues none;
   const sekuvo::desktop::FieldValues icon{"Naam", "pictogram", "/pad/naar.desktop"};
   const auto plain = sekuvo::desktop::SplitExec(value, none);
+  const auto holdsIcon = [](const std::string& arg) {
+    return arg.find("icon") != std::string::npos;
+  };
+  if (std::any_of(plain.begin(), plain.end(), holdsIcon)) return;
   const auto withIcon = sekuvo::desktop::SplitExec(value, icon);
-  Check(std::find(plain.begin(), plain.end(), "--icon") == plain.end());
   const auto iconOptions = std::count(withIcon.begin(), withIcon.end(), "--icon");
   Check(withIcon.size() == plain.size() + 2 * static_cast<size_t>(iconOptions));
   for (size_t i = 0; i < withIcon.size(); ++i) {
