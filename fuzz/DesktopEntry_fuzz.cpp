@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as a desktop file, as the desktop's Simple MAPI library reads the
 // default mail program's entry, and the first line alone as an Exec value with field codes.
 // Anything escaping, a crash, or a result that breaks the reader's promises is a fault.
-#include <unistd.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -18,30 +18,33 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
-// The file the input is written to, one per process, removed when the process ends.
+// The file the input is written to, one per process: a file in memory, so that an execution
+// costs no writing to the disk (the disk's writes had cut the runs to a few hundred a second).
 const std::string& EntryFile() {
   static const std::string path = [] {
-    std::string name = "/tmp/desktopentry-fuzz-XXXXXX";
-    const int fd = mkstemp(name.data());
+    const int fd = memfd_create("entry.desktop", MFD_CLOEXEC);
     Check(fd >= 0);
-    close(fd);
-    return name;
+    return "/proc/self/fd/" + std::to_string(fd);
   }();
-  static const bool removedAtExit = std::atexit([] { unlink(EntryFile().c_str()); }) == 0;
-  Check(removedAtExit);
   return path;
 }
 
 // The field codes expand as the values say: with an icon, a whole-argument %i gives
-// "--icon" and the icon; without one, nothing (checked where the value itself has no "icon").
+// "--icon" and the icon; without one, nothing. Every other argument is there with and without
+// the icon, so that a value of %i alone gives a command with the icon and none without. Checked
+// where no argument of the value's own holds "icon": quotes, escapes and removed codes can join
+// one from pieces (""--ico""n""), which would be taken for the icon's option.
 void CheckExpansion(const std::string& value) {
-  if (value.find("icon") != std::string::npos) return;
   const sekuvo::desktop::FieldValues none;
   const sekuvo::desktop::FieldValues icon{"Naam", "pictogram", "/pad/naar.desktop"};
   const auto plain = sekuvo::desktop::SplitExec(value, none);
+  const auto holdsIcon = [](const std::string& arg) {
+    return arg.find("icon") != std::string::npos;
+  };
+  if (std::any_of(plain.begin(), plain.end(), holdsIcon)) return;
   const auto withIcon = sekuvo::desktop::SplitExec(value, icon);
-  Check(plain.empty() == withIcon.empty());
-  Check(std::find(plain.begin(), plain.end(), "--icon") == plain.end());
+  const auto iconOptions = std::count(withIcon.begin(), withIcon.end(), "--icon");
+  Check(withIcon.size() == plain.size() + 2 * static_cast<size_t>(iconOptions));
   for (size_t i = 0; i < withIcon.size(); ++i) {
     if (withIcon[i] == "--icon") Check(i + 1 < withIcon.size() && withIcon[i + 1] == "pictogram");
   }

@@ -141,7 +141,12 @@ void CheckHexText(std::string_view bytes, bool version5) {
   std::optional<sekuvo::os::HiveValueLines> written =
       sekuvo::os::WriteHiveValue("Wert", value, form);
   if (!written) {
-    Check(held == HexText::kUtf8 && !sekuvo::os::Utf8ToCp1252(text));
+    // Refused for a text outside code page 1252, or one whose code page bytes are UTF-8 of
+    // another text and would read back as that ("\xC3\x8B\xC2\xBF" is CB BF there, U+02FF).
+    Check(held == HexText::kUtf8);
+    const std::optional<std::string> ansi = sekuvo::os::Utf8ToCp1252(text);
+    HexText ansiHeld = HexText::kNone;
+    Check(!ansi || sekuvo::os::HexTextOfBytes(*ansi, false, ansiHeld) != text);
     written = sekuvo::os::WriteHiveValue("Wert", value, HexText::kUtf8);
     Check(written.has_value());
   }

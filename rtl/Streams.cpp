@@ -11,10 +11,14 @@
 
 namespace sekuvo {
 
-// Memory streams may hold key material: every block is zeroed before it is released.
+// Memory streams may hold key material: every block is zeroed before it is released. The
+// zeros are written by memset at its full speed, and the empty assembly statement that may read
+// the memory keeps the compiler from leaving the writes out. (A byte at a time through a
+// volatile pointer took a quarter of the mail-store scan's time in the fuzzing build.)
 void SecureZero(void* memory, size_t count) {
-  volatile auto* bytes = static_cast<volatile unsigned char*>(memory);
-  for (size_t i = 0; i < count; ++i) bytes[i] = 0;
+  if (count == 0) return;
+  std::memset(memory, 0, count);
+  __asm__ __volatile__("" : : "r"(memory) : "memory");
 }
 
 namespace {

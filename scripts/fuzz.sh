@@ -8,8 +8,11 @@
 #   scripts/fuzz.sh [-j WORKERS] [TARGET|all] [MINUTES]
 #
 # WORKERS (default 1, or SEKUVO_FUZZ_WORKERS) processes fuzz the target side by side;
-# SEKUVO_FUZZ_CPUS (a taskset list such as 4-7) pins them to those cores. The fuzzing runs at
-# the lowest priority. The build goes to SEKUVO_FUZZ_BUILD (default build/fuzz). The exit code
+# SEKUVO_FUZZ_CPUS (a taskset list such as 4-7) pins them to those cores. SEKUVO_FUZZ_MODE is
+# "fork" (the default: libFuzzer's fork mode, which goes on past a crash) or "jobs" (independent
+# processes that share what they find, for targets whose inputs take milliseconds: fork mode
+# runs a part of the corpus again for every job). The fuzzing runs at the lowest priority, or
+# at SEKUVO_FUZZ_NICE. The build goes to SEKUVO_FUZZ_BUILD (default build/fuzz). The exit code
 # is 1 when a finding was kept. The kept corpus takes inputs of up to SEKUVO_FUZZ_KEEP_BYTES
 # (default 16 KiB), besides the reproducers of mended findings.
 set -euo pipefail
@@ -23,6 +26,12 @@ target=${1:-all}
 minutes=${2:-10}
 build=${SEKUVO_FUZZ_BUILD:-"$top/build/fuzz"}
 keep_bytes=${SEKUVO_FUZZ_KEEP_BYTES:-16384}
+mode=${SEKUVO_FUZZ_MODE:-fork}
+niceness=${SEKUVO_FUZZ_NICE:-19}
+case $mode in
+  fork | jobs) ;;
+  *) echo "SEKUVO_FUZZ_MODE is fork or jobs" >&2; exit 2 ;;
+esac
 # libFuzzer takes no time limit as no limit at all.
 seconds=$(awk -v m="$minutes" 'BEGIN { s = int(m * 60); print (s > 0 ? s : 0) }')
 [ "$seconds" -gt 0 ] || { echo "usage: scripts/fuzz.sh [-j WORKERS] [TARGET|all] [MINUTES]" >&2; exit 2; }
@@ -44,6 +53,13 @@ pin=()
 # The last "#<executions>" status line of a log: executions, coverage and features.
 last_status() { grep -E '^#[0-9]+' "$1" | tail -n 1 || true; }
 
+# The executions of a run: the last status of its log, or of each job's log, summed.
+executions_of() {
+  local log
+  for log in "$@"; do last_status "$log" | sed -E 's/^#([0-9]+).*/\1/'; done |
+    awk '{ total += $1 } END { print total + 0 }'
+}
+
 fuzz_one() {
   local name=$1 binary="$build/fuzz/$1"
   local corpus="$top/fuzz/corpus/$name" findings="$top/fuzz/findings/$name"
@@ -54,14 +70,20 @@ fuzz_one() {
   mkdir -p "$work/new" "$work/fixtures" "$work/merged" "$corpus" "$findings"
   "$top/fuzz/seed-corpus" "$name" "$work/fixtures"
 
-  echo "-- $name: $minutes min on $workers worker(s)"
+  echo "-- $name: $minutes min on $workers worker(s), $mode mode"
   # New inputs go to the first directory; the kept corpus and the fixtures are read only.
-  nice -n 19 "${pin[@]}" "$binary" -fork="$workers" -ignore_crashes=1 -ignore_timeouts=1 \
-    -ignore_ooms=1 -max_total_time="$seconds" "${options[@]}" \
-    -artifact_prefix="$findings/" "$work/new" "$corpus" "$work/fixtures" >"$work/fuzz.log" 2>&1 ||
-    true
+  local -a run=(-fork="$workers" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
+  # Each job writes its log as fuzz-<job>.log into the working directory.
+  [ "$mode" = jobs ] && run=(-jobs="$workers" -workers="$workers")
+  (cd "$work" && nice -n "$niceness" "${pin[@]}" "$binary" "${run[@]}" \
+    -max_total_time="$seconds" "${options[@]}" -artifact_prefix="$findings/" "$work/new" \
+    "$corpus" "$work/fixtures") >"$work/fuzz.log" 2>&1 || true
   local executions
-  executions=$(last_status "$work/fuzz.log" | sed -E 's/^#([0-9]+).*/\1/')
+  if [ "$mode" = jobs ]; then
+    executions=$(executions_of "$work"/fuzz-*.log)
+  else
+    executions=$(executions_of "$work/fuzz.log")
+  fi
 
   # The minimal corpus starts from the reproducers of mended findings (finding-*), which stay
   # whatever else is kept; the merge adds what gives coverage beyond them, smallest first. Inputs
@@ -70,7 +92,7 @@ fuzz_one() {
   find "$corpus" -maxdepth 1 -name 'finding-*' -exec cp {} "$work/merged/" \;
   find "$corpus" "$work/new" -maxdepth 1 -type f ! -name 'finding-*' -size +"$keep_bytes"c \
     -delete
-  nice -n 19 "${pin[@]}" "$binary" -merge=1 "${options[@]}" "$work/merged" "$corpus" \
+  nice -n "$niceness" "${pin[@]}" "$binary" -merge=1 "${options[@]}" "$work/merged" "$corpus" \
     "$work/new" >"$work/merge.log" 2>&1
   find "$corpus" -maxdepth 1 -type f -delete
   cp "$work/merged"/. "$corpus"/ -r

@@ -519,5 +519,16 @@ TEST(HiveFileFormsTest, Regedit4BecomesVersion5ForATextOutsideCodePage1252) {
   }
 }
 
+// Code page 1252 holds "\xC3\x8B\xC2\xBF", but its bytes there, CB BF, are UTF-8 of another
+// character (U+02FF) and would read back as that: the text is written as one outside the page.
+TEST(HiveFileFormsTest, Regedit4BecomesVersion5ForATextWhoseCodePageBytesReadAsUtf8) {
+  HiveFile file = Parse("REGEDIT4\n\n[HKEY_CURRENT_USER\\K]\n\"X\"=hex(2):41,00\n\n");
+  const RegistryValue value{kRegExpandSz, std::string("\xc3\x8b\xc2\xbf\0", 5)};
+  ASSERT_TRUE(file.SetValue("K", "N", value));
+  const std::string written = file.Text();
+  EXPECT_EQ(written.substr(0, 2), "\xff\xfe");
+  EXPECT_EQ(Query(Parse(written), "K", "N"), value);
+}
+
 }  // namespace
 }  // namespace sekuvo::os
