@@ -534,8 +534,9 @@ class EudoraStart : public ::testing::Test {
                            eudora_.Settings());
   }
   // A case that does not wait for the started program ends it, so that it writes nothing into
-  // the scratch folder while that is being removed.
-  ~EudoraStart() override { test::EndProcessesMarkedBy(eudora_.Program()); }
+  // the scratch folder while that is being removed: the script and the commands it started
+  // (its `mv` names only files of the folder), marked by the folder.
+  ~EudoraStart() override { test::EndProcessesMarkedBy(env_.Dir().Path() + "/"); }
   MailTestEnvironment env_;
   EudoraInstallation eudora_{env_};
 };
