@@ -1,0 +1,207 @@
+// The main window as a screen reader meets it through the real accessibility bus: the program
+// runs on an X server of the test's own with a private session bus and the desktop's
+// accessibility bus (at-spi2-core), and atspi-tree.py walks its tree with pyatspi. Every control
+// that takes the focus is named by the label the user sees and the fields and buttons are
+// described by their help texts; while a large questionnaire is secured the progress bar is
+// named and reports its value.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/app/support/ProgramRun.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/SessionBus.h"
+#include "tests/support/VirtualDisplay.h"
+
+namespace sekuvo::test {
+namespace {
+
+using ::testing::ElementsAreArray;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+// Seconds the walker waits for the window; generous, for a machine under load.
+constexpr const char* kWindowWait = "120";
+
+// One accessible object as the walker printed it.
+struct Accessible {
+  std::string role;
+  std::string name;
+  std::string description;
+  bool focusable = false;
+  std::string labelledBy;
+};
+
+struct Walk {
+  std::vector<Accessible> objects;
+  std::vector<std::pair<std::string, int>> progress;  // name and value while securing
+  std::string output;
+};
+
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> fields;
+  std::istringstream in(line);
+  for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
+  return fields;
+}
+
+Walk ParseWalk(const std::string& output) {
+  Walk walk;
+  walk.output = output;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> fields = Fields(line);
+    if (fields.size() >= 6 && fields[0] == "object") {
+      fields.resize(7);
+      walk.objects.push_back({fields[2], fields[3], fields[4], fields[5] == "1", fields[6]});
+    } else if (fields.size() == 3 && fields[0] == "progress") {
+      walk.progress.emplace_back(fields[1], std::stoi(fields[2]));
+    }
+  }
+  return walk;
+}
+
+// A program home whose one mail program is the recording library, with a display, a session
+// bus and the accessibility bus on it.
+class ScreenReader : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* needed : {"/usr/libexec/at-spi-bus-launcher", "/usr/bin/dbus-send"}) {
+      ASSERT_TRUE(std::filesystem::exists(needed)) << needed << " (scripts/setup.sh installs it)";
+    }
+    ASSERT_FALSE(display_.Name().empty()) << display_.Report();
+    bus_ = std::make_unique<SessionBus>(home_.Dir().Path());
+    ASSERT_FALSE(bus_->Address().empty()) << bus_->Report();
+    Variables session = bus_->Session();
+    session.emplace_back("DISPLAY", display_.Name());
+    accessibilityBus_ =
+        std::make_unique<ChildProcess>(std::vector<std::string>{"/usr/libexec/at-spi-bus-launcher"},
+                                       home_.At("atspi.log"), session);
+    ASSERT_TRUE(AccessibilityBusAnswers()) << home_.ReadFile("atspi.log");
+
+    home_.WriteMachineHive(
+        "[HKEY_LOCAL_MACHINE\\Software\\Clients\\mail]\r\n\r\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Clients\\mail\\Recorder]\r\n\"DLLPath\"=\"" +
+        std::string(SEKUVO_RECORDING_MAPI) + "\"\r\n\r\n");
+  }
+
+  // env(1) with the session bus and the display, to put before a command.
+  std::vector<std::string> EnvCommand() const {
+    return {"/usr/bin/env", "DBUS_SESSION_BUS_ADDRESS=" + bus_->Address(),
+            "DISPLAY=" + display_.Name()};
+  }
+
+  // The launcher has taken its name on the session bus and hands out the bus's address.
+  bool AccessibilityBusAnswers() const {
+    std::vector<std::string> ask = EnvCommand();
+    ask.insert(ask.end(), {"/usr/bin/dbus-send", "--session", "--print-reply",
+                           "--dest=org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus.GetAddress"});
+    for (int attempt = 0; attempt < 600; ++attempt) {
+      if (CommandOutput(ask).find("unix:") != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+
+  // Starts the program with `arguments` on the display and both buses, and walks its window.
+  Walk WalkWindow(const std::vector<std::string>& arguments, bool secure) {
+    Variables variables = TestHomeVariables(home_.Dir().Path());
+    for (const auto& variable : bus_->Session()) variables.push_back(variable);
+    variables.insert(variables.end(), {{"DISPLAY", display_.Name()},
+                                       {"QT_QPA_PLATFORM", "xcb"},
+                                       {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"},
+                                       {"QT_ACCESSIBILITY", "1"},
+                                       {"SEKUVO_HEADLESS", "0"},
+                                       {"SEKUVO_MAPI_RECORD", home_.At("record.txt")},
+                                       {"LANG", "C.UTF-8"}});
+    std::vector<std::string> command = {ProgramPath(), "/LogFile:" + home_.At("sekuvo.log")};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    ChildProcess program(command, home_.At("program.log"), variables);
+    std::vector<std::string> walker = EnvCommand();
+    walker.insert(walker.end(),
+                  {"/usr/bin/python3", SEKUVO_SOURCE_DIR "/tests/app/atspi-tree.py", kWindowWait});
+    if (secure) walker.push_back("secure");
+    return ParseWalk(CommandOutput(walker));
+  }
+
+  VirtualDisplay display_;
+  ProgramHome home_;
+  std::unique_ptr<SessionBus> bus_;
+  std::unique_ptr<ChildProcess> accessibilityBus_;
+};
+
+TEST_F(ScreenReader, EveryFocusableControlIsNamedByItsLabelAndDescribedByItsHelp) {
+  const Walk walk = WalkWindow({home_.WriteFile("data/opgave.xml", "<opgave/>\r\n")}, false);
+  ASSERT_FALSE(walk.objects.empty()) << walk.output << home_.ReadFile("program.log");
+
+  // What a reader says on each Tab stop, in order, and how its help text starts.
+  struct Stop {
+    const char* role;
+    const char* name;
+    const char* descriptionStart;
+  };
+  const std::vector<Stop> stops = {
+      {"progress bar", "Voortgang van het beveiligen", ""},
+      {"text", "Internet e-mailadres", "Het tekstvak \"Internet e-mailadres\""},
+      {"text", "Bestandsnaam te beveiligen ingevulde vragenlijst", "Invoervak"},
+      {"text", "Bestandsnaam nieuw beveiligde vragenlijst", "Invoervak"},
+      {"text", "Toegekend berichtnummer", "Het tekstvak \"Toegekend berichtnummer\""},
+      {"push button", "Configureren...", "Indrukken van de knop \"Configureren...\""},
+      {"push button", "Openen...", "Indrukken van de knop \"Openen...\""},
+      {"push button", "Verzenden...", "Indrukken van de knop \"Verzenden...\""},
+      {"push button", "Annuleren", "Indrukken van de knop \"Annuleren\""},
+  };
+  std::vector<std::string> expectedNames;
+  std::vector<std::string> names;
+  for (const Stop& stop : stops) expectedNames.emplace_back(stop.name);
+  std::map<std::string, const Accessible*> byName;
+  for (const Accessible& object : walk.objects) {
+    if (!object.focusable) continue;
+    SCOPED_TRACE(object.role + " " + object.name);
+    EXPECT_FALSE(object.name.empty());
+    EXPECT_THAT(object.name, Not(::testing::HasSubstr("&")));
+    // A field's name is the text of the label a sighted user reads beside it.
+    if (!object.labelledBy.empty()) {
+      EXPECT_EQ(object.name, object.labelledBy);
+    }
+    names.push_back(object.name);
+    byName[object.name] = &object;
+  }
+  EXPECT_THAT(names, ElementsAreArray(expectedNames)) << walk.output;
+  for (const Stop& stop : stops) {
+    SCOPED_TRACE(stop.name);
+    const auto found = byName.find(stop.name);
+    if (found == byName.end()) continue;
+    EXPECT_EQ(found->second->role, stop.role);
+    if (*stop.descriptionStart != '\0') {
+      EXPECT_THAT(found->second->description, StartsWith(stop.descriptionStart));
+    }
+    if (found->second->role == "text") {
+      EXPECT_EQ(found->second->labelledBy, stop.name);
+    }
+  }
+}
+
+TEST_F(ScreenReader, TheProgressBarIsNamedAndReportsItsValueWhileSecuring) {
+  const std::string large = home_.WriteFile("data/groot.xml", std::string(48 << 20, 'x'));
+  const Walk walk = WalkWindow({large}, true);
+  ASSERT_FALSE(walk.progress.empty()) << walk.output << home_.ReadFile("program.log");
+  bool moved = false;
+  for (const auto& [name, value] : walk.progress) {
+    EXPECT_EQ(name, "Voortgang van het beveiligen");
+    EXPECT_GE(value, 0);
+    EXPECT_LE(value, 100);
+    moved = moved || value > 0;
+  }
+  EXPECT_TRUE(moved) << walk.output;
+}
+
+}  // namespace
+}  // namespace sekuvo::test
