@@ -2,12 +2,15 @@
 // runs on an X server of the test's own with a private session bus and the desktop's
 // accessibility bus (at-spi2-core), and atspi-tree.py walks its tree with pyatspi. Every control
 // that takes the focus is named by the label the user sees and the fields and buttons are
-// described by their help texts; while a large questionnaire is secured the progress bar is
-// named and reports its value.
+// described by their help texts; Qt's style options work beside the program's own; while a large
+// questionnaire is secured the progress bar is named and reports its value.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -37,6 +40,7 @@ struct Accessible {
   std::string description;
   bool focusable = false;
   std::string labelledBy;
+  std::string contents;  // a field's text
 };
 
 struct Walk {
@@ -59,8 +63,9 @@ Walk ParseWalk(const std::string& output) {
   for (std::string line; std::getline(in, line);) {
     std::vector<std::string> fields = Fields(line);
     if (fields.size() >= 6 && fields[0] == "object") {
-      fields.resize(7);
-      walk.objects.push_back({fields[2], fields[3], fields[4], fields[5] == "1", fields[6]});
+      fields.resize(8);
+      walk.objects.push_back(
+          {fields[2], fields[3], fields[4], fields[5] == "1", fields[6], fields[7]});
     } else if (fields.size() == 3 && fields[0] == "progress") {
       walk.progress.emplace_back(fields[1], std::stoi(fields[2]));
     }
@@ -111,7 +116,9 @@ class ScreenReader : public ::testing::Test {
   }
 
   // Starts the program with `arguments` on the display and both buses, and walks its window.
-  Walk WalkWindow(const std::vector<std::string>& arguments, bool secure) {
+  // `whileShown` runs after the walk, while the window is still open.
+  Walk WalkWindow(const std::vector<std::string>& arguments, bool secure,
+                  const std::function<void()>& whileShown = {}) {
     Variables variables = TestHomeVariables(home_.Dir().Path());
     for (const auto& variable : bus_->Session()) variables.push_back(variable);
     variables.insert(variables.end(), {{"DISPLAY", display_.Name()},
@@ -128,7 +135,27 @@ class ScreenReader : public ::testing::Test {
     walker.insert(walker.end(),
                   {"/usr/bin/python3", SEKUVO_SOURCE_DIR "/tests/app/atspi-tree.py", kWindowWait});
     if (secure) walker.push_back("secure");
-    return ParseWalk(CommandOutput(walker));
+    Walk walk = ParseWalk(CommandOutput(walker));
+    if (whileShown) whileShown();
+    return walk;
+  }
+
+  // The share of black among the pixels of the window titled `title`, from a screenshot; -1
+  // when there was none to take.
+  double BlackShare(const std::string& title) const {
+    const std::string histogram = CommandOutput(
+        {"/bin/sh", "-c",
+         "xwd -silent -display \"$0\" -name \"$1\" | convert xwd:- -format %c histogram:info:-",
+         display_.Name(), title});
+    double black = 0;
+    double all = 0;
+    std::istringstream in(histogram);
+    for (std::string line; std::getline(in, line);) {
+      const double count = std::atof(line.c_str());
+      all += count;
+      if (line.find("#000000") != std::string::npos) black += count;
+    }
+    return all > 0 ? black / all : -1;
   }
 
   VirtualDisplay display_;
@@ -201,6 +228,37 @@ TEST_F(ScreenReader, TheProgressBarIsNamedAndReportsItsValueWhileSecuring) {
     moved = moved || value > 0;
   }
   EXPECT_TRUE(moved) << walk.output;
+}
+
+// Qt's own options stand beside the program's parameters: Qt takes them, the questionnaire
+// argument still fills its field, and the window is drawn with the high-contrast style sheet.
+TEST_F(ScreenReader, QtsStyleOptionsWorkBesideTheProgramsParameters) {
+  const std::string questionnaire = home_.WriteFile("data/opgave.xml", "<opgave/>\r\n");
+  const std::string styleSheet = SEKUVO_SOURCE_DIR "/resources/high-contrast.qss";
+  const std::string title = "Beveiligen en verzenden van de ingevulde vragenlijst";
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string field;  // what the questionnaire field holds
+  };
+  const std::vector<Case> cases = {
+      {"with a questionnaire",
+       {"-style", "Fusion", "-stylesheet", styleSheet, questionnaire},
+       questionnaire},
+      {"the options last", {questionnaire, "-stylesheet", styleSheet}, questionnaire},
+      {"without a questionnaire", {"-stylesheet", styleSheet, "-style", "Fusion"}, ""},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    double black = -1;
+    const Walk walk = WalkWindow(test.arguments, false, [&] { black = BlackShare(title); });
+    const auto field = std::find_if(walk.objects.begin(), walk.objects.end(), [](const auto& o) {
+      return o.role == "text" && o.name == "Bestandsnaam te beveiligen ingevulde vragenlijst";
+    });
+    ASSERT_NE(field, walk.objects.end()) << walk.output << home_.ReadFile("program.log");
+    EXPECT_EQ(field->contents, test.field) << home_.ReadFile("sekuvo.log");
+    EXPECT_GT(black, 0.5) << "the window is drawn white on black";
+  }
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 # Walks the windows of the running program through the accessibility bus, as a screen reader
 # meets them, and prints one line per object: "object", its path of roles, role, name,
-# description, whether it can take the focus, and the names of the labels that label it (tab
-# separated). With "secure" it then presses "Verzenden..." and prints the progress bar's name
+# description, whether it can take the focus, the names of the labels that label it and a
+# field's contents (tab separated). With "secure" it then presses "Verzenden..." and prints the progress bar's name
 # and each new value while the securing runs ("progress" lines). Waits for the program's window for up
 # to the number of seconds given first; ends with status 1 when it never appears.
 import sys
@@ -39,12 +39,18 @@ def labels_of(node):
     return ",".join(names)
 
 
+def contents(node):
+    if node.getRoleName() != "text":
+        return ""
+    return clean(node.queryText().getText(0, -1))
+
+
 def walk(node, path, found):
     role = node.getRoleName()
     states = node.getState()
     focusable = states.contains(pyatspi.STATE_FOCUSABLE)
     print("\t".join(["object", path, role, clean(node.name), clean(node.description),
-                     "1" if focusable else "0", labels_of(node)]))
+                     "1" if focusable else "0", labels_of(node), contents(node)]))
     found.setdefault(role, []).append(node)
     for child in node:
         if child is not None:
