@@ -201,8 +201,11 @@ TQtApplication::TQtApplication(int& argc, char** argv)
   QApplication::setOrganizationName("Zebhuis");
   QGuiApplication::setDesktopFileName("sekuvo");
   QApplication::setWindowIcon(ProgramIcon());
-  // The style Qt chose (the desktop's, or -style), with a focus frame of its own on buttons.
-  QApplication::setStyle(new TFocusFrameStyle(QApplication::style()->name()));
+  // The style Qt chose (the desktop's, or -style), with a focus frame of its own on buttons;
+  // Qt's application object owns it, as its child.
+  auto* style = new TFocusFrameStyle(QApplication::style()->name());
+  style->setParent(qtApplication_.get());
+  QApplication::setStyle(style);
   FollowProgramLanguage();
 }
 
