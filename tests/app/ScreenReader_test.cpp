@@ -1,9 +1,10 @@
-// The main window as a screen reader meets it through the real accessibility bus: the program
+// The windows as a screen reader meets them through the real accessibility bus: the program
 // runs on an X server of the test's own with a private session bus and the desktop's
-// accessibility bus (at-spi2-core), and atspi-tree.py walks its tree with pyatspi. Every control
-// that takes the focus is named by the label the user sees and the fields and buttons are
-// described by their help texts; Qt's style options work beside the program's own; while a large
-// questionnaire is secured the progress bar is named and reports its value.
+// accessibility bus (at-spi2-core), and atspi-tree.py walks the main window, the configuration
+// dialog and the disclaimer with pyatspi. Every control that takes the focus is named by the
+// label the user sees and the main window's fields and buttons are described by their help texts;
+// Qt's style options work beside the program's own; while a large questionnaire is secured the
+// progress bar is named and reports its value.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -41,6 +42,8 @@ struct Accessible {
   bool focusable = false;
   std::string labelledBy;
   std::string contents;  // a field's text
+  std::string path;      // the roles from the window down
+  int window = 0;        // 0: the main window, then each dialog the walker opened
 };
 
 struct Walk {
@@ -59,18 +62,48 @@ std::vector<std::string> Fields(const std::string& line) {
 Walk ParseWalk(const std::string& output) {
   Walk walk;
   walk.output = output;
+  int window = 0;
   std::istringstream in(output);
   for (std::string line; std::getline(in, line);) {
     std::vector<std::string> fields = Fields(line);
     if (fields.size() >= 6 && fields[0] == "object") {
       fields.resize(8);
-      walk.objects.push_back(
-          {fields[2], fields[3], fields[4], fields[5] == "1", fields[6], fields[7]});
+      walk.objects.push_back({fields[2], fields[3], fields[4], fields[5] == "1", fields[6],
+                              fields[7], fields[1], window});
+    } else if (!fields.empty() && fields[0] == "window") {
+      ++window;
     } else if (fields.size() == 3 && fields[0] == "progress") {
       walk.progress.emplace_back(fields[1], std::stoi(fields[2]));
     }
   }
   return walk;
+}
+
+// The controls of window `window` that take the focus, without the entries of a combo box's list,
+// which are its value.
+std::vector<Accessible> FocusableIn(const Walk& walk, int window) {
+  std::vector<Accessible> focusable;
+  for (const Accessible& object : walk.objects) {
+    if (object.window == window && object.focusable &&
+        object.path.find("combo box/") == std::string::npos) {
+      focusable.push_back(object);
+    }
+  }
+  return focusable;
+}
+
+// Every focusable control of window `window` has a name without an access-key marker, and one
+// with a label of its own beside it is named by that label's text. A combo box is the exception
+// the platform makes: its name is its current entry and the label reaches it as its relation.
+void ExpectNamedByTheirLabels(const Walk& walk, int window) {
+  for (const Accessible& object : FocusableIn(walk, window)) {
+    SCOPED_TRACE(object.role + " " + object.name);
+    EXPECT_FALSE(object.name.empty());
+    EXPECT_THAT(object.name, Not(::testing::HasSubstr("&")));
+    if (!object.labelledBy.empty() && object.role != "combo box") {
+      EXPECT_EQ(object.name, object.labelledBy);
+    }
+  }
 }
 
 // A program home whose one mail program is the recording library, with a display, a session
@@ -117,7 +150,8 @@ class ScreenReader : public ::testing::Test {
 
   // Starts the program with `arguments` on the display and both buses, and walks its window.
   // `whileShown` runs after the walk, while the window is still open.
-  Walk WalkWindow(const std::vector<std::string>& arguments, bool secure,
+  // `mode`: what the walker does after the main window ("secure", "dialogs"), or nothing.
+  Walk WalkWindow(const std::vector<std::string>& arguments, const std::string& mode,
                   const std::function<void()>& whileShown = {}) {
     Variables variables = TestHomeVariables(home_.Dir().Path());
     for (const auto& variable : bus_->Session()) variables.push_back(variable);
@@ -134,7 +168,7 @@ class ScreenReader : public ::testing::Test {
     std::vector<std::string> walker = EnvCommand();
     walker.insert(walker.end(),
                   {"/usr/bin/python3", SEKUVO_SOURCE_DIR "/tests/app/atspi-tree.py", kWindowWait});
-    if (secure) walker.push_back("secure");
+    if (!mode.empty()) walker.push_back(mode);
     Walk walk = ParseWalk(CommandOutput(walker));
     if (whileShown) whileShown();
     return walk;
@@ -165,7 +199,7 @@ class ScreenReader : public ::testing::Test {
 };
 
 TEST_F(ScreenReader, EveryFocusableControlIsNamedByItsLabelAndDescribedByItsHelp) {
-  const Walk walk = WalkWindow({home_.WriteFile("data/opgave.xml", "<opgave/>\r\n")}, false);
+  const Walk walk = WalkWindow({home_.WriteFile("data/opgave.xml", "<opgave/>\r\n")}, "");
   ASSERT_FALSE(walk.objects.empty()) << walk.output << home_.ReadFile("program.log");
 
   // What a reader says on each Tab stop, in order, and how its help text starts.
@@ -188,16 +222,10 @@ TEST_F(ScreenReader, EveryFocusableControlIsNamedByItsLabelAndDescribedByItsHelp
   std::vector<std::string> expectedNames;
   std::vector<std::string> names;
   for (const Stop& stop : stops) expectedNames.emplace_back(stop.name);
+  ExpectNamedByTheirLabels(walk, 0);
+  const std::vector<Accessible> focusable = FocusableIn(walk, 0);
   std::map<std::string, const Accessible*> byName;
-  for (const Accessible& object : walk.objects) {
-    if (!object.focusable) continue;
-    SCOPED_TRACE(object.role + " " + object.name);
-    EXPECT_FALSE(object.name.empty());
-    EXPECT_THAT(object.name, Not(::testing::HasSubstr("&")));
-    // A field's name is the text of the label a sighted user reads beside it.
-    if (!object.labelledBy.empty()) {
-      EXPECT_EQ(object.name, object.labelledBy);
-    }
+  for (const Accessible& object : focusable) {
     names.push_back(object.name);
     byName[object.name] = &object;
   }
@@ -216,9 +244,41 @@ TEST_F(ScreenReader, EveryFocusableControlIsNamedByItsLabelAndDescribedByItsHelp
   }
 }
 
+TEST_F(ScreenReader, TheDialogsControlsAreNamedByTheirLabels) {
+  const Walk walk = WalkWindow({home_.WriteFile("data/opgave.xml", "<opgave/>\r\n")}, "dialogs");
+  ASSERT_THAT(walk.output, ::testing::HasSubstr("window\tSekuvo - Copyright"))
+      << walk.output << home_.ReadFile("program.log");
+  // The configuration dialog, then the disclaimer opened from it.
+  for (const int window : {1, 2}) ExpectNamedByTheirLabels(walk, window);
+  struct Control {
+    int window;
+    const char* role;
+    const char* name;
+    const char* label;  // its own label's text, if it has one
+  };
+  const std::vector<Control> controls = {
+      {1, "text", "Uw kenmerk", "Uw kenmerk"},
+      {1, "combo box", "Recorder", "E-mailprogramma"},
+      {1, "check box", "E-mailadres als plakbare tekst op klembord kopiëren", ""},
+      {1, "radio button", "Handmatig opslaan als bestand en zelf mailen", ""},
+      {1, "push button", "Disclaimer...", ""},
+      {2, "text", "Copyright, aansprakelijkheid en licentie", ""},
+      {2, "push button", "OK", ""},
+  };
+  for (const Control& control : controls) {
+    SCOPED_TRACE(control.name);
+    const std::vector<Accessible> focusable = FocusableIn(walk, control.window);
+    const auto found = std::find_if(focusable.begin(), focusable.end(), [&](const auto& o) {
+      return o.role == control.role && o.name == control.name;
+    });
+    ASSERT_NE(found, focusable.end()) << walk.output;
+    EXPECT_EQ(found->labelledBy, control.label);
+  }
+}
+
 TEST_F(ScreenReader, TheProgressBarIsNamedAndReportsItsValueWhileSecuring) {
   const std::string large = home_.WriteFile("data/groot.xml", std::string(48 << 20, 'x'));
-  const Walk walk = WalkWindow({large}, true);
+  const Walk walk = WalkWindow({large}, "secure");
   ASSERT_FALSE(walk.progress.empty()) << walk.output << home_.ReadFile("program.log");
   bool moved = false;
   for (const auto& [name, value] : walk.progress) {
@@ -251,7 +311,7 @@ TEST_F(ScreenReader, QtsStyleOptionsWorkBesideTheProgramsParameters) {
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
     double black = -1;
-    const Walk walk = WalkWindow(test.arguments, false, [&] { black = BlackShare(title); });
+    const Walk walk = WalkWindow(test.arguments, "", [&] { black = BlackShare(title); });
     const auto field = std::find_if(walk.objects.begin(), walk.objects.end(), [](const auto& o) {
       return o.role == "text" && o.name == "Bestandsnaam te beveiligen ingevulde vragenlijst";
     });

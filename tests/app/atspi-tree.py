@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 # Walks the windows of the running program through the accessibility bus, as a screen reader
 # meets them, and prints one line per object: "object", its path of roles, role, name,
-# description, whether it can take the focus, the names of the labels that label it and a
+# description, whether it can take the focus, the labels that label it and a
 # field's contents (tab separated). With "secure" it then presses "Verzenden..." and prints the progress bar's name
 # and each new value while the securing runs ("progress" lines). Waits for the program's window for up
 # to the number of seconds given first; ends with status 1 when it never appears.
@@ -17,14 +17,15 @@ def clean(text):
     return (text or "").replace("\t", " ").replace("\n", " ")
 
 
-def program_window(deadline):
+def program_window(deadline, known=()):
     while time.monotonic() < deadline:
         desktop = pyatspi.Registry.getDesktop(0)
         for app in desktop:
             if app is None or app.name != PROGRAM:
                 continue
             for window in app:
-                if window is not None and window.getState().contains(pyatspi.STATE_SHOWING):
+                if (window is not None and window not in known
+                        and window.getState().contains(pyatspi.STATE_SHOWING)):
                     return window
         time.sleep(0.2)
     return None
@@ -35,7 +36,10 @@ def labels_of(node):
     for relation in node.getRelationSet():
         if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY:
             for i in range(relation.getNTargets()):
-                names.append(clean(relation.getTarget(i).name))
+                target = relation.getTarget(i)
+                # A group box's title labels its children too; only a label of its own counts.
+                if target.getRoleName() == "label":
+                    names.append(clean(target.name))
     return ",".join(names)
 
 
@@ -80,6 +84,28 @@ def secure(found, deadline):
             break
         time.sleep(0.01)
 
+def open_and_walk(found, button, known, deadline):
+    buttons = [b for b in found.get("push button", []) if b.name == button]
+    if not buttons:
+        print("missing\t" + button)
+        return None
+    buttons[0].queryAction().doAction(0)
+    window = program_window(deadline, known)
+    if window is None:
+        print("no window\t" + button)
+        return None
+    print("window\t" + clean(window.name))
+    opened = {}
+    walk(window, window.getRoleName(), opened)
+    return window, opened
+
+
+def dialogs(window, found, deadline):
+    opened = open_and_walk(found, "Configureren...", [window], deadline)
+    if opened:
+        open_and_walk(opened[1], "Disclaimer...", [window, opened[0]], deadline)
+
+
 def main():
     deadline = time.monotonic() + float(sys.argv[1])
     window = program_window(deadline)
@@ -90,6 +116,8 @@ def main():
     walk(window, window.getRoleName(), found)
     if "secure" in sys.argv[2:]:
         secure(found, deadline)
+    if "dialogs" in sys.argv[2:]:
+        dialogs(window, found, deadline)
     sys.stdout.flush()
     return 0
 
