@@ -111,7 +111,8 @@ void ExpectNamedByTheirLabels(const Walk& walk, int window) {
 class ScreenReader : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* needed : {"/usr/libexec/at-spi-bus-launcher", "/usr/bin/dbus-send"}) {
+    for (const char* needed : {"/usr/libexec/at-spi-bus-launcher", "/usr/bin/dbus-send",
+                               "/usr/lib/python3/dist-packages/pyatspi", "/usr/bin/xwd"}) {
       ASSERT_TRUE(std::filesystem::exists(needed)) << needed << " (scripts/setup.sh installs it)";
     }
     ASSERT_FALSE(display_.Name().empty()) << display_.Report();
