@@ -17,11 +17,14 @@
 int main(int argc, char** argv) {
   sekuvo::os::HardenProcess();
   sekuvo::os::ConnectStandardStreams();
-  const std::vector<std::string> arguments(argv, argv + argc);
-  if (const auto exitCode = sekuvo::AnswerTerminalOption(arguments, std::cout, std::cerr)) {
+  if (const auto exitCode = sekuvo::AnswerTerminalOption(
+          std::vector<std::string>(argv, argv + argc), std::cout, std::cerr)) {
     return *exitCode;
   }
   sekuvo::SetApplication(sekuvo::ChooseApplication(argc, argv));
+  // Qt has taken its own options (-style, -stylesheet, ...) out of argv; the rest are the
+  // program's parameters.
+  const std::vector<std::string> arguments(argv, argv + argc);
   // A stop from outside (a caller's time-out, Ctrl+C, a logout) ends the run in order: the
   // securing stops, what it made is removed and the result file says Canceled=1.
   sekuvo::os::CatchStopRequests([] { sekuvo::Application().WakeUp(); });

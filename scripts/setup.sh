@@ -29,6 +29,9 @@ packages+=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 g++-mingw-w64-x86-64
 # architecture beside the 64-bit one), with GoogleTest built from Debian's sources for it; the
 # screenshots of its windows with ImageMagick.
 packages+=(wine wine64 wine32:i386 googletest imagemagick)
+# The windows walked as a screen reader meets them: the accessibility bus and its Python binding;
+# xwd for their screenshots.
+packages+=(at-spi2-core python3-pyatspi x11-apps)
 
 "$(dirname "$0")/install-missing.sh" "${packages[@]}"
 

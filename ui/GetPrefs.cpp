@@ -117,7 +117,8 @@ void TSelectProductDialog::SetAutomatic(bool on) {
   settingAutomatic_ = true;
   SetChecked(rbtAuto, on);
   SetChecked(rbtManual, !on);
-  SetEnabled(pnlMapiAddressHandling, on);
+  // Only the check box greys: the panel's explanation stays in the normal text colour, so that
+  // it reads as well as any other text while it explains why the box cannot be changed.
   SetEnabled(chkMapiAddressHandling, on);
   SetEnabled(cbxMapiProducts, on);
   settingAutomatic_ = false;

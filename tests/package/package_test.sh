@@ -18,6 +18,7 @@ package=$(ls "$scratch"/package/sekuvo_*_amd64.deb 2>/dev/null | head -n 1)
 [ -n "$package" ] || fail "no sekuvo_<version>_amd64.deb was made"
 dpkg-deb -x "$package" "$scratch/root"
 for path in usr/bin/sekuvo usr/lib/sekuvo/MAPI32.DLL usr/share/sekuvo/sekuvo.EN \
+            usr/share/sekuvo/high-contrast.qss \
             usr/share/applications/sekuvo.desktop usr/share/mime/packages/sekuvo.xml \
             usr/share/icons/hicolor/scalable/apps/sekuvo.svg usr/share/man/man1/sekuvo.1.gz \
             usr/share/doc/sekuvo/copyright usr/share/doc/sekuvo/examples/machine.reg; do

@@ -34,9 +34,12 @@ struct ShownDialog {
   RecordingView view{dialog};
 };
 
+// The mail program's controls; the explanation panel beside them stays enabled (readable) either
+// way.
 bool MailControlsEnabled(const RecordingView& view) {
-  return view.State(D::cbxMapiProducts).enabled && view.State(D::chkMapiAddressHandling).enabled &&
-         view.State(D::pnlMapiAddressHandling).enabled;
+  EXPECT_TRUE(view.State(D::pnlMapiAddressHandling).enabled);
+  EXPECT_TRUE(view.State(D::stcMapiAddressHandling).enabled);
+  return view.State(D::cbxMapiProducts).enabled && view.State(D::chkMapiAddressHandling).enabled;
 }
 
 TEST(ConfigDialogRulesTest, WithoutMailProgramsOnlySavingIsLeft) {

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QStyle>
 #include <QThread>
 #include <QTimer>
 #include <QTranslator>
@@ -29,6 +30,7 @@
 #include "rtl/SysUtils.h"
 #include "task/SKVLog.h"
 #include "ui/EventGuard.h"
+#include "ui/qt/FocusFrameStyle.h"
 #include "ui/qt/Pictures.h"
 #include "ui/qt/QtMainForm.h"
 #include "ui/qt/QtSelectProductDialog.h"
@@ -199,6 +201,11 @@ TQtApplication::TQtApplication(int& argc, char** argv)
   QApplication::setOrganizationName("Zebhuis");
   QGuiApplication::setDesktopFileName("sekuvo");
   QApplication::setWindowIcon(ProgramIcon());
+  // The style Qt chose (the desktop's, or -style), with a focus frame of its own on buttons;
+  // Qt's application object owns it, as its child.
+  auto* style = new TFocusFrameStyle(QApplication::style()->name());
+  style->setParent(qtApplication_.get());
+  QApplication::setStyle(style);
   FollowProgramLanguage();
 }
 

@@ -167,7 +167,7 @@ class ConfigDialogTest : public QObject {
       QTest::mouseClick(dialog.rbtManual, Qt::LeftButton);
       QVERIFY(!dialog.rbtAuto->isChecked());
       QVERIFY(!dialog.cbxMapiProducts->isEnabled());
-      QVERIFY(!dialog.pnlMapiAddressHandling->isEnabled());
+      QVERIFY2(dialog.pnlMapiAddressHandling->isEnabled(), "the explanation stays readable");
       QVERIFY(!dialog.chkMapiAddressHandling->isEnabled());
       QTest::mouseClick(dialog.rbtAuto, Qt::LeftButton);
       QVERIFY(!dialog.rbtManual->isChecked());

@@ -1,5 +1,6 @@
 // Pictures of the windows as the desktop draws them, for looking at by eye: the main window
-// before and after a send to the recording mail program, the configuration dialog and the
+// before and after a send to the recording mail program, the configuration dialog (as it opens
+// and with saving by hand chosen) and the
 // disclaimer, in Dutch and with the English language module.
 //
 //   xvfb-run -a build/tests/ui_screenshots <folder>
@@ -45,6 +46,9 @@ class Photographer {
     ModalScript script;
     script.Then([&](QWidget& dialog) {
       Take(dialog, language, "config");
+      // Saving by hand greys the mail program's controls, not the explanation beside them.
+      QTest::mouseClick(dialog.findChild<QWidget*>("rbtManual"), Qt::LeftButton);
+      Take(dialog, language, "config-manual");
       QTest::mouseClick(dialog.findChild<QPushButton*>("btnDisclaim"), Qt::LeftButton);
       QTest::mouseClick(dialog.findChild<QPushButton*>("btnCancel"), Qt::LeftButton);
     });
