@@ -200,12 +200,22 @@ bool AppearsWithin(const std::string& path, int seconds) {
 }
 
 void EndProcessesMarkedBy(const std::string& marker) {
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const std::string commandLine = ProcFile(entry.path() / "cmdline");
-    const pid_t pid = std::atoi(name.c_str());
-    if (pid != getpid() && commandLine.find(marker) != std::string::npos) EndProcess(pid);
+  // A process ended during a pass may have started another just before, whose number can lie
+  // behind the pass once process numbers wrap around; passes repeat until one ends nothing
+  // (a few at most: a process that outlives its SIGKILL is not waited for forever).
+  bool endedOne = true;
+  for (int pass = 0; endedOne && pass < 8; ++pass) {
+    endedOne = false;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      const std::string name = entry.path().filename();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      const std::string commandLine = ProcFile(entry.path() / "cmdline");
+      const pid_t pid = std::atoi(name.c_str());
+      if (pid != getpid() && commandLine.find(marker) != std::string::npos && !Gone(pid)) {
+        EndProcess(pid);
+        endedOne = true;
+      }
+    }
   }
 }
 
