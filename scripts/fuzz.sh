@@ -119,6 +119,9 @@ if [ "$target" = all ]; then
   targets=()
   for binary in "$build"/fuzz/*_fuzz; do targets+=("$(basename "$binary")"); done
 else
+  # A name that is not a built target would be run as nothing and recorded as a run.
+  [ -x "$build/fuzz/$target" ] ||
+    { echo "scripts/fuzz.sh: no fuzz target $target (the names in $build/fuzz/, e.g. mailscan_fuzz)" >&2; exit 2; }
   targets=("$target")
 fi
 failed=0
