@@ -12,10 +12,6 @@ namespace {
 constexpr size_t kMostPassphraseBytes = 4096;
 // A passphrase file is read whole; only its first line counts.
 constexpr uint64_t kMostPassphraseFileBytes = uint64_t{64} * 1024;
-// How much of a file is written before its write-back to the disk is started, and before it
-// is synced in the background.
-constexpr int64_t kWriteBackBytes = int64_t{1} << 20;
-constexpr int64_t kSyncBytes = int64_t{16} << 20;
 
 [[noreturn]] void Fail(const std::string& what) {
   throw EOfficeFiles(what + ": " + os::SystemErrorText(os::GetLastError()));
@@ -39,10 +35,10 @@ os::FileHandle TUnnamedFile::CreateHidden(const std::string& dir, std::string& h
 }
 
 TUnnamedFile::TUnnamedFile(const std::string& dir)
-    : handle_(CreateHidden(dir, hidden_)), sync_(handle_) {}
+    : handle_(CreateHidden(dir, hidden_)), pacer_(handle_) {}
 
 TUnnamedFile::~TUnnamedFile() {
-  sync_.Stop();
+  pacer_.Finish();
   if (handle_ != os::kInvalidFileHandle) os::FileClose(handle_);
   if (!named_) os::DeleteFile(hidden_);
 }
@@ -52,24 +48,13 @@ void TUnnamedFile::Write(std::span<const uint8_t> data) {
     const int64_t written = os::FileWrite(handle_, data.data(), static_cast<int64_t>(data.size()));
     if (written <= 0) Fail("cannot write " + hidden_);
     data = data.subspan(static_cast<size_t>(written));
-    written_ += written;
-  }
-  // The disk writes begin while the file grows, and it is synced now and then on a thread of
-  // its own: the sync before it is named then has little left to wait for (the journal's
-  // commit of a large file at once is slow on a busy disk).
-  if (written_ - writeBackFrom_ >= kWriteBackBytes) {
-    os::StartFileWriteBack(handle_, writeBackFrom_, written_ - writeBackFrom_);
-    writeBackFrom_ = written_;
-  }
-  if (written_ - syncedUpTo_ >= kSyncBytes) {
-    sync_.Request();
-    syncedUpTo_ = written_;
+    pacer_.Wrote(written);
   }
 }
 
 bool TUnnamedFile::LinkAs(const std::string& path) {
   if (handle_ != os::kInvalidFileHandle) {
-    if (!sync_.Stop()) Fail("cannot write " + hidden_);
+    if (!pacer_.Finish()) Fail("cannot write " + hidden_);
     os::FileClose(handle_);
     handle_ = os::kInvalidFileHandle;
   }

@@ -11,7 +11,7 @@
 #include "os/Files.h"
 #include "pubkey/SecureBytes.h"
 #include "rtl/Exception.h"
-#include "securedoc/FileStrm.h"
+#include "securedoc/WriteBackPacer.h"
 
 namespace sekuvo::office {
 
@@ -22,8 +22,8 @@ class EOfficeFiles : public Exception {
 // A new file that has its name only once it is complete: written under a hidden name in the
 // directory it is meant for (os::CreateFileBeside, mode 0600, held by the run; what a killed
 // run left is removed by a later one), then given a name that must not exist yet. Whatever is
-// not named is removed when the object goes. A large file is synced now and then on a thread of
-// the object's own while it is written.
+// not named is removed when the object goes. A large file's way to the disk is paced while it is
+// written (TWriteBackPacer: write-back started, syncs on a thread of the object's own).
 class TUnnamedFile {
  public:
   explicit TUnnamedFile(const std::string& dir);
@@ -42,10 +42,7 @@ class TUnnamedFile {
 
   std::string hidden_;
   os::FileHandle handle_ = os::kInvalidFileHandle;
-  int64_t written_ = 0;        // bytes written so far
-  int64_t writeBackFrom_ = 0;  // where the bytes begin whose write-back is not started yet
-  int64_t syncedUpTo_ = 0;     // what the last background sync was asked for
-  TBackgroundSync sync_;
+  TWriteBackPacer pacer_;
   bool named_ = false;
 };
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <system_error>
 
 #include "os/Errors.h"
 #include "os/Files.h"
@@ -161,58 +160,6 @@ TTemporaryFileStream::~TTemporaryFileStream() {
 
 // ---- TReplacementFileStream ---------------------------------------------------------------
 
-namespace {
-
-// How much new data may wait in the page cache before its write-back to the disk is started,
-// and how much may wait for a sync. The file system's journal commits what a sync finds in one
-// go, slowly on a busy disk: a sync every so often during the writing leaves the last one a
-// small part.
-constexpr int64_t kWriteBackPiece = int64_t{1} << 20;
-constexpr int64_t kSyncPiece = int64_t{16} << 20;
-
-}  // namespace
-
-bool TBackgroundSync::Stop() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stop_ = true;
-  }
-  wake_.notify_one();
-  if (thread_.joinable()) thread_.join();
-  if (failure_ == 0) return true;
-  os::SetLastError(failure_);
-  return false;
-}
-
-void TBackgroundSync::Request() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (stop_) return;
-    requested_ = true;
-  }
-  wake_.notify_one();
-  if (thread_.joinable()) return;
-  try {
-    thread_ = std::thread([this] { Work(); });
-  } catch (const std::system_error&) {
-    // No thread: the final sync does all.
-  }
-}
-
-void TBackgroundSync::Work() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  for (;;) {
-    wake_.wait(lock, [this] { return requested_ || stop_; });
-    if (stop_) return;
-    requested_ = false;
-    lock.unlock();
-    const bool synced = os::FileSync(handle_);
-    const uint32_t code = synced ? 0 : os::GetLastError();
-    lock.lock();
-    if (failure_ == 0) failure_ = code;
-  }
-}
-
 // A file without a name beside `target` where the file system allows it, else a hidden one.
 TTemporaryFileStream::TExistingFile TReplacementFileStream::NewFileBeside(
     const std::string& target) {
@@ -227,28 +174,20 @@ TTemporaryFileStream::TExistingFile TReplacementFileStream::NewFileBeside(
 }
 
 TReplacementFileStream::TReplacementFileStream(const std::string& target)
-    : TTemporaryFileStream(NewFileBeside(target)), target_(target), sync_(handle_) {
+    : TTemporaryFileStream(NewFileBeside(target)), target_(target), pacer_(handle_) {
   // The user knows the file by the export's name, not by the hidden one.
   SetWriteFailureText(kSFileNotWritable, target_);
 }
 
 int32_t TReplacementFileStream::WriteToFile(const void* buffer, int32_t count) {
   const int32_t written = TTemporaryFileStream::WriteToFile(buffer, count);
-  if (written > 0) written_ += written;
-  if (written_ - writeBackStart_ >= kWriteBackPiece) {
-    os::StartFileWriteBack(handle_, writeBackStart_, written_ - writeBackStart_);
-    writeBackStart_ = written_;
-  }
-  if (written_ - syncedUpTo_ >= kSyncPiece) {
-    sync_.Request();
-    syncedUpTo_ = written_;
-  }
+  pacer_.Wrote(written);
   return written;
 }
 
 bool TReplacementFileStream::PutInPlace() {
   Flush();
-  bool placed = sync_.Stop();
+  bool placed = pacer_.Finish();
   // A file without a name is given one through its open handle; a named one is renamed once
   // it is closed.
   if (placed && Unnamed()) placed = os::PutUnnamedFileInPlace(handle_, target_);

@@ -13,14 +13,12 @@
 #pragma once
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "rtl/Classes.h"
+#include "securedoc/WriteBackPacer.h"
 
 namespace sekuvo {
 
@@ -139,42 +137,12 @@ class TTemporaryFileStream : public TBufferedFileStream {
   mutable std::string givenName_;
 };
 
-// Syncs an open file to the disk on a thread of its own whenever asked, so that the writer never
-// waits for the disk. The thread starts with the first request.
-class TBackgroundSync {
- public:
-  explicit TBackgroundSync(os::FileHandle handle) : handle_(handle) {}
-  ~TBackgroundSync() { Stop(); }
-  TBackgroundSync(const TBackgroundSync&) = delete;
-  TBackgroundSync& operator=(const TBackgroundSync&) = delete;
-
-  // Asks for one more sync of what was written so far. Only a help: when no thread can be
-  // started, nothing happens and the final sync does all.
-  void Request();
-  // Waits for a sync under way and ends the thread; the file stays open. No request after it.
-  // False, with the system's error as the last error, when a sync failed: the disk refused
-  // what was written, and a later sync through another handle need not say so again.
-  bool Stop();
-
- private:
-  void Work();
-
-  const os::FileHandle handle_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool requested_ = false;
-  bool stop_ = false;
-  uint32_t failure_ = 0;  // the error of the first failed sync
-  std::thread thread_;
-};
-
 // A temporary stream over a new file beside `target`, that becomes `target` once complete: by a
 // rename in the same directory, not a copy. The file has no name until it is complete where the
 // file system allows it (os::CreateUnnamedFileBeside), so that a run killed while it is written
 // leaves nothing; elsewhere it is a hidden file (os::CreateFileBeside). While the file
-// grows, its write-back to the disk is started and it is synced on a thread of its own, so that
-// putting it in place has little left to sync. Deleted with the stream unless it was put in
-// place.
+// grows, its way to the disk is paced (TWriteBackPacer), so that putting it in place has little
+// left to sync. Deleted with the stream unless it was put in place.
 class TReplacementFileStream final : public TTemporaryFileStream {
  public:
   // EFCreateError "Cannot create file %s" when the directory takes no new file.
@@ -193,11 +161,8 @@ class TReplacementFileStream final : public TTemporaryFileStream {
   static TExistingFile NewFileBeside(const std::string& target);
 
   std::string target_;
-  int64_t written_ = 0;
-  int64_t writeBackStart_ = 0;
-  int64_t syncedUpTo_ = 0;
   // Declared last: destroyed first, before the file is closed.
-  TBackgroundSync sync_;
+  TWriteBackPacer pacer_;
 };
 
 // A file stream with a read-ahead buffer.

@@ -58,8 +58,8 @@ const std::map<std::string, std::vector<std::string>> kLayersBelow = {
     {"helpers", {}},
 };
 
-const std::set<std::string> kStreamUnits = {"FltrStrm", "Ba64Filt", "SHA1Strm",
-                                            "FileStrm", "Hex2Bin",  "CryptLib"};
+const std::set<std::string> kStreamUnits = {"FltrStrm",       "Ba64Filt", "SHA1Strm", "FileStrm",
+                                            "WriteBackPacer", "Hex2Bin",  "CryptLib"};
 
 // The layer of a path relative to the source root ("securedoc/FltrStrm.h" is "streams").
 std::string LayerOf(const fs::path& relative) {
