@@ -31,10 +31,11 @@ class PeResources {
  public:
   explicit PeResources(const FileRangeReader& read) : read_(read) {}
 
-  bool ReadVersionResource(std::string& block) { return ReadHeaders() && ReadVersionEntry(block); }
+  bool ReadResource(uint32_t type, std::optional<uint32_t> name, std::string& block) {
+    return ReadHeaders() && ReadEntry(type, name, block);
+  }
 
  private:
-  static constexpr uint32_t kVersionType = 16;
   static constexpr uint32_t kSubdirectoryFlag = 0x80000000u;
   static constexpr size_t kSectionHeaderSize = 40;
 
@@ -92,12 +93,12 @@ class PeResources {
     return std::nullopt;
   }
 
-  // Type 16, then the first name and the first language, then the data entry.
-  bool ReadVersionEntry(std::string& block) const {
-    std::optional<uint32_t> entry = FindEntry(0, kVersionType);
-    for (int level = 0; level < 2; ++level) {
+  // The type, then the name (or the first) and the first language, then the data entry.
+  bool ReadEntry(uint32_t type, std::optional<uint32_t> name, std::string& block) const {
+    std::optional<uint32_t> entry = FindEntry(0, type);
+    for (const std::optional<uint32_t> id : {name, std::optional<uint32_t>()}) {
       if (!entry || (*entry & kSubdirectoryFlag) == 0) return false;
-      entry = FindEntry(*entry & ~kSubdirectoryFlag, std::nullopt);
+      entry = FindEntry(*entry & ~kSubdirectoryFlag, id);
     }
     std::string data;
     if (!entry || (*entry & kSubdirectoryFlag) != 0 ||
@@ -113,11 +114,16 @@ class PeResources {
 
 }  // namespace
 
-bool ReadPeVersionResource(const FileRangeReader& read, std::string& block) {
+bool ReadPeResource(const FileRangeReader& read, uint32_t type, std::optional<uint32_t> name,
+                    std::string& block) {
   std::string found;
-  if (!PeResources(read).ReadVersionResource(found) || found.empty()) return false;
+  if (!PeResources(read).ReadResource(type, name, found) || found.empty()) return false;
   block = std::move(found);
   return true;
+}
+
+bool ReadPeVersionResource(const FileRangeReader& read, std::string& block) {
+  return ReadPeResource(read, 16, std::nullopt, block);
 }
 
 }  // namespace sekuvo::os

@@ -1,12 +1,17 @@
 #!/usr/bin/env python3
 """Draws the program's pictures: the icon (an envelope with a padlock on a blue tile) and the
-padlock of the main window, as XPM files that the program compiles in, and the icon as SVG for
-the desktop. The shapes are described once, below, and rendered with 4x4 supersampling.
+padlock of the main window, as XPM files that the program compiles in, the icon as SVG for
+the desktop, and as an icon file for the Windows program (16, 24, 32, 48 and 256 pixels, with
+their partly covered edges partly transparent). The shapes are described once, below, and
+rendered with 4x4 supersampling.
 
-Run it from this folder after changing a shape: python3 make-icons.py
+What it writes is committed, so that the build needs no picture tool. Run it from this folder
+after changing a shape: python3 make-icons.py
 """
 
 import math
+import struct
+import zlib
 
 BLUE = (0x1F, 0x4E, 0x8C)
 WHITE = (0xFF, 0xFF, 0xFF)
@@ -71,7 +76,9 @@ def icon_layers(size):
     return layers + padlock(27 * s, 22 * s, 16 * s, 21 * s)
 
 
-def render(width, height, layers, samples=4):
+def coverage(width, height, layers, samples=4):
+    """Each pixel as (rgb, covered part) with the colour averaged over the covered samples, or
+    None where no layer covers it."""
     pixels = []
     for py in range(height):
         row = []
@@ -93,14 +100,23 @@ def render(width, height, layers, samples=4):
             if alpha == 0:
                 row.append(None)
                 continue
-            coverage = alpha / (samples * samples)
-            rgb = tuple(int(round(c / alpha / 17)) * 17 for c in colour)
-            # Partly covered edge pixels are blended over the window background of the forms.
-            if coverage < 0.5:
-                row.append(None)
-            else:
-                row.append(rgb)
+            row.append((tuple(c / alpha for c in colour), alpha / (samples * samples)))
         pixels.append(row)
+    return pixels
+
+
+def render(width, height, layers, samples=4):
+    """Pixels for an XPM: few colours, and each pixel drawn or not."""
+    pixels = []
+    for row in coverage(width, height, layers, samples):
+        out = []
+        for pixel in row:
+            # Partly covered edge pixels are blended over the window background of the forms.
+            if pixel is None or pixel[1] < 0.5:
+                out.append(None)
+            else:
+                out.append(tuple(int(round(c / 17)) * 17 for c in pixel[0]))
+        pixels.append(out)
     return pixels
 
 
@@ -147,7 +163,60 @@ def write_svg():
         out.write(svg)
 
 
+def rgba(pixels):
+    """Rows of (r, g, b, a) bytes, the edges partly transparent."""
+    return [[(0, 0, 0, 0) if p is None else
+             tuple(int(round(c)) for c in p[0]) + (int(round(p[1] * 255)),) for p in row]
+            for row in pixels]
+
+
+def png(rows):
+    """A PNG of RGBA rows: the form of the large frame of an icon file."""
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+    height, width = len(rows), len(rows[0])
+    raw = b"".join(b"\0" + bytes(v for p in row for v in p) for row in rows)
+    return (b"\x89PNG\r\n\x1a\n" +
+            chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def dib(rows):
+    """A 32-bit bitmap with its alpha channel and the mask Windows also wants (set bits are
+    transparent), both bottom row first: the form of the small frames of an icon file."""
+    height, width = len(rows), len(rows[0])
+    mask_stride = (width + 31) // 32 * 4
+    colour = b"".join(bytes((b, g, r, a)) for row in reversed(rows) for r, g, b, a in row)
+    mask = b""
+    for row in reversed(rows):
+        bits = bytearray(mask_stride)
+        for x, (_, _, _, a) in enumerate(row):
+            if a == 0:
+                bits[x // 8] |= 0x80 >> (x % 8)
+        mask += bytes(bits)
+    header = struct.pack("<IiiHHIIiiII", 40, width, 2 * height, 1, 32, 0, len(colour) + len(mask),
+                         0, 0, 0, 0)
+    return header + colour + mask
+
+
+def write_ico(name, sizes):
+    """An icon file with a frame of each size, the largest as PNG, as Windows wants them."""
+    frames = []
+    for size in sizes:
+        rows = rgba(coverage(size, size, icon_layers(size)))
+        frames.append((size, png(rows) if size >= 256 else dib(rows)))
+    offset = 6 + 16 * len(frames)
+    directory = struct.pack("<HHH", 0, 1, len(frames))
+    for size, data in frames:
+        directory += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(data), offset)
+        offset += len(data)
+    with open(name + ".ico", "wb") as out:
+        out.write(directory + b"".join(data for _, data in frames))
+
+
 if __name__ == "__main__":
     write_xpm("sekuvo", render(48, 48, icon_layers(48)))
+    write_ico("sekuvo", [16, 24, 32, 48, 256])
     write_xpm("secure", render(26, 33, padlock(1, 1, 24, 31)))
     write_svg()

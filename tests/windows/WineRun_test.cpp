@@ -8,11 +8,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "formats/PeResources.h"
 #include "tests/app/support/ProgramRun.h"
 #include "tests/support/MapiRecords.h"
 #include "tests/support/ScratchDir.h"
@@ -386,6 +388,51 @@ TEST_F(WineRun, ALibraryThatIsNoneGetsTheSystemsTextFilledIn) {
   EXPECT_THAT(sentence, ::testing::Not(HasSubstr("%1")));
   EXPECT_THAT(sentence, ::testing::Not(HasSubstr("..")));
   EXPECT_THAT(sentence, ::testing::EndsWith("."));
+}
+
+uint32_t LittleEndian(const std::string& bytes, size_t offset, size_t width) {
+  uint32_t value = 0;
+  for (size_t i = width; i-- > 0;) value = value << 8 | static_cast<uint8_t>(bytes[offset + i]);
+  return value;
+}
+
+// The first icon group of a program is the icon Explorer, the taskbar and the installer's
+// shortcut show for it: the program's own, with a frame for each size Windows draws it at, the
+// frames it names all there. Both widths of the program carry it.
+TEST(WindowsProgramFile, CarriesTheProgramIconFirstWithAFrameOfEachSize) {
+  constexpr uint32_t kIconType = 3, kGroupIconType = 14;
+  for (const char* program : {"bin/sekuvo.exe", "x64/bin/sekuvo.exe"}) {
+    SCOPED_TRACE(program);
+    const std::string file = ReadFileContents(kWindowsBuild + "/" + program);
+    const os::FileRangeReader read = [&file](uint64_t offset, size_t count, std::string& bytes) {
+      if (offset > file.size() || count > file.size() - offset) return false;
+      bytes = file.substr(offset, count);
+      return true;
+    };
+    std::string group;
+    ASSERT_TRUE(os::ReadPeResource(read, kGroupIconType, std::nullopt, group));
+    // The group: reserved, type 1 (icons), the number of frames; then each frame in 14 bytes:
+    // width and height (0 for 256), colours, reserved, planes, bits a pixel, its size in bytes
+    // and the number of its icon resource.
+    ASSERT_GE(group.size(), 6u);
+    EXPECT_EQ(LittleEndian(group, 2, 2), 1u);
+    const size_t frames = LittleEndian(group, 4, 2);
+    ASSERT_EQ(group.size(), 6 + 14 * frames);
+    std::vector<uint32_t> sizes;
+    for (size_t i = 0; i < frames; ++i) {
+      const size_t entry = 6 + 14 * i;
+      const uint32_t size =
+          LittleEndian(group, entry, 1) == 0 ? 256 : LittleEndian(group, entry, 1);
+      SCOPED_TRACE(size);
+      sizes.push_back(size);
+      EXPECT_EQ(LittleEndian(group, entry + 1, 1), LittleEndian(group, entry, 1)) << "square";
+      EXPECT_EQ(LittleEndian(group, entry + 6, 2), 32u) << "with an alpha channel";
+      std::string frame;
+      EXPECT_TRUE(os::ReadPeResource(read, kIconType, LittleEndian(group, entry + 12, 2), frame));
+      EXPECT_EQ(frame.size(), LittleEndian(group, entry + 8, 4));
+    }
+    EXPECT_THAT(sizes, ::testing::UnorderedElementsAre(16u, 24u, 32u, 48u, 256u));
+  }
 }
 
 // The installer of the Windows build (Sekuvo-<version>-setup.exe), or an empty path.

@@ -312,14 +312,14 @@ void TWin32FormView::ShowPictures() {
     if (icon != 0) icons_.push_back(icon);
     return icon;
   };
-  // The window's own icons, in the title bar and on the taskbar.
-  SendMessageW(
-      window, WM_SETICON, ICON_SMALL,
-      static_cast<LPARAM>(keep(MakePictureIcon(TPicture::pcLogo, GetSystemMetrics(SM_CXSMICON),
-                                               GetSystemMetrics(SM_CYSMICON)))));
+  // The program's icon as the window's own, in the title bar, on the taskbar and in Alt+Tab,
+  // each from the frame of the size the system shows it at.
+  SendMessageW(window, WM_SETICON, ICON_SMALL,
+               static_cast<LPARAM>(keep(
+                   LoadProgramIcon(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON)))));
   SendMessageW(window, WM_SETICON, ICON_BIG,
-               static_cast<LPARAM>(keep(MakePictureIcon(
-                   TPicture::pcLogo, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)))));
+               static_cast<LPARAM>(keep(
+                   LoadProgramIcon(GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)))));
   for (const TControlSpec& control : form_.Spec().controls) {
     if (control.kind != TControlKind::ckPicture) continue;
     const uintptr_t icon = keep(MakePictureIcon(control.picture, PixelsX(control.place.width),

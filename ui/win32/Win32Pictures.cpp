@@ -103,4 +103,12 @@ uintptr_t MakePictureIcon(TPicture picture, int width, int height) {
   return reinterpret_cast<uintptr_t>(scaled);
 }
 
+uintptr_t LoadProgramIcon(int width, int height) {
+  // Not shared: the caller destroys it like every other icon.
+  HANDLE icon = LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kProgramIconId), IMAGE_ICON,
+                           width, height, 0);
+  if (icon != nullptr) return reinterpret_cast<uintptr_t>(icon);
+  return MakePictureIcon(TPicture::pcLogo, width, height);
+}
+
 }  // namespace sekuvo

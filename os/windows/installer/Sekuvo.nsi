@@ -6,7 +6,7 @@
 ; instead of the installer. Uninstalling removes what was installed and the uninstall entry,
 ; and the user's settings only when asked to (a question, or /REMOVESETTINGS when silent).
 ;
-; Defines: VERSION (four numbers), PROGRAM32, PROGRAM64, LANGUAGE_MODULE, LICENCE, OUTFILE.
+; Defines: VERSION (four numbers), PROGRAM32, PROGRAM64, LANGUAGE_MODULE, LICENCE, ICON, OUTFILE.
 
 Unicode true
 SetCompressor /SOLID lzma
@@ -40,6 +40,8 @@ VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=0 "LegalCopyright" "Copyright ${PUBLISHER}"
 
 !define MUI_ABORTWARNING
+; The installer shows the program's icon; the uninstaller keeps the one that says what it is.
+!define MUI_ICON "${ICON}"
 ; The language chosen at install time is the uninstaller's too.
 !define MUI_LANGDLL_REGISTRY_ROOT HKCU
 !define MUI_LANGDLL_REGISTRY_KEY "${UNINSTALL_KEY}"
@@ -85,7 +87,8 @@ Section "-Common"
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
   ; A fresh profile may not have its Start-menu folder yet.
   CreateDirectory "$SMPROGRAMS"
-  CreateShortCut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\sekuvo.exe"
+  ; The shortcut's icon is the program's first, from the program itself.
+  CreateShortCut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\sekuvo.exe" "" "$INSTDIR\sekuvo.exe" 0
 
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT} ($Width-bits)"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"

@@ -23,6 +23,7 @@ makensis -V2 -INPUTCHARSET UTF8 \
   "-DPROGRAM64=$build64/bin/sekuvo.exe" \
   "-DLANGUAGE_MODULE=$build32/bin/sekuvo.EN" \
   "-DLICENCE=$work/licentie.txt" \
+  "-DICON=$top/resources/icons/sekuvo.ico" \
   "-DOUTFILE=$setup.new" \
   "$here/Sekuvo.nsi"
 mv -f "$setup.new" "$setup"
