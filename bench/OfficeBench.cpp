@@ -344,6 +344,10 @@ void MailStores(const TSettings& settings, const TOffice& office) {
   }
 }
 
+constexpr const char* kUsage =
+    "usage: sekuvo_office_bench [--large] [--no-memory] [--batch N M] [--mails K] [--keep]\n"
+    "                           [--cores LIST] [work directory]\n";
+
 TSettings ParseArguments(int argc, char** argv) {
   TSettings settings;
   for (int i = 1; i < argc; ++i) {
@@ -361,6 +365,14 @@ TSettings ParseArguments(int argc, char** argv) {
       settings.mails = static_cast<int>(std::strtol(argv[++i], nullptr, 10));
     } else if (argument == "--cores" && i + 1 < argc) {
       settings.cores = argv[++i];
+    } else if (argument == "--help" || argument == "-h") {
+      std::fputs(kUsage, stdout);
+      std::exit(0);
+    } else if (argument.starts_with('-') || !settings.work.empty()) {
+      // An option misspelt, or one without its values, is not a work directory to be made.
+      std::fprintf(stderr, "sekuvo_office_bench: unexpected argument %s\n%s", argument.c_str(),
+                   kUsage);
+      std::exit(2);
     } else {
       settings.work = argument;
     }
