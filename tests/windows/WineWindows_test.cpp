@@ -67,7 +67,6 @@ struct WindowControl {
   int top = 0;
   std::string role;  // empty, "client" (no role of its own), "text", "pushbutton", ...
   std::string name;
-  std::string description;
   std::string position;  // a progress bar's
 
   // Tab stops at it, as the dialog manager does.
@@ -98,7 +97,6 @@ std::vector<WindowControl> ParseControls(const std::string& listing) {
     control.top = std::stoi(fields[6]);
     control.role = fields[7];
     control.name = fields[8];
-    control.description = fields[9];
     control.position = fields[12];
     controls.push_back(control);
   }

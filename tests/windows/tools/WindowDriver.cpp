@@ -1,5 +1,6 @@
 // Drives the Windows program's windows as a person at the keyboard would, for the tests that run
-// it under Wine: it finds a top-level window by its title, brings it to the front and types.
+// it under Wine: it finds a top-level window by its title, brings it to the front and types; and
+// it lists a window's controls as a screen reader meets them.
 //
 //   windriver wait TITLE [MS]           waits until a visible window titled TITLE is there
 //   windriver gone TITLE [MS]           waits until no visible window is titled TITLE
