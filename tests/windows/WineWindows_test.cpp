@@ -73,6 +73,7 @@ struct WindowControl {
   bool Focusable() const { return tabStop && visible && enabled; }
 };
 
+// The listing's lines of the listing's shape (Wine's own messages, if any, are left out).
 std::vector<WindowControl> ParseControls(const std::string& listing) {
   std::vector<WindowControl> controls;
   for (const std::string& line : Lines(listing)) {
@@ -635,17 +636,16 @@ TEST_F(WineWindows, EscapeWhileSecuringStopsAndSavesNothing) {
   EXPECT_THAT(ReadFileContents(TheDesktop->out + "/status.ini"), HasSubstr("Canceled=1"));
 }
 
-// The tab stops of the main window with a questionnaire given, in both modes: the four fields,
-// each named by its label ("Internet e-mailadres", not the office's name above it), then the
-// buttons ("Openen..." is disabled while a questionnaire is given).
-std::vector<TabStop> MainWindowStops(const std::string& sendButton) {
-  return {{"edit", "Internet e-mailadres"},
-          {"edit", "Bestandsnaam te beveiligen ingevulde vragenlijst"},
-          {"edit", "Bestandsnaam nieuw beveiligde vragenlijst"},
-          {"edit", "Toegekend berichtnummer"},
-          {"button", "Configureren..."},
-          {"button", sendButton},
-          {"button", "Annuleren"}};
+// The tab stops of the main window with a questionnaire given: the four fields, each named by its
+// label ("Internet e-mailadres", not the office's name above it), then `buttons`, the buttons
+// that are enabled ("Openen..." is not while a questionnaire is given).
+std::vector<TabStop> MainWindowStops(const std::vector<std::string>& buttons) {
+  std::vector<TabStop> stops = {{"edit", "Internet e-mailadres"},
+                                {"edit", "Bestandsnaam te beveiligen ingevulde vragenlijst"},
+                                {"edit", "Bestandsnaam nieuw beveiligde vragenlijst"},
+                                {"edit", "Toegekend berichtnummer"}};
+  for (const std::string& button : buttons) stops.push_back({"button", button});
+  return stops;
 }
 
 // Each window read as a screen reader reads it: in file mode the main window; in mail mode the
@@ -671,8 +671,8 @@ TEST_F(WineWindows, EveryWindowIsReadByItsLabelsInTheVisualOrder) {
     std::vector<TabStop> mainStops;
   };
   const std::vector<Case> cases = {
-      {"file", false, MainWindowStops("Opslaan als...")},
-      {"mail", true, MainWindowStops("Verzenden...")},
+      {"file", false, MainWindowStops({"Configureren...", "Opslaan als...", "Annuleren"})},
+      {"mail", true, MainWindowStops({"Configureren...", "Verzenden...", "Annuleren"})},
   };
   for (const Case& mode : cases) {
     SCOPED_TRACE(std::string(mode.mode) + " mode");
@@ -712,13 +712,9 @@ TEST_F(WineWindows, EveryWindowIsReadByItsLabelsInTheVisualOrder) {
 TEST_F(WineWindows, WhileSecuringTheProgressBarHasTheFocusAndMoves) {
   ChooseFileMode();
   WriteLargeQuestionnaire();
-  const std::vector<TabStop> securingStops = {
-      {"progressbar", "Voortgang van het beveiligen", true},
-      {"edit", "Internet e-mailadres"},
-      {"edit", "Bestandsnaam te beveiligen ingevulde vragenlijst"},
-      {"edit", "Bestandsnaam nieuw beveiligde vragenlijst"},
-      {"edit", "Toegekend berichtnummer"},
-      {"button", "Annuleren"}};
+  std::vector<TabStop> securingStops = MainWindowStops({"Annuleren"});
+  securingStops.insert(securingStops.begin(),
+                       {"progressbar", "Voortgang van het beveiligen", true});
 
   const ProgramResult result = RunDriven(
       {"C:\\uit\\groot.xml"},
@@ -745,6 +741,34 @@ TEST_F(WineWindows, WhileSecuringTheProgressBarHasTheFocusAndMoves) {
       "read-securing-failed");
 
   EXPECT_EQ(result.exitCode, 1) << result.standardError;
+}
+
+// Once the questionnaire is saved, the focus is on the message number it was given, which a
+// screen reader reads out with its label; Tab no longer stops at the disabled "Opslaan als...",
+// and Enter presses the default button, "Afsluiten".
+TEST_F(WineWindows, AfterSavingTheFocusIsOnTheMessageNumber) {
+  ChooseFileMode();
+  const std::vector<TabStop> savedStops = MainWindowStops({"Configureren...", "Afsluiten"});
+
+  const ProgramResult result = RunDriven(
+      {"C:\\uit\\opgave.xml"},
+      [&] {
+        if (!WaitFor(kMainWindow) || !Keys(kMainWindow, {"Enter"}) ||
+            !SaveAndConfirm("read-saved-dialog")) {
+          return false;
+        }
+        Screenshot("read-saved");
+        const std::vector<WindowControl> controls = ExpectReadAs(kMainWindow, savedStops);
+        const auto focused = std::find_if(controls.begin(), controls.end(),
+                                          [](const auto& control) { return control.focused; });
+        if (focused == controls.end()) return false;
+        EXPECT_EQ(Spoken(focused->name), "Toegekend berichtnummer");
+        EXPECT_THAT(focused->text, ::testing::StartsWith("Sekuvo - "));
+        return Keys(kMainWindow, {"Enter"});
+      },
+      "read-saved-failed");
+
+  EXPECT_EQ(result.exitCode, 0) << result.standardError;
 }
 
 // At 144 dots per inch the dialog units grow with the font: the same layout, half as large again.

@@ -23,6 +23,7 @@
 #include <oleacc.h>
 // clang-format on
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <string>
@@ -202,6 +203,20 @@ std::string RoleName(long role) {
   return std::to_string(role);
 }
 
+// The text a control shows, asked of the control itself: GetWindowTextW does not ask a window of
+// another process, and an edit keeps its text outside the window's own title.
+std::wstring TextOf(HWND control) {
+  constexpr UINT kAnswerMs = 5000;
+  DWORD_PTR length = 0;
+  SendMessageTimeoutW(control, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kAnswerMs, &length);
+  std::wstring text(length + 1, L'\0');
+  DWORD_PTR copied = 0;
+  SendMessageTimeoutW(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                      SMTO_ABORTIFHUNG, kAnswerMs, &copied);
+  text.resize(std::min<size_t>(copied, length));
+  return text;
+}
+
 // One line of a text field: tabs and line breaks become spaces.
 std::string Field(const std::wstring& text) {
   std::string field = Utf8(text);
@@ -288,7 +303,7 @@ void ListControls(HWND window) {
                                      : std::string();
     const Accessible accessible = AccessibleOf(control);
     std::printf("%d\t%s\t%s\t%s\t%s\t%ld\t%ld\t%s\t%s\t%s\t%s\t%lu\t%s\n", GetDlgCtrlID(control),
-                Utf8(className).c_str(), kind, Field(TitleOf(control)).c_str(), flags.c_str(),
+                Utf8(className).c_str(), kind, Field(TextOf(control)).c_str(), flags.c_str(),
                 static_cast<long>(place.left), static_cast<long>(place.top),
                 accessible.role.c_str(), accessible.name.c_str(), accessible.description.c_str(),
                 accessible.state.c_str(),
@@ -357,7 +372,7 @@ int main(int argc, char** argv) {
   if (command == "text" && args.size() == 3) {
     HWND item = GetDlgItem(window, std::stoi(args[2]));
     if (item == nullptr) return 1;
-    std::printf("%s\n", Utf8(TitleOf(item)).c_str());
+    std::printf("%s\n", Utf8(TextOf(item)).c_str());
     return 0;
   }
   return Usage();
