@@ -1,7 +1,7 @@
 // The dialog templates built from the forms' control tables, made into windows by the system
 // under Wine on a desktop (windows_WineWindows_test runs this program there): every row becomes its
 // standard control, at its place on the form (a child's place added to its group's), in table
-// order, and the form gets its client area.
+// order, with a tab stop where the table gives one, and the form gets its client area.
 #include "ui/win32/DialogTemplate.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +80,8 @@ TEST_P(DialogTemplateTest, EveryRowIsItsControlAtItsPlace) {
     HWND item = GetDlgItem(dialog, ItemIdOf(control.id));
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(ClassOf(item), ExpectedClass(control.kind));
+    // Tab stops where the table says the control takes the focus by Tab.
+    EXPECT_EQ((GetWindowLongW(item, GWL_STYLE) & WS_TABSTOP) != 0, control.focusable);
     // Table order is the order of the dialog's children: the reading and tab order.
     EXPECT_EQ(GetWindow(item, GW_HWNDPREV), previous);
     previous = item;

@@ -19,6 +19,7 @@
 
 #include "tests/app/support/ProgramRun.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/LogLines.h"
 #include "tests/support/MapiRecords.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/support/TestReceiver.h"
@@ -28,6 +29,7 @@ namespace sekuvo::test {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 
 const std::string kQuestionnaire = "<opgave><omzet>987</omzet></opgave>\r\n";
@@ -49,6 +51,106 @@ const std::string kDisclaimerButton = "112";
 const std::string kPreferences = "HKEY_CURRENT_USER\\Software\\Zebhuis\\Sekuvo\\1.0\\Preferences";
 // Where a 32-bit installer registers its mail program.
 const std::string kMailClients = "HKEY_LOCAL_MACHINE\\Software\\Wow6432Node\\Clients\\mail";
+
+// One control of a window as a screen reader meets it, as the window driver lists it
+// ("windriver controls", tools/WindowDriver.cpp): the window's own facts, then what the
+// system's accessibility interface says of it.
+struct WindowControl {
+  int item = 0;
+  std::string kind;  // by class and style: "edit", "button", "checkbox", "label", "picture", ...
+  std::string text;
+  bool tabStop = false;
+  bool visible = false;
+  bool enabled = false;
+  bool focused = false;
+  int left = 0;
+  int top = 0;
+  std::string role;  // empty, "client" (no role of its own), "text", "pushbutton", ...
+  std::string name;
+  std::string position;  // a progress bar's
+
+  // Tab stops at it, as the dialog manager does.
+  bool Focusable() const { return tabStop && visible && enabled; }
+};
+
+// The listing's lines of the listing's shape (Wine's own messages, if any, are left out).
+std::vector<WindowControl> ParseControls(const std::string& listing) {
+  std::vector<WindowControl> controls;
+  for (const std::string& line : Lines(listing)) {
+    std::vector<std::string> fields;
+    for (size_t start = 0;;) {
+      const size_t tab = line.find('\t', start);
+      fields.push_back(line.substr(start, tab - start));
+      if (tab == std::string::npos) break;
+      start = tab + 1;
+    }
+    if (fields.size() != 13) continue;
+    WindowControl control;
+    control.item = std::stoi(fields[0]);
+    control.kind = fields[2];
+    control.text = fields[3];
+    const std::string flags = "," + fields[4] + ",";
+    control.tabStop = flags.find(",tabstop,") != std::string::npos;
+    control.visible = flags.find(",visible,") != std::string::npos;
+    control.enabled = flags.find(",enabled,") != std::string::npos;
+    control.focused = flags.find(",focused,") != std::string::npos;
+    control.left = std::stoi(fields[5]);
+    control.top = std::stoi(fields[6]);
+    control.role = fields[7];
+    control.name = fields[8];
+    control.position = fields[12];
+    controls.push_back(control);
+  }
+  return controls;
+}
+
+// A caption as the forms' logic names a control by it: without the access-key marker and
+// without a closing colon.
+std::string Spoken(std::string caption) {
+  std::erase(caption, '&');
+  if (!caption.empty() && caption.back() == ':') caption.pop_back();
+  return caption;
+}
+
+// The name the system's accessibility proxies give a standard control: a button, check box,
+// radio or group its own caption; a field (edit, combo box, progress bar) the caption of the
+// label right before it among the window's children, or none when no label stands there.
+std::string NameByLabel(const std::vector<WindowControl>& controls, size_t index) {
+  const WindowControl& control = controls[index];
+  if (control.kind == "button" || control.kind == "checkbox" || control.kind == "radio" ||
+      control.kind == "group") {
+    return Spoken(control.text);
+  }
+  if (index == 0 || controls[index - 1].kind != "label") return {};
+  return Spoken(controls[index - 1].text);
+}
+
+// The accessibility role a control of `kind` has.
+std::string RoleOf(const std::string& kind) {
+  static const std::map<std::string, std::string> kRoles = {{"edit", "text"},
+                                                            {"memo", "text"},
+                                                            {"button", "pushbutton"},
+                                                            {"checkbox", "checkbutton"},
+                                                            {"radio", "radiobutton"},
+                                                            {"combobox", "combobox"},
+                                                            {"progressbar", "progressbar"}};
+  const auto found = kRoles.find(kind);
+  return found == kRoles.end() ? std::string() : found->second;
+}
+
+// What a screen reader says at one tab stop: the control's kind and its name. A control named
+// only through the accessibility annotations the view sets (a field without a label of its
+// own: the progress bar, the disclaimer's text) is marked `annotated`.
+struct TabStop {
+  std::string kind;
+  std::string name;
+  bool annotated = false;
+
+  bool operator==(const TabStop&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const TabStop& stop) {
+    return out << stop.kind << " \"" << stop.name << "\"" << (stop.annotated ? " (annotated)" : "");
+  }
+};
 
 // The display, the prefix and its Wine server, made once for all cases: booting a prefix takes
 // Wine seconds. The prefix lives in a scratch folder of this run, its server's socket below it.
@@ -259,6 +361,83 @@ class WineWindows : public ::testing::Test {
     return Keys(kDoneBox, {"Enter"});
   }
 
+  // The controls of the window titled `title`, as the window driver lists them.
+  std::vector<WindowControl> ControlsOf(const std::string& title) {
+    ProgramHome home;
+    return ParseControls(
+        RunInPrefix(home, "wine", {"C:\\uit\\windriver.exe", "controls", title}).standardOutput);
+  }
+
+  // Reads the window titled `title` as a screen reader does and checks it against `stops`, the
+  // tab stops in the order Tab reaches them: each is named by its visible label (a button by its
+  // own caption, a field by the label right before it), the tab order is the visual order (top
+  // to bottom, left to right), the role matches the control's kind, no label, picture or line
+  // takes a tab stop, and the focus is on a control that can take it. Returns the listing.
+  std::vector<WindowControl> ExpectReadAs(const std::string& title,
+                                          const std::vector<TabStop>& stops) {
+    SCOPED_TRACE(title);
+    const std::vector<WindowControl> controls = ControlsOf(title);
+    EXPECT_FALSE(controls.empty());
+    std::vector<TabStop> read;
+    const WindowControl* previous = nullptr;
+    int focused = 0;
+    for (size_t index = 0; index < controls.size(); ++index) {
+      const WindowControl& control = controls[index];
+      SCOPED_TRACE("item " + std::to_string(control.item) + " \"" + control.text + "\"");
+      if (control.focused) {
+        ++focused;
+        EXPECT_TRUE(control.Focusable()) << "the focus is on a control Tab cannot reach";
+      }
+      if (RoleOf(control.kind).empty()) {
+        EXPECT_FALSE(control.tabStop) << control.kind << " with a tab stop";
+        continue;
+      }
+      if (!control.Focusable()) continue;
+      // A row: tops within a few pixels of each other.
+      if (previous != nullptr) {
+        EXPECT_TRUE(control.top > previous->top + 4 ||
+                    (control.top >= previous->top - 4 && control.left > previous->left))
+            << "Tab reaches it after the control at " << previous->left << "," << previous->top;
+      }
+      previous = &control;
+      // The one stop of `stops` at this place says whether the name comes from annotations.
+      const bool annotated = read.size() < stops.size() && stops[read.size()].annotated &&
+                             stops[read.size()].kind == control.kind;
+      TabStop stop{control.kind, annotated ? stops[read.size()].name : NameByLabel(controls, index),
+                   annotated};
+      if (!annotated) {
+        EXPECT_FALSE(stop.name.empty()) << "a tab stop without a name";
+      }
+      // Wine's accessibility interface has roles of its own only for some classes (an edit is
+      // "text"); for the others it answers with the plain client role, which says nothing.
+      if (control.role != "client") {
+        EXPECT_EQ(control.role, RoleOf(control.kind));
+      }
+      // Wine names an edit by its label and a button by its caption, as Windows does, keeping a
+      // label's closing colon; a combo box it names by its entry instead, so its name is checked
+      // through the label order above. Wine keeps no annotations (its IAccPropServices answers
+      // E_NOTIMPL): an annotated name is checked where Wine gives one.
+      if (control.kind != "combobox" && (!annotated || !control.name.empty())) {
+        EXPECT_EQ(Spoken(control.name), stop.name) << "the name Wine's accessibility gives";
+      }
+      read.push_back(stop);
+    }
+    EXPECT_EQ(focused, 1) << "controls with the focus";
+    EXPECT_THAT(read, ElementsAreArray(stops));
+    return controls;
+  }
+
+  // A questionnaire of 256 MiB, C:\uit\groot.xml: its securing lasts long enough to be watched.
+  static void WriteLargeQuestionnaire() {
+    std::ofstream large(TheDesktop->out + "/groot.xml", std::ios::binary);
+    const std::string line(1023, 'x');
+    for (int kib = 0; kib < 256 * 1024; ++kib) large << line << '\n';
+  }
+  // Enter in the main window starts the securing; true once the title shows its percentage.
+  bool StartSecuring() {
+    return WaitFor(kMainWindow) && Keys(kMainWindow, {"Enter"}) && WaitFor("~%");
+  }
+
   void ExpectSecuredExport() {
     OpenSecuredText(ReadFileContents(TheDesktop->out + "/NAARZEB.TXT"), nullptr, kQuestionnaire);
   }
@@ -436,19 +615,13 @@ TEST_F(WineWindows, F1AndShiftF1ShowTheHelpTexts) {
 // securing, and the program ends without saving anything, as a cancelled run.
 TEST_F(WineWindows, EscapeWhileSecuringStopsAndSavesNothing) {
   ChooseFileMode();
-  {
-    std::ofstream large(TheDesktop->out + "/groot.xml", std::ios::binary);
-    const std::string line(1023, 'x');
-    for (int kib = 0; kib < 256 * 1024; ++kib) large << line << '\n';
-  }
+  WriteLargeQuestionnaire();
   std::chrono::steady_clock::time_point escaped;
 
   const ProgramResult result = RunDriven(
       {"/ResultIniFile:C:\\uit\\status.ini", "C:\\uit\\groot.xml"},
       [&] {
-        if (!WaitFor(kMainWindow) || !Keys(kMainWindow, {"Enter"}) || !WaitFor("~%")) {
-          return false;
-        }
+        if (!StartSecuring()) return false;
         Screenshot("main-window-securing");
         escaped = std::chrono::steady_clock::now();
         return Keys("~%", {"Escape"});
@@ -461,6 +634,141 @@ TEST_F(WineWindows, EscapeWhileSecuringStopsAndSavesNothing) {
   EXPECT_EQ(result.exitCode, 1) << result.standardError;
   EXPECT_FALSE(fs::exists(TheDesktop->out + "/NAARZEB.TXT"));
   EXPECT_THAT(ReadFileContents(TheDesktop->out + "/status.ini"), HasSubstr("Canceled=1"));
+}
+
+// The tab stops of the main window with a questionnaire given: the four fields, each named by its
+// label ("Internet e-mailadres", not the office's name above it), then `buttons`, the buttons
+// that are enabled ("Openen..." is not while a questionnaire is given).
+std::vector<TabStop> MainWindowStops(const std::vector<std::string>& buttons) {
+  std::vector<TabStop> stops = {{"edit", "Internet e-mailadres"},
+                                {"edit", "Bestandsnaam te beveiligen ingevulde vragenlijst"},
+                                {"edit", "Bestandsnaam nieuw beveiligde vragenlijst"},
+                                {"edit", "Toegekend berichtnummer"}};
+  for (const std::string& button : buttons) stops.push_back({"button", button});
+  return stops;
+}
+
+// Each window read as a screen reader reads it: in file mode the main window; in mail mode the
+// main window, the configuration dialog opened from it and the disclaimer opened from that.
+// Only the chosen radio of the two is a tab stop: the system gives a radio its tab stop when it
+// is checked and takes it when it is cleared, and the other is reached by its access key.
+TEST_F(WineWindows, EveryWindowIsReadByItsLabelsInTheVisualOrder) {
+  const std::vector<TabStop> configStops = {
+      {"edit", "Uw kenmerk"},
+      {"radio", "Automatisch aansturen van uw e-mailprogramma via MAPI"},
+      {"combobox", "E-mailprogramma"},
+      {"checkbox", "E-mailadres als plakbare tekst op klembord kopiëren"},
+      {"checkbox", "Deze instellingen onthouden"},
+      {"button", "Disclaimer..."},
+      {"button", "OK"},
+      {"button", "Annuleren"}};
+  // The disclaimer's text has no label: its name is the window's subject, set as an annotation.
+  const std::vector<TabStop> disclaimerStops = {
+      {"memo", "Copyright, aansprakelijkheid en licentie", true}, {"button", "OK"}};
+  struct Case {
+    const char* mode;
+    bool mailMode;
+    std::vector<TabStop> mainStops;
+  };
+  const std::vector<Case> cases = {
+      {"file", false, MainWindowStops({"Configureren...", "Opslaan als...", "Annuleren"})},
+      {"mail", true, MainWindowStops({"Configureren...", "Verzenden...", "Annuleren"})},
+  };
+  for (const Case& mode : cases) {
+    SCOPED_TRACE(std::string(mode.mode) + " mode");
+    RegisterMailProgram();
+    ImportSettings("[" + kPreferences + "]\r\n\"Remember\"=dword:00000001\r\n\"DoManual\"=dword:" +
+                   (mode.mailMode ? "00000000" : "00000001") +
+                   "\r\n\"EMailProvider\"=\"Recorder\"\r\n\r\n");
+    const std::string shot = std::string("read-") + mode.mode;
+
+    const ProgramResult result = RunDriven(
+        {"C:\\uit\\opgave.xml"},
+        [&] {
+          if (!WaitFor(kMainWindow)) return false;
+          Screenshot(shot + "-main-window");
+          ExpectReadAs(kMainWindow, mode.mainStops);
+          if (!mode.mailMode) return Keys(kMainWindow, {"Escape"});
+          if (!Keys(kMainWindow, {"Alt+c"}) || !WaitFor(kConfigDialog)) return false;
+          Screenshot(shot + "-config-dialog");
+          ExpectReadAs(kConfigDialog, configStops);
+          if (!Click(kConfigDialog, kDisclaimerButton) || !WaitFor(kDisclaimer)) return false;
+          Screenshot(shot + "-disclaimer");
+          ExpectReadAs(kDisclaimer, disclaimerStops);
+          return Keys(kDisclaimer, {"Enter"}) && Drive({"gone", kDisclaimer}) &&
+                 Keys(kConfigDialog, {"Escape"}) && Drive({"gone", kConfigDialog}) &&
+                 Keys(kMainWindow, {"Escape"});
+        },
+        shot + "-failed");
+
+    EXPECT_EQ(result.exitCode, 1) << result.standardError;
+  }
+}
+
+// While a large questionnaire is secured the progress bar is shown, has the focus and moves;
+// Tab reaches it and the fields, whose texts stay readable, and "Annuleren", the one button
+// that still works. Its name "Voortgang van het beveiligen" is an annotation, which Wine does
+// not keep: it is checked where Wine gives a name.
+TEST_F(WineWindows, WhileSecuringTheProgressBarHasTheFocusAndMoves) {
+  ChooseFileMode();
+  WriteLargeQuestionnaire();
+  std::vector<TabStop> securingStops = MainWindowStops({"Annuleren"});
+  securingStops.insert(securingStops.begin(),
+                       {"progressbar", "Voortgang van het beveiligen", true});
+
+  const ProgramResult result = RunDriven(
+      {"C:\\uit\\groot.xml"},
+      [&] {
+        if (!StartSecuring()) return false;
+        // The first reading may come before the first step of the securing.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (;;) {
+          const std::vector<WindowControl> controls = ExpectReadAs("~%", securingStops);
+          const auto bar = std::find_if(controls.begin(), controls.end(), [](const auto& control) {
+            return control.kind == "progressbar";
+          });
+          if (bar == controls.end()) return false;
+          EXPECT_TRUE(bar->visible && bar->focused);
+          if (!bar->position.empty() && std::stoi(bar->position) > 0) break;
+          if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "the progress bar stays at " << bar->position;
+            break;
+          }
+        }
+        Screenshot("read-securing");
+        return Keys("~%", {"Escape"});
+      },
+      "read-securing-failed");
+
+  EXPECT_EQ(result.exitCode, 1) << result.standardError;
+}
+
+// Once the questionnaire is saved, the focus is on the message number it was given, which a
+// screen reader reads out with its label; Tab no longer stops at the disabled "Opslaan als...",
+// and Enter presses the default button, "Afsluiten".
+TEST_F(WineWindows, AfterSavingTheFocusIsOnTheMessageNumber) {
+  ChooseFileMode();
+  const std::vector<TabStop> savedStops = MainWindowStops({"Configureren...", "Afsluiten"});
+
+  const ProgramResult result = RunDriven(
+      {"C:\\uit\\opgave.xml"},
+      [&] {
+        if (!WaitFor(kMainWindow) || !Keys(kMainWindow, {"Enter"}) ||
+            !SaveAndConfirm("read-saved-dialog")) {
+          return false;
+        }
+        Screenshot("read-saved");
+        const std::vector<WindowControl> controls = ExpectReadAs(kMainWindow, savedStops);
+        const auto focused = std::find_if(controls.begin(), controls.end(),
+                                          [](const auto& control) { return control.focused; });
+        if (focused == controls.end()) return false;
+        EXPECT_EQ(Spoken(focused->name), "Toegekend berichtnummer");
+        EXPECT_THAT(focused->text, ::testing::StartsWith("Sekuvo - "));
+        return Keys(kMainWindow, {"Enter"});
+      },
+      "read-saved-failed");
+
+  EXPECT_EQ(result.exitCode, 0) << result.standardError;
 }
 
 // At 144 dots per inch the dialog units grow with the font: the same layout, half as large again.

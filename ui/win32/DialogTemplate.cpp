@@ -69,7 +69,8 @@ TItemClass ClassOf(const TControlSpec& control) {
     case TControlKind::ckPicture:
       return {L"STATIC", SS_ICON | SS_REALSIZEIMAGE | SS_CENTERIMAGE, 0};
     case TControlKind::ckProgressBar:
-      return {PROGRESS_CLASSW, PBS_SMOOTH, 0};
+      // A tab stop while it is shown, so that Tab brings a screen reader back to the progress.
+      return {PROGRESS_CLASSW, PBS_SMOOTH | tab, 0};
     case TControlKind::ckSeparator:
       return {L"STATIC", SS_ETCHEDHORZ, 0};
   }
