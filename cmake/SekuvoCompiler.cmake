@@ -42,8 +42,17 @@ if(SEKUVO_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "The fuzzer configuration needs clang (CXX=clang++)")
   endif()
-  # -O1, as fuzzing is usually done: several times the executions of an unoptimised build, and
-  # the stack traces still name every line.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -O1)
-  add_link_options(-fsanitize=address,undefined)
+  if(SEKUVO_FUZZ_SANITIZE)
+    # -O1, as fuzzing is usually done: several times the executions of an unoptimised build,
+    # and the stack traces still name every line.
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -O1)
+    add_link_options(-fsanitize=address,undefined)
+  else()
+    # The fast flavour: coverage instrumentation only, optimised. It finds crashes, broken
+    # promises of a target, time-outs and memory exhaustion at several times the speed; what it
+    # adds to a corpus is run again under the sanitizers when the corpus is merged.
+    add_compile_options(-fsanitize=fuzzer-no-link -fno-omit-frame-pointer -O2)
+    # Links the instrumentation's run time into the build's tools, which have no sanitizer's.
+    add_link_options(-fsanitize=fuzzer-no-link)
+  endif()
 endif()

@@ -15,6 +15,11 @@
 # at SEKUVO_FUZZ_NICE. The build goes to SEKUVO_FUZZ_BUILD (default build/fuzz). The exit code
 # is 1 when a finding was kept. The kept corpus takes inputs of up to SEKUVO_FUZZ_KEEP_BYTES
 # (default 16 KiB), besides the reproducers of mended findings.
+#
+# SEKUVO_FUZZ_FAST=1 fuzzes with a second build of the targets without the sanitizers, at -O2
+# (SEKUVO_FUZZ_BUILD with "-fast" after it), several times faster for the targets whose readers
+# compare much per byte; the merge and the coverage pass still run the sanitized build, so
+# every input kept has been run under the sanitizers.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 workers=${SEKUVO_FUZZ_WORKERS:-1}
@@ -27,6 +32,7 @@ minutes=${2:-10}
 build=${SEKUVO_FUZZ_BUILD:-"$top/build/fuzz"}
 keep_bytes=${SEKUVO_FUZZ_KEEP_BYTES:-16384}
 mode=${SEKUVO_FUZZ_MODE:-fork}
+fast=${SEKUVO_FUZZ_FAST:-0}
 niceness=${SEKUVO_FUZZ_NICE:-19}
 case $mode in
   fork | jobs) ;;
@@ -42,10 +48,19 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 configure=()
 command -v ccache >/dev/null 2>&1 &&
   configure+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DSEKUVO_FUZZ=ON -DSEKUVO_BUILD_TESTS=OFF -DSEKUVO_BUILD_BENCH=OFF -DSEKUVO_BUILD_UI=OFF \
-  "${configure[@]}" >/dev/null
-cmake --build "$build" -j "$((workers > 2 ? workers : 2))"
+# Configures and builds the targets in $1, with the sanitizers or without ($2 ON or OFF).
+build_targets() {
+  CC=clang CXX=clang++ cmake -S "$top" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DSEKUVO_FUZZ=ON -DSEKUVO_FUZZ_SANITIZE="$2" -DSEKUVO_BUILD_TESTS=OFF \
+    -DSEKUVO_BUILD_BENCH=OFF -DSEKUVO_BUILD_UI=OFF "${configure[@]}" >/dev/null
+  cmake --build "$1" -j "$((workers > 2 ? workers : 2))"
+}
+build_targets "$build" ON
+fuzzing_build=$build flavour=sanitized
+if [ "$fast" = 1 ]; then
+  fuzzing_build=$build-fast flavour=fast
+  build_targets "$fuzzing_build" OFF
+fi
 
 pin=()
 [ -n "${SEKUVO_FUZZ_CPUS:-}" ] && pin=(taskset -c "$SEKUVO_FUZZ_CPUS")
@@ -61,7 +76,7 @@ executions_of() {
 }
 
 fuzz_one() {
-  local name=$1 binary="$build/fuzz/$1"
+  local name=$1 binary="$build/fuzz/$1" fuzzer="$fuzzing_build/fuzz/$1"
   local corpus="$top/fuzz/corpus/$name" findings="$top/fuzz/findings/$name"
   local work="$build/work/$name"
   local -a options
@@ -70,12 +85,12 @@ fuzz_one() {
   mkdir -p "$work/new" "$work/fixtures" "$work/merged" "$corpus" "$findings"
   "$top/fuzz/seed-corpus" "$name" "$work/fixtures"
 
-  echo "-- $name: $minutes min on $workers worker(s), $mode mode"
+  echo "-- $name: $minutes min on $workers worker(s), $mode mode, $flavour build"
   # New inputs go to the first directory; the kept corpus and the fixtures are read only.
   local -a run=(-fork="$workers" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
   # Each job writes its log as fuzz-<job>.log into the working directory.
   [ "$mode" = jobs ] && run=(-jobs="$workers" -workers="$workers")
-  (cd "$work" && nice -n "$niceness" "${pin[@]}" "$binary" "${run[@]}" \
+  (cd "$work" && nice -n "$niceness" "${pin[@]}" "$fuzzer" "${run[@]}" \
     -max_total_time="$seconds" "${options[@]}" -artifact_prefix="$findings/" "$work/new" \
     "$corpus" "$work/fixtures") >"$work/fuzz.log" 2>&1 || true
   local executions
@@ -92,12 +107,14 @@ fuzz_one() {
   find "$corpus" -maxdepth 1 -name 'finding-*' -exec cp {} "$work/merged/" \;
   find "$corpus" "$work/new" -maxdepth 1 -type f ! -name 'finding-*' -size +"$keep_bytes"c \
     -delete
-  nice -n "$niceness" "${pin[@]}" "$binary" -merge=1 "${options[@]}" "$work/merged" "$corpus" \
-    "$work/new" >"$work/merge.log" 2>&1
+  # The merge runs every input under the sanitizers: one that fails there is kept as a finding.
+  nice -n "$niceness" "${pin[@]}" "$binary" -merge=1 "${options[@]}" -artifact_prefix="$findings/" \
+    "$work/merged" "$corpus" "$work/new" >"$work/merge.log" 2>&1
   find "$corpus" -maxdepth 1 -type f -delete
   cp "$work/merged"/. "$corpus"/ -r
 
-  "$binary" -runs=0 "${options[@]}" "$corpus" >"$work/coverage.log" 2>&1
+  "$binary" -runs=0 "${options[@]}" -artifact_prefix="$findings/" "$corpus" \
+    >"$work/coverage.log" 2>&1
   local status files bytes
   status=$(grep -E 'INITED|DONE' "$work/coverage.log" | tail -n 1)
   files=$(find "$corpus" -type f | wc -l)
@@ -106,9 +123,9 @@ fuzz_one() {
   cov=$(sed -E 's/.* cov: ([0-9]+).*/\1/' <<<"$status")
   ft=$(sed -E 's/.* ft: ([0-9]+).*/\1/' <<<"$status")
   found=$(find "$findings" -type f | wc -l)
-  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$(date -u +%Y-%m-%dT%H:%MZ)" "$name" \
-    "$minutes" "$workers" "${executions:-0}" "$files" "$bytes" "$cov" "$ft" "$found" \
-    >>"$top/fuzz/runs.tsv"
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$(date -u +%Y-%m-%dT%H:%MZ)" \
+    "$name" "$minutes" "$workers" "${executions:-0}" "$files" "$bytes" "$cov" "$ft" "$found" \
+    "$flavour" >>"$top/fuzz/runs.tsv"
   echo "   ${executions:-0} executions; corpus $files inputs, $bytes bytes; cov $cov ft $ft;" \
     "$found finding(s) in fuzz/findings/$name"
   [ "$found" -gt 0 ] || rmdir "$findings"
