@@ -75,6 +75,24 @@ executions_of() {
     awk '{ total += $1 } END { print total + 0 }'
 }
 
+# Times each slow unit of a run again, alone, at normal priority and with the sanitized build:
+# the fuzzing runs at a low priority, and on a busy machine an input can wait seconds for a
+# core. One that runs within the limit (seconds) is dropped, with a line that says so.
+recheck_slow_units() {
+  local binary=$1 findings=$2 limit=$3 unit started elapsed
+  shift 3
+  for unit in "$findings"/slow-unit-*; do
+    [ -e "$unit" ] || continue
+    started=$(date +%s%N)
+    "$binary" -runs=1 "$@" "$unit" >/dev/null 2>&1 || continue
+    elapsed=$((($(date +%s%N) - started) / 1000000))
+    if [ "$elapsed" -lt "$((limit * 1000))" ]; then
+      echo "   $(basename "$unit"): $elapsed ms alone, slow only while it waited for a core; dropped"
+      rm -f "$unit"
+    fi
+  done
+}
+
 fuzz_one() {
   local name=$1 binary="$build/fuzz/$1" fuzzer="$fuzzing_build/fuzz/$1"
   local corpus="$top/fuzz/corpus/$name" findings="$top/fuzz/findings/$name"
@@ -93,6 +111,11 @@ fuzz_one() {
   (cd "$work" && nice -n "$niceness" "${pin[@]}" "$fuzzer" "${run[@]}" \
     -max_total_time="$seconds" "${options[@]}" -artifact_prefix="$findings/" "$work/new" \
     "$corpus" "$work/fixtures") >"$work/fuzz.log" 2>&1 || true
+  local slow_limit=10 option
+  for option in "${options[@]}"; do
+    [[ $option == -report_slow_units=* ]] && slow_limit=${option#*=}
+  done
+  recheck_slow_units "$binary" "$findings" "$slow_limit" "${options[@]}"
   local executions
   if [ "$mode" = jobs ]; then
     executions=$(executions_of "$work"/fuzz-*.log)
