@@ -131,8 +131,14 @@ fuzz_one() {
   find "$corpus" "$work/new" -maxdepth 1 -type f ! -name 'finding-*' -size +"$keep_bytes"c \
     -delete
   # The merge runs every input under the sanitizers: one that fails there is kept as a finding.
-  nice -n "$niceness" "${pin[@]}" "$binary" -merge=1 "${options[@]}" -artifact_prefix="$findings/" \
-    "$work/merged" "$corpus" "$work/new" >"$work/merge.log" 2>&1
+  # Another run of the same target may have removed the empty findings folder meanwhile, and a
+  # merge that fails leaves the kept corpus as it was.
+  mkdir -p "$findings"
+  if ! nice -n "$niceness" "${pin[@]}" "$binary" -merge=1 "${options[@]}" \
+    -artifact_prefix="$findings/" "$work/merged" "$corpus" "$work/new" >"$work/merge.log" 2>&1; then
+    echo "scripts/fuzz.sh: the merge of $name failed ($work/merge.log); the kept corpus is unchanged" >&2
+    return 1
+  fi
   find "$corpus" -maxdepth 1 -type f -delete
   cp "$work/merged"/. "$corpus"/ -r
 
