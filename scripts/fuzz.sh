@@ -75,6 +75,24 @@ executions_of() {
     awk '{ total += $1 } END { print total + 0 }'
 }
 
+# Times each slow unit of a run again, alone, at normal priority and with the sanitized build:
+# the fuzzing runs at a low priority, and on a busy machine an input can wait seconds for a
+# core. One that runs within the limit (seconds) is dropped, with a line that says so.
+recheck_slow_units() {
+  local binary=$1 findings=$2 limit=$3 unit started elapsed
+  shift 3
+  for unit in "$findings"/slow-unit-*; do
+    [ -e "$unit" ] || continue
+    started=$(date +%s%N)
+    "$binary" -runs=1 "$@" "$unit" >/dev/null 2>&1 || continue
+    elapsed=$((($(date +%s%N) - started) / 1000000))
+    if [ "$elapsed" -lt "$((limit * 1000))" ]; then
+      echo "   $(basename "$unit"): $elapsed ms alone, slow only while it waited for a core; dropped"
+      rm -f "$unit"
+    fi
+  done
+}
+
 fuzz_one() {
   local name=$1 binary="$build/fuzz/$1" fuzzer="$fuzzing_build/fuzz/$1"
   local corpus="$top/fuzz/corpus/$name" findings="$top/fuzz/findings/$name"
@@ -93,6 +111,11 @@ fuzz_one() {
   (cd "$work" && nice -n "$niceness" "${pin[@]}" "$fuzzer" "${run[@]}" \
     -max_total_time="$seconds" "${options[@]}" -artifact_prefix="$findings/" "$work/new" \
     "$corpus" "$work/fixtures") >"$work/fuzz.log" 2>&1 || true
+  local slow_limit=10 option
+  for option in "${options[@]}"; do
+    [[ $option == -report_slow_units=* ]] && slow_limit=${option#*=}
+  done
+  recheck_slow_units "$binary" "$findings" "$slow_limit" "${options[@]}"
   local executions
   if [ "$mode" = jobs ]; then
     executions=$(executions_of "$work"/fuzz-*.log)
@@ -108,8 +131,14 @@ fuzz_one() {
   find "$corpus" "$work/new" -maxdepth 1 -type f ! -name 'finding-*' -size +"$keep_bytes"c \
     -delete
   # The merge runs every input under the sanitizers: one that fails there is kept as a finding.
-  nice -n "$niceness" "${pin[@]}" "$binary" -merge=1 "${options[@]}" -artifact_prefix="$findings/" \
-    "$work/merged" "$corpus" "$work/new" >"$work/merge.log" 2>&1
+  # Another run of the same target may have removed the empty findings folder meanwhile, and a
+  # merge that fails leaves the kept corpus as it was.
+  mkdir -p "$findings"
+  if ! nice -n "$niceness" "${pin[@]}" "$binary" -merge=1 "${options[@]}" \
+    -artifact_prefix="$findings/" "$work/merged" "$corpus" "$work/new" >"$work/merge.log" 2>&1; then
+    echo "scripts/fuzz.sh: the merge of $name failed ($work/merge.log); the kept corpus is unchanged" >&2
+    return 1
+  fi
   find "$corpus" -maxdepth 1 -type f -delete
   cp "$work/merged"/. "$corpus"/ -r
 
